@@ -1,0 +1,4 @@
+#include "accounts/LoginState.h"
+
+QList<WebBrowserClick*> G_LOGIN_BROWSERS;
+bool G_LOGGED_IN = false;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+// The writers' helper: each call opens the configuration file, writes one key and closes it.
+// Callers update the matching G_ value in the same step.
+namespace ConfigFile {
+
+void writeValue(const QString& key, const QVariant& value);
+void writeInt(const QString& key, int value);
+void writeDate(const QString& key, const QDate& value);
+// Base64 of the UTF-8 bytes.
+void writeBase64(const QString& key, const QString& text);
+// A password, stored protected (never in the clear).
+void writeSecret(const QString& key, const QString& secret);
+
+QString encodeBase64(const QString& text);
+QString decodeBase64(const QString& stored);
+
+} // namespace ConfigFile

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// Process-wide configuration values, filled once at start-up by ConfigTarv::read().
+// A writer changes the file and the matching value in the same step (see ConfigFile).
+extern QString G_CONTACT_QQ;
+extern QString G_SOFT_URL;
+extern QString G_SOFT_TITLE;
+extern QString G_QQ_CHAT_URL;
+extern int G_ENUM_JIANLOU;
+extern int G_ZI_JIANLOU;
+extern int G_SHOW_PASSWD;
+extern int G_SHOW_SHENQING;
+extern int G_DAILI;
+extern QString G_MAIL_ADDRESS;
+extern QString G_MAIL_PASSWD;
+extern int G_MAIL_SAVE;
+extern int G_MAIL_CLICKNUM;
+extern QDate G_MAIL_CLICKDATE;
+extern QString G_LOGIN_URL;
+extern QString G_ALL_GOODS_URL;
+extern int G_AUTO_LOGIN;
+extern QString G_LOGIN_USER;
+extern QString G_LOGIN_PASSWD;
+extern int G_WAIT_SEC;
+
+namespace ConfigDefaults {
+
+extern const char* const kContactQq;     // customer-service contact number
+extern const char* const kSoftUrl;       // the program's web site
+extern const char* const kSoftTitle;     // "Korvel自动试用软件V2.8"
+extern const char* const kChatTemplate;  // chat link, "%1" = contact number
+extern const char* const kLoginUrl;      // the site's login page
+extern const char* const kAllGoodsUrl;   // the site's product-list root
+
+// Puts every value back to its default (tests; read() starts from these as well).
+void reset();
+
+} // namespace ConfigDefaults

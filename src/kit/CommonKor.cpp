@@ -1,0 +1,47 @@
+#include "kit/CommonKor.h"
+
+#include "config/ConfigTarv.h"
+#include "kit/AppPaths.h"
+#include "kit/MessageBoxes.h"
+#include "kit/Platform.h"
+
+#include <QPalette>
+#include <QWidget>
+
+CommonKor* G_COMMON = nullptr;
+
+CommonKor::CommonKor(QObject* parent) : QObject(parent)
+{
+    G_COMMON = this;
+}
+
+int CommonKor::showMessageBox(const QString& title, const QString& text, QWidget* parent)
+{
+    return MessageBoxes::information(title, text, parent);
+}
+
+void CommonKor::setBackgroundColor(QWidget* widget, int red, int green, int blue)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, QColor(red, green, blue));
+    widget->setPalette(palette);
+}
+
+bool CommonKor::openAppFolderAccess()
+{
+    return Platform::openAppFolderAccess(AppPaths::appFolder());
+}
+
+void CommonKor::setupOkButton(QWidget* widget, const QSize& size)
+{
+    widget->setFixedSize(size);
+    widget->setObjectName(QStringLiteral("okButton"));
+    widget->setCursor(Qt::PointingHandCursor);
+    widget->setFocusPolicy(Qt::NoFocus);
+}
+
+void CommonKor::loadConfig()
+{
+    G_CONFIG = new ConfigTarv(this);
+    G_CONFIG->read();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+class QColor;
+class QTableWidgetItem;
+class QWidget;
+
+// The one service object that pages and dialogs share, reached through G_COMMON.
+// Its operations are spread over several source files by concern:
+// CommonKor.cpp (dialog helpers, configuration), CommonKorDatabase.cpp, CommonKorFetch.cpp.
+class CommonKor : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CommonKor(QObject* parent = nullptr);
+
+    // Local database (default connection, table tbProduct).
+    bool initDatabase();
+    bool openDatabaseInDataFolder(const QString& dataPath);
+    bool openDatabaseInDirectory(const QString& directory);
+
+    // Plain HTTP fetching and text helpers. Every wait runs a nested event loop.
+    QString getUrlHtml(const QString& url);
+    QPixmap getUrlPixmap(const QString& url);
+    QString getSubStr(const QString& source, const QString& start, const QString& end);
+    void setItemStyle(QTableWidgetItem* item, const QString& text, const QColor& color, bool bold);
+    void waitMsec(int msec);
+
+    // Dialog helpers.
+    int showMessageBox(const QString& title, const QString& text, QWidget* parent);
+    void setBackgroundColor(QWidget* widget, int red, int green, int blue);
+    bool openAppFolderAccess();
+    void setupOkButton(QWidget* widget, const QSize& size);
+
+    // Creates the configuration reader and reads every value (ends the process when the file is missing).
+    void loadConfig();
+};
+
+extern CommonKor* G_COMMON;

@@ -1,0 +1,129 @@
+#include "kit/MessageBoxes.h"
+
+#include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QQueue>
+
+namespace {
+
+struct TextAnswer
+{
+    QString text;
+    bool accepted;
+};
+
+bool g_testMode = false;
+QList<MessageBoxes::Request> g_shown;
+QQueue<bool> g_questionAnswers;
+QQueue<TextAnswer> g_textAnswers;
+std::function<void(const MessageBoxes::Request&)> g_observer;
+QString g_logFile;
+
+void record(MessageBoxes::Kind kind, const QString& title, const QString& text)
+{
+    const MessageBoxes::Request request{kind, title, text};
+    g_shown.append(request);
+    if (!g_logFile.isEmpty()) {
+        QFile file(g_logFile);
+        if (file.open(QIODevice::Append)) {
+            QString line = title + QLatin1Char('\t') + text;
+            line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            file.write(line.toUtf8() + '\n');
+        }
+    }
+    if (g_observer)
+        g_observer(request);
+}
+
+} // namespace
+
+int MessageBoxes::information(const QString& title, const QString& text, QWidget* parent)
+{
+    if (g_testMode) {
+        record(Kind::Information, title, text);
+        return 0;
+    }
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setStyleSheet(QStringLiteral("background-color:white"));
+    box.setText(text);
+    box.addButton(QStringLiteral("确定"), QMessageBox::ActionRole);
+    return box.exec();
+}
+
+bool MessageBoxes::question(const QString& title, const QString& text, QWidget* parent)
+{
+    if (g_testMode) {
+        record(Kind::Question, title, text);
+        return g_questionAnswers.isEmpty() ? true : g_questionAnswers.dequeue();
+    }
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
+bool MessageBoxes::textInput(QWidget* parent, const QString& title, const QString& label, QString* answer)
+{
+    if (g_testMode) {
+        record(Kind::TextInput, title, label);
+        if (g_textAnswers.isEmpty())
+            return false;
+        const TextAnswer queued = g_textAnswers.dequeue();
+        if (queued.accepted && answer)
+            *answer = queued.text;
+        return queued.accepted;
+    }
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
+    if (ok && answer)
+        *answer = text;
+    return ok;
+}
+
+void MessageBoxes::setTestMode(bool on)
+{
+    g_testMode = on;
+}
+
+bool MessageBoxes::testMode()
+{
+    return g_testMode;
+}
+
+QList<MessageBoxes::Request> MessageBoxes::shown()
+{
+    return g_shown;
+}
+
+void MessageBoxes::clearShown()
+{
+    g_shown.clear();
+    g_questionAnswers.clear();
+    g_textAnswers.clear();
+}
+
+void MessageBoxes::queueQuestionAnswer(bool yes)
+{
+    g_questionAnswers.enqueue(yes);
+}
+
+void MessageBoxes::queueTextAnswer(const QString& text, bool accepted)
+{
+    g_textAnswers.enqueue(TextAnswer{text, accepted});
+}
+
+void MessageBoxes::setObserver(std::function<void(const Request&)> observer)
+{
+    g_observer = std::move(observer);
+}
+
+void MessageBoxes::enableFromEnvironment()
+{
+    const QString file = qEnvironmentVariable("KORVEL_MESSAGE_LOG");
+    if (file.isEmpty())
+        return;
+    g_logFile = file;
+    g_testMode = true;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Every modal box of the program goes through here, so tests can see and answer each one.
+// In test mode no box is shown: each request is recorded and answered at once.
+class MessageBoxes
+{
+public:
+    enum class Kind { Information, Question, TextInput };
+
+    struct Request
+    {
+        Kind kind;
+        QString title;
+        QString text;
+    };
+
+    // The kit's message box: title, rich text, one "确定" button, white background.
+    static int information(const QString& title, const QString& text, QWidget* parent);
+    // A standard Yes/No question, Yes the default. True on Yes.
+    static bool question(const QString& title, const QString& text, QWidget* parent);
+    // A one-line text input. Returns false when cancelled.
+    static bool textInput(QWidget* parent, const QString& title, const QString& label, QString* answer);
+
+    // Test hooks.
+    static void setTestMode(bool on);
+    static bool testMode();
+    static QList<Request> shown();
+    static void clearShown();
+    // Answers used in test mode, taken in order; when empty, questions answer Yes and text inputs cancel.
+    static void queueQuestionAnswer(bool yes);
+    static void queueTextAnswer(const QString& text, bool accepted = true);
+    // Called for every request in test mode, before it is answered (runs inside the caller's wait).
+    static void setObserver(std::function<void(const Request&)> observer);
+    // Outside tests: when KORVEL_MESSAGE_LOG names a file, test mode is on and each box is appended
+    // to that file as one UTF-8 line, so a test can run the program as a child process.
+    static void enableFromEnvironment();
+};

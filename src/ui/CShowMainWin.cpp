@@ -1,0 +1,98 @@
+#include "ui/CShowMainWin.h"
+
+#include "accounts/CLoginWeb.h"
+#include "config/ConfigValues.h"
+#include "grab/EnumQiangPage.h"
+#include "grab/ZiQiangPage.h"
+#include "kit/AppShutdown.h"
+#include "kit/CommonKor.h"
+#include "kit/Platform.h"
+#include "ui/TitleWidget.h"
+#include "ui/ToolWidget.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Shown when neither database location can be used.
+QString databaseFailureText()
+{
+    return QStringLiteral("<font color='red' size=4><B>程序因计算机权限无法安装，请联系<br>客服QQ:%1解决</B></font>")
+        .arg(QString::fromUtf8(ConfigDefaults::kContactQq));
+}
+
+} // namespace
+
+CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    setWindowFlags(Qt::FramelessWindowHint);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+
+    G_COMMON = new CommonKor(nullptr);
+    G_COMMON->setBackgroundColor(this, 73, 165, 236);
+    G_COMMON->loadConfig();
+    G_COMMON->openAppFolderAccess();
+    if (!G_COMMON->initDatabase()) {
+        qDebug() << "数据文件缺少";
+        G_COMMON->showMessageBox(QStringLiteral("提示"), databaseFailureText(), this);
+        Platform::exitNow(-1);
+    }
+    buildUi();
+}
+
+void CShowMainWin::buildUi()
+{
+    setWindowTitle(G_SOFT_TITLE);
+    auto* mainLayout = new QVBoxLayout;
+
+    m_titleWidget = new TitleWidget(this);
+    connect(m_titleWidget, &TitleWidget::sigShowMin, this, &QWidget::showMinimized);
+    m_titleWidget->setTitleText(windowTitle());
+
+    m_toolWidget = new ToolWidget(this);
+    auto* contentLayout = new QHBoxLayout;
+
+    m_tabWidget = new QTabWidget(this);
+    m_enumPage = new EnumQiangPage(this);
+    m_tabWidget->addTab(m_enumPage, QStringLiteral("枚举抢购"));
+    m_ziPage = new ZiQiangPage(this);
+    m_tabWidget->addTab(m_ziPage, QStringLiteral("自定义抢购"));
+    m_tabWidget->setCurrentIndex(0);
+
+    auto* rightLayout = new QVBoxLayout;
+    m_loginPanel = new CLoginWeb(this);
+    rightLayout->addWidget(m_loginPanel, 0);
+    rightLayout->addStretch();
+
+    m_tabWidget->setStyleSheet(QStringLiteral(
+        "QTabBar::tab{min-width:40ex; min-height:10ex;}QTabBar::tab:hover{background:rgb(255, 255, 255, "
+        "100);}QTabBar::tab:selected{border-color: white;background:white;color:red;}"));
+
+    contentLayout->addWidget(m_tabWidget, 11);
+    contentLayout->addLayout(rightLayout, 2);
+
+    mainLayout->addWidget(m_titleWidget, 0);
+    mainLayout->addWidget(m_toolWidget, 0);
+    mainLayout->addLayout(contentLayout, 0);
+    mainLayout->setSpacing(0);
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    setLayout(mainLayout);
+}
+
+void CShowMainWin::done(int result)
+{
+    // Escape and the system close end here: running grab loops end, so the event loop can return.
+    AppShutdown::markClosing();
+    DropShadowWidget::done(result);
+}
+
+void CShowMainWin::closeEvent(QCloseEvent* event)
+{
+    AppShutdown::markClosing();
+    DropShadowWidget::closeEvent(event);
+}

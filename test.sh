@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Korvel and runs every test headless. Installs the packages it needs first.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/install-deps
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD_DIR" -j "$(nproc)"
+export QT_QPA_PLATFORM=offscreen
+cd "$BUILD_DIR"
+ctest --output-on-failure --timeout 900 "$@"

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QPixmap>
+#include <QSplashScreen>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+class QTableWidget;
+class QTableWidgetItem;
+
+// Helpers shared by the two grab pages' product tables.
+namespace ProductTable {
+
+// Header labels and widths, fixed 25 px non-clickable header with the blue style, no focus,
+// scroll bars as needed.
+void setup(QTableWidget* table, const QStringList& headers, const QList<int>& widths);
+
+// A text cell centred horizontally and vertically.
+QTableWidgetItem* centeredItem(const QString& text);
+
+// Column cell widget showing the picture scaled into 200 x 30 (aspect kept, fast); a null picture
+// leaves the label empty.
+void setThumbnail(QTableWidget* table, int row, int column, const QPixmap& picture);
+
+// A handle on a row that survives waits: invalid once the row is removed (cleared table).
+QPersistentModelIndex rowHandle(QTableWidget* table, int row);
+// The row's current number, or -1 when it is gone.
+int rowOf(const QPersistentModelIndex& handle);
+
+// The product address with the changing "?time=" parameter ("hh:mm:sss") appended.
+QString withTimeParameter(const QString& link, const QTime& time);
+
+// Shows a picture at full size in a frameless window, centred, that a click hides; released when hidden.
+void showPreview(const QPixmap& picture);
+
+} // namespace ProductTable
+
+// Splash window that goes away for good once a click hides it.
+class PreviewSplash : public QSplashScreen
+{
+    Q_OBJECT
+
+public:
+    explicit PreviewSplash(const QPixmap& picture);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+};

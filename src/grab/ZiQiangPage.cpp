@@ -1,4 +1,430 @@
 #include "grab/ZiQiangPage.h"
 
-// Placeholder until the custom-link page lands.
-ZiQiangPage::ZiQiangPage(QWidget* parent) : QWidget(parent) {}
+#include "accounts/LoginState.h"
+#include "browser/WebBrowserClick.h"
+#include "config/ConfigFile.h"
+#include "config/ConfigValues.h"
+#include "grab/ProductDetail.h"
+#include "grab/ProductTable.h"
+#include "grab/SiteLinkCheck.h"
+#include "grab/ZiGrabStates.h"
+#include "grab/ZiLinkStore.h"
+#include "kit/AppShutdown.h"
+#include "kit/CommonKor.h"
+#include "kit/ExternalLinks.h"
+#include "kit/MessageBoxes.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTime>
+#include <QUrl>
+#include <QVBoxLayout>
+
+bool G_ZI_PAUSE = false;
+
+namespace {
+
+QString fontWrapped(const QString& text, int size)
+{
+    return QStringLiteral("<font color='red' size=%1><B>%2</B></font>").arg(QString::number(size), text);
+}
+
+// Keeps the item-changed handler from taking the page's own writes for user edits.
+class FillGuard
+{
+public:
+    explicit FillGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~FillGuard() { m_flag = m_old; }
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+} // namespace
+
+ZiQiangPage::ZiQiangPage(QWidget* parent) : QWidget(parent), m_tableName(QStringLiteral("tbProduct"))
+{
+    G_ZI_PAUSE = false;
+    buildUi();
+    loadStoredLinks();
+}
+
+void ZiQiangPage::buildUi()
+{
+    m_table = new QTableWidget(this);
+    ProductTable::setup(m_table,
+                        {QStringLiteral("商品名称"), QStringLiteral("缩略图"), QStringLiteral("下单价"),
+                         QStringLiteral("抢购价"), QStringLiteral("申请状态"), QStringLiteral("商品状态"),
+                         QStringLiteral("商品链接(双击可打开)"), QStringLiteral("图片链接")},
+                        {135, 50, 80, 60, 65, 65, 165, 165});
+
+    auto* tableLayout = new QVBoxLayout;
+    tableLayout->addWidget(m_table);
+
+    auto* explainBox = new QGroupBox(QStringLiteral("使用说明"), this);
+    auto* explainLayout = new QVBoxLayout(explainBox);
+    explainLayout->addWidget(new QLabel(QStringLiteral("1:增加链接，在商品链接一列\r\n"
+                                                       "里添加需要抢购的商品网址,\r\n"
+                                                       "申请状态和商品状态无需改变。\r\n"
+                                                       "2:然后点击抢购即可。"),
+                                        explainBox));
+
+    auto* linkBox = new QGroupBox(QStringLiteral("商品链接"), this);
+    auto* linkLayout = new QVBoxLayout(linkBox);
+    m_addButton = new QPushButton(QStringLiteral("增加"), linkBox);
+    m_deleteButton = new QPushButton(QStringLiteral("删除"), linkBox);
+    m_clearButton = new QPushButton(QStringLiteral("清空所有"), linkBox);
+    linkLayout->addWidget(m_addButton);
+    linkLayout->addWidget(m_deleteButton);
+    linkLayout->addWidget(m_clearButton);
+
+    auto* grabBox = new QGroupBox(QStringLiteral("抢购"), this);
+    auto* grabLayout = new QVBoxLayout(grabBox);
+    m_grabButton = new QPushButton(QStringLiteral("抢购"), grabBox);
+    m_pauseButton = new QPushButton(QStringLiteral("暂停"), grabBox);
+    m_jianLouCheck = new QCheckBox(QStringLiteral("开启待追加"), grabBox);
+    grabLayout->addWidget(m_grabButton);
+    grabLayout->addWidget(m_pauseButton);
+    grabLayout->addWidget(m_jianLouCheck);
+
+    for (QPushButton* button : {m_addButton, m_deleteButton, m_clearButton, m_grabButton, m_pauseButton})
+        G_COMMON->setupOkButton(button, QSize(175, 25));
+    m_grabButton->setEnabled(true);
+
+    auto* rightLayout = new QVBoxLayout;
+    rightLayout->addWidget(explainBox, 1);
+    rightLayout->addWidget(linkBox, 3);
+    rightLayout->addWidget(grabBox, 3);
+
+    auto* mainLayout = new QHBoxLayout(this);
+    mainLayout->addLayout(tableLayout);
+    mainLayout->addLayout(rightLayout);
+
+    connect(m_addButton, &QPushButton::clicked, this, &ZiQiangPage::slotAddZiLink);
+    connect(m_deleteButton, &QPushButton::clicked, this, &ZiQiangPage::slotDeleteZiLink);
+    connect(m_clearButton, &QPushButton::clicked, this, &ZiQiangPage::slotClearAllZiLink);
+    connect(m_grabButton, &QPushButton::clicked, this, &ZiQiangPage::slotZiQiangGou);
+    connect(m_pauseButton, &QPushButton::clicked, this, &ZiQiangPage::slotPause);
+    connect(m_table, &QTableWidget::doubleClicked, this, &ZiQiangPage::slotTableDoubleClicked);
+    connect(m_table, &QTableWidget::clicked, this, &ZiQiangPage::slotTableClicked);
+    connect(m_table, &QTableWidget::itemChanged, this, &ZiQiangPage::slotItemChanged);
+
+    // Connected first, so a checked start writes the value back.
+    connect(m_jianLouCheck, &QCheckBox::stateChanged, this, &ZiQiangPage::slotZiJianLou);
+    if (G_ZI_JIANLOU == 1)
+        m_jianLouCheck->setChecked(true);
+}
+
+void ZiQiangPage::loadStoredLinks()
+{
+    const QList<ZiLinkStore::Record> records = ZiLinkStore(m_tableName).loadAll();
+    QPointer<ZiQiangPage> self(this);
+    for (const ZiLinkStore::Record& record : records) {
+        insertZiLinkRow(record.murl.trimmed(), record.mid);
+        if (!self)
+            return;
+    }
+}
+
+void ZiQiangPage::getAllShangPinInfo(const QString& cururl, QString& geturl, QString& title, QString& xiandan_price,
+                                     QString& state, QString& huansuan_price, QString& imageurl)
+{
+    const ProductDetail detail = ProductDetail::parse(cururl, G_COMMON->getUrlHtml(cururl));
+    geturl = detail.geturl;
+    title = detail.title;
+    xiandan_price = detail.xiandan_price;
+    huansuan_price = detail.huansuan_price;
+    state = detail.state;
+    if (detail.imageFound)
+        imageurl = detail.imageurl;
+}
+
+QPersistentModelIndex ZiQiangPage::insertZiLinkRow(const QString& link, qint64 mid)
+{
+    QString geturl, title, xiandanPrice, state, huansuanPrice, imageurl;
+    QPointer<ZiQiangPage> self(this);
+    getAllShangPinInfo(link, geturl, title, xiandanPrice, state, huansuanPrice, imageurl);
+    if (!self)
+        return QPersistentModelIndex();
+    qDebug() << "url" << geturl;
+    qDebug() << "title" << title;
+    qDebug() << "xiandan_price" << xiandanPrice;
+    qDebug() << "huansuan_price" << huansuanPrice;
+    qDebug() << "state" << state;
+    qDebug() << "imageurl" << imageurl;
+
+    // Both fetches are done before the row exists, so no wait falls between inserting and filling it.
+    const QPixmap picture = imageurl.isEmpty() ? QPixmap() : G_COMMON->getUrlPixmap(imageurl);
+    if (!self)
+        return QPersistentModelIndex();
+
+    FillGuard guard(m_filling);
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
+
+    auto styled = [](const QString& text, const QColor& color, bool bold) {
+        QTableWidgetItem* item = ProductTable::centeredItem(text);
+        G_COMMON->setItemStyle(item, text, color, bold);
+        return item;
+    };
+    m_table->setItem(row, ColTitle, styled(title, ZiGrabStates::red(), true));
+    ProductTable::setThumbnail(m_table, row, ColThumbnail, picture);
+    m_table->setItem(row, ColHuanSuanPrice, ProductTable::centeredItem(huansuanPrice));
+    m_table->setItem(row, ColXianDanPrice, ProductTable::centeredItem(xiandanPrice));
+    m_table->setItem(row, ColApplyState, styled(QStringLiteral("待申请"), ZiGrabStates::blue(), false));
+    m_table->setItem(row, ColProductState, styled(state, ZiGrabStates::blue(), false));
+    QTableWidgetItem* linkItem = ProductTable::centeredItem(geturl);
+    if (mid >= 0)
+        linkItem->setData(RecordIdRole, mid);
+    m_table->setItem(row, ColLink, linkItem);
+    m_table->setItem(row, ColImageLink, ProductTable::centeredItem(imageurl));
+    return ProductTable::rowHandle(m_table, row);
+}
+
+qint64 ZiQiangPage::saveZiLink(const QString& link)
+{
+    return ZiLinkStore(m_tableName).insert(link);
+}
+
+void ZiQiangPage::showMessage(const QString& text, int size)
+{
+    G_COMMON->showMessageBox(QStringLiteral("提示"), fontWrapped(text, size), this);
+}
+
+void ZiQiangPage::showStoreFailure()
+{
+    showMessage(QStringLiteral("商品链接的改动未能保存到数据文件，重新启动软件后将会丢失！"));
+}
+
+void ZiQiangPage::slotAddZiLink()
+{
+    QString answer;
+    const bool accepted =
+        MessageBoxes::textInput(this, QStringLiteral("增加"), QStringLiteral("请输入商品url链接地址:"), &answer);
+    const QString link = answer.trimmed();
+    if (!accepted || link.isEmpty()) {
+        showMessage(QStringLiteral("添加商品链接失败，请重新添加！"), 4);
+        return;
+    }
+    if (!SiteLinkCheck::isConfiguredSiteLink(link)) {
+        showMessage(QStringLiteral("此链接非Tarvona官网链接，请重新添加！"), 4);
+        return;
+    }
+
+    QPointer<ZiQiangPage> self(this);
+    const QPersistentModelIndex handle = insertZiLinkRow(link);
+    if (!self)
+        return;
+    const qint64 mid = saveZiLink(link);
+    if (mid < 0) {
+        showStoreFailure();
+        return;
+    }
+    const int row = ProductTable::rowOf(handle);
+    if (row < 0)
+        return;
+    if (QTableWidgetItem* linkItem = m_table->item(row, ColLink)) {
+        FillGuard guard(m_filling);
+        linkItem->setData(RecordIdRole, mid);
+    }
+}
+
+void ZiQiangPage::slotDeleteZiLink()
+{
+    const int row = m_table->currentRow();
+    if (row < 0)
+        return;
+    const QTableWidgetItem* linkItem = m_table->item(row, ColLink);
+    const QString link = linkItem ? linkItem->text() : QString();
+    const QVariant mid = linkItem ? linkItem->data(RecordIdRole) : QVariant();
+    qDebug() << "currow" << row;
+    m_table->removeRow(row);
+    qDebug() << "delete_url" << link;
+    // A row whose link was never stored has no record to delete.
+    if (mid.isValid() && !ZiLinkStore(m_tableName).remove(mid.toLongLong()))
+        showStoreFailure();
+}
+
+void ZiQiangPage::slotClearAllZiLink()
+{
+    m_table->setRowCount(0);
+    m_table->clearContents();
+    if (!ZiLinkStore(m_tableName).removeAll())
+        showStoreFailure();
+}
+
+void ZiQiangPage::slotItemChanged(QTableWidgetItem* item)
+{
+    if (m_filling || !item || item->column() != ColLink)
+        return;
+    const QVariant mid = item->data(RecordIdRole);
+    if (!mid.isValid())
+        return;
+    if (!ZiLinkStore(m_tableName).update(mid.toLongLong(), item->text().trimmed()))
+        showStoreFailure();
+}
+
+void ZiQiangPage::slotZiJianLou(int value)
+{
+    int stored;
+    if (value == Qt::Checked)
+        stored = 1;
+    else if (value == Qt::Unchecked)
+        stored = 0;
+    else
+        return;
+    ConfigFile::writeInt(QStringLiteral("main/zi_jianlou"), stored);
+    G_ZI_JIANLOU = stored;
+}
+
+void ZiQiangPage::slotPause()
+{
+    if (m_table->rowCount() == 0) {
+        showMessage(QStringLiteral("表中没有商品信息,无需暂停。"));
+        return;
+    }
+    if (MessageBoxes::question(QStringLiteral("提示"), fontWrapped(QStringLiteral("是否暂停所有自定义抢购？"), 5),
+                               nullptr))
+        G_ZI_PAUSE = true;
+}
+
+void ZiQiangPage::setRunning(bool running)
+{
+    m_grabbing = running;
+    for (QPushButton* button : {m_addButton, m_deleteButton, m_clearButton, m_grabButton})
+        button->setEnabled(!running);
+}
+
+void ZiQiangPage::applyResult(const QPersistentModelIndex& handle, const QString& link, const QString& result,
+                              int pass)
+{
+    const ZiGrabStates states = ZiGrabStates::forResult(result, pass, G_ZI_JIANLOU);
+    if (states.activityEnded)
+        qDebug() << "already_sucess" << link;
+    const int row = ProductTable::rowOf(handle);
+    if (!states.change || row < 0)
+        return;
+    FillGuard guard(m_filling);
+    for (const int column : {int(ColApplyState), int(ColProductState)}) {
+        if (!m_table->item(row, column))
+            m_table->setItem(row, column, ProductTable::centeredItem(QString()));
+    }
+    G_COMMON->setItemStyle(m_table->item(row, ColApplyState), states.applyState, ZiGrabStates::red(), true);
+    G_COMMON->setItemStyle(m_table->item(row, ColProductState), states.productState, states.productColor,
+                           states.productBold);
+}
+
+void ZiQiangPage::slotZiQiangGou()
+{
+    if (!G_LOGGED_IN) {
+        showMessage(QStringLiteral("请先登录，再抢购。"));
+        return;
+    }
+    const int rowCount = m_table->rowCount();
+    qDebug() << "zi_qinggou_row" << rowCount;
+    if (rowCount < 1) {
+        showMessage(QStringLiteral("请添加商品链接后在抢购！"));
+        return;
+    }
+    bool emptyLink = false;
+    for (int row = 0; row < rowCount; ++row) {
+        const QTableWidgetItem* linkItem = m_table->item(row, ColLink);
+        if (!linkItem || linkItem->text().trimmed().isEmpty())
+            emptyLink = true;
+    }
+    if (emptyLink) {
+        showMessage(QStringLiteral("商品链接内容不能为空！"));
+        return;
+    }
+
+    // Rows are followed by handle: any wait below may let the table change under the run.
+    QList<QPersistentModelIndex> rows;
+    for (int row = 0; row < rowCount; ++row)
+        rows.append(ProductTable::rowHandle(m_table, row));
+
+    setRunning(true);
+    QPointer<ZiQiangPage> self(this);
+    auto stopRequested = [] { return G_ZI_PAUSE || AppShutdown::isClosing(); };
+    int pass = 0;
+    bool running = true;
+    while (running) {
+        ++pass;
+        QCoreApplication::processEvents();
+        if (!self)
+            return;
+        // Tested once per pass as well, so a run whose rows are all gone still ends.
+        if (stopRequested())
+            break;
+        bool anyRow = false;
+        bool applied = false;
+        for (const QPersistentModelIndex& handle : rows) {
+            if (stopRequested()) {
+                running = false;
+                break;
+            }
+            const int row = ProductTable::rowOf(handle);
+            const QTableWidgetItem* linkItem = row < 0 ? nullptr : m_table->item(row, ColLink);
+            if (!linkItem)
+                continue;
+            anyRow = true;
+            const QString link = linkItem->text().trimmed();
+            if (link.isEmpty())
+                continue;
+
+            QList<QPointer<WebBrowserClick>> browsers;
+            for (WebBrowserClick* browser : G_LOGIN_BROWSERS)
+                browsers.append(browser);
+            for (const QPointer<WebBrowserClick>& browser : browsers) {
+                if (!browser || AppShutdown::isClosing())
+                    continue;
+                qDebug() << "startClickUrlLink_start";
+                const QString address = ProductTable::withTimeParameter(link, QTime::currentTime());
+                QString buttonText;
+                browser->clickApplyButton(address, buttonText);
+                applied = true;
+                if (!self)
+                    return;
+                qDebug() << "getstrgetstr" << buttonText;
+                applyResult(handle, link, ZiGrabStates::normalizedResult(buttonText), pass);
+            }
+        }
+        // Every row gone (the table was cleared): nothing is left to grab.
+        if (!anyRow)
+            break;
+        // No driver did anything this pass: wait a little instead of spinning.
+        if (running && !applied) {
+            G_COMMON->waitMsec(250);
+            if (!self)
+                return;
+        }
+    }
+    setRunning(false);
+    G_ZI_PAUSE = false;
+}
+
+void ZiQiangPage::slotTableDoubleClicked(QModelIndex index)
+{
+    if (index.column() != ColLink && index.column() != ColImageLink)
+        return;
+    const QTableWidgetItem* item = m_table->item(index.row(), index.column());
+    if (item)
+        ExternalLinks::open(QUrl(item->text().trimmed()));
+}
+
+void ZiQiangPage::slotTableClicked(QModelIndex index)
+{
+    if (index.column() != ColThumbnail)
+        return;
+    const QTableWidgetItem* imageItem = m_table->item(index.row(), ColImageLink);
+    const QString imageLink = imageItem ? imageItem->text() : QString();
+    const QPixmap picture = G_COMMON->getUrlPixmap(imageLink);
+    ProductTable::showPreview(picture);
+}

@@ -1,6 +1,17 @@
 #pragma once
 
+#include <QModelIndex>
+#include <QPersistentModelIndex>
+#include <QString>
 #include <QWidget>
+
+class QCheckBox;
+class QPushButton;
+class QTableWidget;
+class QTableWidgetItem;
+
+// Set by the pause question of the custom-link page, read and cleared by its grab run.
+extern bool G_ZI_PAUSE;
 
 // Second tab: the user's own product links, stored between runs, and their grab run.
 class ZiQiangPage : public QWidget
@@ -8,5 +19,68 @@ class ZiQiangPage : public QWidget
     Q_OBJECT
 
 public:
+    enum Column {
+        ColTitle = 0,
+        ColThumbnail = 1,
+        ColHuanSuanPrice = 2,
+        ColXianDanPrice = 3,
+        ColApplyState = 4,
+        ColProductState = 5,
+        ColLink = 6,
+        ColImageLink = 7,
+        ColumnCount = 8
+    };
+    // The link cell keeps the row's record id under this role (absent when the link was not stored).
+    static constexpr int RecordIdRole = Qt::UserRole;
+
     explicit ZiQiangPage(QWidget* parent = nullptr);
+
+    // Appends one row for the link (fetches the page and its picture); mid is its record id or -1.
+    QPersistentModelIndex insertZiLinkRow(const QString& link, qint64 mid = -1);
+    // Stores the link; its record id, or -1 when it could not be stored.
+    qint64 saveZiLink(const QString& link);
+
+    QTableWidget* table() const { return m_table; }
+    QPushButton* addButton() const { return m_addButton; }
+    QPushButton* deleteButton() const { return m_deleteButton; }
+    QPushButton* clearButton() const { return m_clearButton; }
+    QPushButton* grabButton() const { return m_grabButton; }
+    QPushButton* pauseButton() const { return m_pauseButton; }
+    QCheckBox* jianLouCheckBox() const { return m_jianLouCheck; }
+    bool isGrabbing() const { return m_grabbing; }
+
+public slots:
+    void slotAddZiLink();
+    void slotDeleteZiLink();
+    void slotClearAllZiLink();
+    void slotZiQiangGou();
+    void slotZiJianLou(int value);
+    void slotPause();
+    void getAllShangPinInfo(const QString& cururl, QString& geturl, QString& title, QString& xiandan_price,
+                            QString& state, QString& huansuan_price, QString& imageurl);
+    void slotTableDoubleClicked(QModelIndex index);
+    void slotTableClicked(QModelIndex index);
+
+private slots:
+    void slotItemChanged(QTableWidgetItem* item);
+
+private:
+    void buildUi();
+    void loadStoredLinks();
+    void setRunning(bool running);
+    void showMessage(const QString& text, int size = 5);
+    void showStoreFailure();
+    void applyResult(const QPersistentModelIndex& handle, const QString& link, const QString& buttonText,
+                     int pass);
+
+    QString m_tableName;
+    QTableWidget* m_table = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_clearButton = nullptr;
+    QPushButton* m_grabButton = nullptr;
+    QPushButton* m_pauseButton = nullptr;
+    QCheckBox* m_jianLouCheck = nullptr;
+    bool m_filling = false;  // rows being filled by the page itself: not a user edit
+    bool m_grabbing = false;
 };

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The display fields cut out of one product page of the site.
+struct ProductDetail
+{
+    QString geturl;         // the link as given
+    QString title;
+    QString xiandan_price;  // the price after the page's "下单价" label
+    QString huansuan_price; // the detail-counter price
+    QString state;          // the caption of the apply button as a visitor sees it
+    QString imageurl;
+    bool imageFound = false; // false when the page has no details marker (imageurl then untouched)
+
+    // Cuts the fields out of the page text fetched for link (empty page: empty fields, "我要抢购").
+    static ProductDetail parse(const QString& link, const QString& html);
+};

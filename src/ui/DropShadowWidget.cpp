@@ -6,20 +6,17 @@ DropShadowWidget::DropShadowWidget(QWidget* parent) : QDialog(parent) {}
 
 void DropShadowWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_mousePressed = true;
-    m_movePoint = event->globalPosition().toPoint() - pos();
+    m_dragger.press(this, event);
 }
 
 void DropShadowWidget::mouseReleaseEvent(QMouseEvent*)
 {
-    m_mousePressed = false;
+    m_dragger.release();
 }
 
 void DropShadowWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_mousePressed)
-        move(event->globalPosition().toPoint() - m_movePoint);
+    m_dragger.move(this, event);
 }
 
 void DropShadowWidget::paintEvent(QPaintEvent*)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/WindowDragger.h"
+
 #include <QDialog>
-#include <QPoint>
 
 // Frameless dialog base that the user drags by its own surface.
 class DropShadowWidget : public QDialog
@@ -18,6 +19,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPoint m_movePoint;
-    bool m_mousePressed = false;
+    WindowDragger m_dragger;
 };

@@ -1,0 +1,105 @@
+#include "config/CSoftSetDlg.h"
+
+#include "config/ConfigFile.h"
+#include "config/ConfigValues.h"
+#include "kit/CommonKor.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kMaxWaitSec = 30;
+}
+
+CSoftSetDlg::CSoftSetDlg(QWidget* parent) : QDialog(parent)
+{
+    G_COMMON->setBackgroundColor(this, 255, 255, 255);
+    setWindowIcon(QIcon(QStringLiteral("icon/title/set.ico")));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(QStringLiteral("功能设置"));
+    setStyleSheet(QStringLiteral("QGroupBox{color: rgb(0,128,0);font-weight:bold; }"));
+
+    auto* mainLayout = new QVBoxLayout;
+    QFont boldFont;
+    boldFont.setBold(true);
+
+    auto* intervalGroup = new QGroupBox(QStringLiteral("申请间隔秒数"), this);
+    intervalGroup->setFont(boldFont);
+    m_intervalBox = new QComboBox(intervalGroup);
+    for (int i = 0; i <= kMaxWaitSec; ++i)
+        m_intervalBox->addItem(QString::number(i));
+    // A value outside 0..30 matches no item and leaves "0" current.
+    const int waitIndex = m_intervalBox->findText(QString::number(G_WAIT_SEC));
+    m_intervalBox->setCurrentIndex(waitIndex < 0 ? 0 : waitIndex);
+    auto* intervalLayout = new QHBoxLayout;
+    intervalLayout->addWidget(new QLabel(QStringLiteral("间隔秒数："), intervalGroup));
+    intervalLayout->addWidget(m_intervalBox);
+    intervalGroup->setLayout(intervalLayout);
+
+    auto* loginGroup = new QGroupBox(QStringLiteral("保存Tarvona登录设置"), this);
+    m_accountEdit = new QLineEdit(G_LOGIN_USER, loginGroup);
+    m_passwordEdit = new QLineEdit(G_LOGIN_PASSWD, loginGroup);
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
+    m_saveCheck = new QCheckBox(QStringLiteral("保存信息"), loginGroup);
+    m_saveCheck->setChecked(G_AUTO_LOGIN == 1);
+    m_showCheck = new QCheckBox(QStringLiteral("显示申请画面"), loginGroup);
+    m_showCheck->setChecked(G_SHOW_SHENQING == 1);
+
+    auto* userRow = new QHBoxLayout;
+    userRow->addWidget(new QLabel(QStringLiteral("用户名："), loginGroup));
+    userRow->addWidget(m_accountEdit);
+    auto* passwordRow = new QHBoxLayout;
+    passwordRow->addWidget(new QLabel(QStringLiteral("密码："), loginGroup));
+    passwordRow->addWidget(m_passwordEdit);
+    auto* checkRow = new QHBoxLayout;
+    checkRow->addWidget(m_saveCheck);
+    checkRow->addWidget(m_showCheck);
+    auto* loginLayout = new QVBoxLayout;
+    loginLayout->addLayout(userRow);
+    loginLayout->addLayout(passwordRow);
+    loginLayout->addLayout(checkRow);
+    loginGroup->setLayout(loginLayout);
+
+    m_okButton = new QPushButton(QStringLiteral("确定"), this);
+    connect(m_okButton, &QPushButton::clicked, this, &CSoftSetDlg::slotSureClick);
+    G_COMMON->setupOkButton(m_okButton, QSize(75, 25));
+    auto* buttonLayout = new QHBoxLayout;
+    buttonLayout->addStretch();
+    buttonLayout->addWidget(m_okButton);
+    buttonLayout->addStretch();
+
+    auto* noteLabel = new QLabel(QStringLiteral("<font color='red'><B>注意:配置生效请按确定按钮。</B></font>"), this);
+
+    mainLayout->addWidget(noteLabel, 0, Qt::AlignHCenter);
+    mainLayout->addWidget(intervalGroup);
+    mainLayout->addWidget(loginGroup);
+    mainLayout->addLayout(buttonLayout);
+    setLayout(mainLayout);
+}
+
+CSoftSetDlg::~CSoftSetDlg() = default;
+
+void CSoftSetDlg::slotSureClick()
+{
+    G_AUTO_LOGIN = m_saveCheck->isChecked() ? 1 : 0;
+    ConfigFile::writeInt(QStringLiteral("main/autologin"), G_AUTO_LOGIN);
+    G_SHOW_SHENQING = m_showCheck->isChecked() ? 1 : 0;
+    ConfigFile::writeInt(QStringLiteral("show/shenqing"), G_SHOW_SHENQING);
+
+    // Saved whether or not the save box is ticked; the box only decides whether the login panel fills them in.
+    G_LOGIN_USER = m_accountEdit->text().trimmed();
+    G_LOGIN_PASSWD = m_passwordEdit->text().trimmed();
+    ConfigFile::writeBase64(QStringLiteral("main/lguser"), G_LOGIN_USER);
+    ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), G_LOGIN_PASSWD);
+
+    G_WAIT_SEC = m_intervalBox->currentText().toInt();
+    ConfigFile::writeInt(QStringLiteral("main/waitsec"), G_WAIT_SEC);
+    close();
+}

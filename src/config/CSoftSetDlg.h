@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+// The everyday settings: wait after each apply click, saved login, whether the login panel fills
+// it in, whether the browser shows while logging in. Nothing is written before OK.
+class CSoftSetDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CSoftSetDlg(QWidget* parent = nullptr);
+    ~CSoftSetDlg() override;
+
+    QComboBox* intervalBox() const { return m_intervalBox; }
+    QLineEdit* accountEdit() const { return m_accountEdit; }
+    QLineEdit* passwordEdit() const { return m_passwordEdit; }
+    QCheckBox* saveCheck() const { return m_saveCheck; }
+    QCheckBox* showCheck() const { return m_showCheck; }
+    QPushButton* okButton() const { return m_okButton; }
+
+public slots:
+    void slotSureClick();
+
+private:
+    QComboBox* m_intervalBox = nullptr;
+    QLineEdit* m_accountEdit = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    QCheckBox* m_saveCheck = nullptr;
+    QCheckBox* m_showCheck = nullptr;
+    QPushButton* m_okButton = nullptr;
+};

@@ -1,0 +1,33 @@
+#include "ui/HtmlContent.h"
+
+#include "kit/AppPaths.h"
+
+#include <QFile>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace HtmlContent {
+
+QString readFile(const QString& fileName)
+{
+    QFile file(AppPaths::appFolder() + QLatin1Char('/') + fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+QTextBrowser* fillDialog(QWidget* dialog, const QString& fileName)
+{
+    auto* browser = new QTextBrowser(dialog);
+    browser->setStyleSheet(QStringLiteral("QTextBrowser{border-width:0;border-style:outset}"));
+    browser->setOpenLinks(false);
+    browser->setOpenExternalLinks(false);
+    browser->setHtml(readFile(fileName));
+
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(browser);
+    dialog->setLayout(layout);
+    return browser;
+}
+
+} // namespace HtmlContent

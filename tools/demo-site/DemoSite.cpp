@@ -1,14 +1,504 @@
 #include "DemoSite.h"
 
-DemoSite::DemoSite(QObject* parent) : QObject(parent) {}
+#include <QAbstractHttpServer>
+#include <QBuffer>
+#include <QColor>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <memory>
+
+// What the handler needs of a request; the server's own request object does not outlive the call.
+struct DemoRequest
+{
+    bool post = false;
+    QString path;     // decoded, without query
+    QUrlQuery query;
+    QByteArray body;
+    QByteArray cookie;
+};
+
+// One answer. The server thread writes it, possibly in steps.
+struct DemoReply
+{
+    int status = 200;
+    QByteArray contentType = "text/html; charset=utf-8";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int silentMs = 0;   // nothing at all is sent for this long
+    int headMs = -1;    // >= 0: status and headers go out first, the body this much later
+    int splitMs = -1;   // >= 0: the first half of the body goes out with the headers, the rest later
+};
+
+class DemoHttpServer : public QAbstractHttpServer
+{
+public:
+    explicit DemoHttpServer(DemoSite* site) : m_site(site) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        DemoRequest r;
+        r.post = request.method() == QHttpServerRequest::Method::Post;
+        r.path = request.url().path(QUrl::FullyDecoded);
+        r.query = request.query();
+        r.body = request.body();
+        r.cookie = request.value("cookie");
+        DemoReply reply = m_site->handle(r);
+
+        struct Pending
+        {
+            QHttpServerResponder responder;
+            QPointer<QTcpSocket> socket;
+        };
+        auto pending = std::make_shared<Pending>(Pending{makeResponder(request, socket), socket});
+        auto writeHead = [pending, reply] {
+            if (!pending->socket)
+                return false;
+            QHttpServerResponder& out = pending->responder;
+            out.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+            out.writeHeader("Content-Type", reply.contentType);
+            out.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+            for (const auto& header : reply.headers)
+                out.writeHeader(header.first, header.second);
+            return true;
+        };
+        auto writeBody = [pending](const QByteArray& part) {
+            // A client that went away has had its socket deleted; the responder itself holds no resource.
+            if (pending->socket)
+                pending->responder.writeBody(part);
+        };
+        auto answer = [this, reply, writeHead, writeBody] {
+            if (reply.headMs >= 0) {
+                if (writeHead())
+                    QTimer::singleShot(reply.headMs, this, [writeBody, reply] { writeBody(reply.body); });
+            } else if (reply.splitMs >= 0) {
+                const int half = reply.body.size() / 2;
+                if (writeHead()) {
+                    writeBody(reply.body.left(half));
+                    QTimer::singleShot(reply.splitMs, this, [writeBody, reply, half] { writeBody(reply.body.mid(half)); });
+                }
+            } else if (writeHead()) {
+                writeBody(reply.body);
+            }
+        };
+        if (reply.silentMs > 0)
+            QTimer::singleShot(reply.silentMs, this, answer);
+        else
+            answer();
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+
+private:
+    DemoSite* m_site;
+};
+
+namespace {
+
+int boundedMs(const QUrlQuery& query)
+{
+    return qBound(0, query.queryItemValue(QStringLiteral("ms")).toInt(), 600000);
+}
+
+QString decodeFormValue(const QUrlQuery& form, const QString& key)
+{
+    QString value = form.queryItemValue(key, QUrl::FullyDecoded);
+    return value;
+}
+
+QUrlQuery parseForm(const QByteArray& body)
+{
+    // Forms encode blanks as '+'.
+    QByteArray text = body;
+    text.replace('+', ' ');
+    return QUrlQuery(QString::fromUtf8(text));
+}
+
+QString cookieValue(const QByteArray& header, const QByteArray& name)
+{
+    for (QByteArray part : header.split(';')) {
+        part = part.trimmed();
+        if (part.startsWith(name + '='))
+            return QString::fromLatin1(part.mid(name.size() + 1));
+    }
+    return QString();
+}
+
+DemoReply htmlReply(const QByteArray& body, int status = 200)
+{
+    DemoReply reply;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
+
+} // namespace
+
+DemoSite::DemoSite(QObject* parent) : QObject(parent)
+{
+    m_accounts.insert(QStringLiteral("demo"), QStringLiteral("demo123"));
+}
+
+DemoSite::~DemoSite()
+{
+    stop();
+}
 
 bool DemoSite::start(quint16 port)
 {
-    m_port = port;
-    return false;
+    if (isRunning())
+        return true;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("DemoSite"));
+    m_context = new QObject;
+    m_context->moveToThread(m_thread);
+    m_thread->start();
+    quint16 bound = 0;
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, port, &bound] {
+            m_server = new DemoHttpServer(this);
+            bound = m_server->listen(QHostAddress::LocalHost, port);
+            if (!bound) {
+                delete m_server;
+                m_server = nullptr;
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (!bound) {
+        stop();
+        return false;
+    }
+    QMutexLocker lock(&m_mutex);
+    m_port = bound;
+    return true;
+}
+
+void DemoSite::stop()
+{
+    if (!m_thread)
+        return;
+    QMetaObject::invokeMethod(
+        m_context,
+        [this] {
+            delete m_server;
+            m_server = nullptr;
+            delete m_context;
+            m_context = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    QMutexLocker lock(&m_mutex);
+    m_port = 0;
+}
+
+bool DemoSite::isRunning() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_port != 0;
 }
 
 QUrl DemoSite::baseUrl() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+    return QUrl(base());
+}
+
+QString DemoSite::base() const
+{
+    QMutexLocker lock(&m_mutex);
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString DemoSite::loginUrl() const
+{
+    return base() + QStringLiteral("/login");
+}
+
+QString DemoSite::listUrl() const
+{
+    return base() + QStringLiteral("/list");
+}
+
+QString DemoSite::categoryListBase() const
+{
+    return base() + QStringLiteral("/cat/%1");
+}
+
+QString DemoSite::productUrl(int id) const
+{
+    return base() + QStringLiteral("/item/%1.html").arg(id);
+}
+
+QString DemoSite::imageUrl(int id) const
+{
+    return base() + QStringLiteral("/img/%1.png").arg(id);
+}
+
+QList<int> DemoSite::productIds() const
+{
+    return m_catalog.ids();
+}
+
+int DemoSite::productsPerPage() const
+{
+    return DemoCatalog::kProductsPerPage;
+}
+
+void DemoSite::addAccount(const QString& name, const QString& password)
+{
+    QMutexLocker lock(&m_mutex);
+    m_accounts.insert(name, password);
+}
+
+void DemoSite::setCaption(int productId, const QString& caption)
+{
+    QMutexLocker lock(&m_mutex);
+    m_captions.insert(productId, caption);
+}
+
+QString DemoSite::caption(int productId) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_captions.contains(productId))
+        return m_captions.value(productId);
+    const DemoProduct* product = m_catalog.product(productId);
+    return product ? product->caption : QString();
+}
+
+void DemoSite::setPage(const QString& path, const QByteArray& html)
+{
+    QMutexLocker lock(&m_mutex);
+    m_pages.insert(path, html);
+}
+
+void DemoSite::setDelay(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_delayMs = qMax(0, ms);
+}
+
+int DemoSite::clickCount(int productId, const QString& account) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_clicks.value(qMakePair(productId, account));
+}
+
+int DemoSite::totalClicks() const
+{
+    QMutexLocker lock(&m_mutex);
+    int total = 0;
+    for (int count : m_clicks)
+        total += count;
+    return total;
+}
+
+void DemoSite::resetClicks()
+{
+    QMutexLocker lock(&m_mutex);
+    m_clicks.clear();
+}
+
+int DemoSite::requestCount(const QString& pathPrefix) const
+{
+    QMutexLocker lock(&m_mutex);
+    int count = 0;
+    for (const QString& path : m_requested) {
+        if (path.startsWith(pathPrefix))
+            ++count;
+    }
+    return count;
+}
+
+QStringList DemoSite::requestedPaths() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requested;
+}
+
+void DemoSite::resetRequests()
+{
+    QMutexLocker lock(&m_mutex);
+    m_requested.clear();
+}
+
+// Runs in the server thread.
+DemoReply DemoSite::handle(const DemoRequest& request)
+{
+    const QString query = request.query.query(QUrl::FullyDecoded);
+    QString account;
+    QByteArray fixture;
+    bool hasFixture = false;
+    int delay = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_requested << (query.isEmpty() ? request.path : request.path + QLatin1Char('?') + query);
+        account = m_sessions.value(cookieValue(request.cookie, "sid"));
+        hasFixture = m_pages.contains(request.path);
+        fixture = m_pages.value(request.path);
+        delay = m_delayMs;
+    }
+    DemoReply reply;
+    const QString& path = request.path;
+    static const QRegularExpression itemPath(QStringLiteral("^/item/(\\d+)\\.html$"));
+    static const QRegularExpression imagePath(QStringLiteral("^/img/(\\d+)\\.png$"));
+    QRegularExpressionMatch match;
+
+    if (hasFixture) {
+        reply = htmlReply(fixture);
+    } else if (path == QLatin1String("/")) {
+        reply = htmlReply(DemoCatalog::homePage(account));
+    } else if (path == QLatin1String("/login")) {
+        reply = request.post ? loginReply(request) : htmlReply(DemoCatalog::loginPage(QString()));
+    } else if (path == QLatin1String("/list")) {
+        reply = listReply(QStringLiteral("list"), request);
+    } else if (path.startsWith(QLatin1String("/cat/"))) {
+        reply = listReply(path.mid(5), request);
+    } else if ((match = itemPath.match(path)).hasMatch() && m_catalog.product(match.captured(1).toInt())) {
+        const DemoProduct& product = *m_catalog.product(match.captured(1).toInt());
+        reply = htmlReply(DemoCatalog::productPage(base(), product, caption(product.id), !account.isEmpty()));
+    } else if ((match = imagePath.match(path)).hasMatch() && m_catalog.product(match.captured(1).toInt())) {
+        reply.contentType = "image/png";
+        reply.body = imagePng(match.captured(1).toInt());
+    } else if (path == QLatin1String("/apply")) {
+        reply = applyReply(request, account);
+    } else if (path == QLatin1String("/admin/clicks")) {
+        QJsonArray clicks;
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_clicks.cbegin(); it != m_clicks.cend(); ++it)
+            clicks.append(QJsonObject{{"product", it.key().first}, {"account", it.key().second}, {"count", it.value()}});
+        reply.contentType = "application/json";
+        reply.body = QJsonDocument(clicks).toJson(QJsonDocument::Compact);
+    } else if (path == QLatin1String("/slow")) {
+        reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("slow"), QStringLiteral("慢慢来的页面")));
+        reply.headMs = boundedMs(request.query);
+    } else if (path == QLatin1String("/silent")) {
+        reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("silent"), QStringLiteral("沉默之后的页面")));
+        reply.silentMs = boundedMs(request.query);
+    } else if (path == QLatin1String("/partial")) {
+        reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("partial"), QStringLiteral("前一半先到，后一半晚到")));
+        reply.splitMs = boundedMs(request.query);
+    } else if (path == QLatin1String("/zero")) {
+        reply = htmlReply(QByteArray("abc\0def", 7));
+    } else if (path == QLatin1String("/gbk")) {
+        // "中文页面" in GBK: not UTF-8.
+        reply = htmlReply(QByteArray("<html><body>\xD6\xD0\xCE\xC4\xD2\xB3\xC3\xE6</body></html>"));
+        reply.contentType = "text/html; charset=gbk";
+    } else if (path == QLatin1String("/redirect")) {
+        reply = htmlReply(QByteArray("<html><body>moved</body></html>"), 302);
+        reply.headers.append(qMakePair(QByteArray("Location"), QByteArray("/list")));
+    } else if (path == QLatin1String("/notimage.png")) {
+        reply.contentType = "image/png";
+        reply.body = "this is plain text, not a picture";
+    } else {
+        reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("404"), QStringLiteral("没有这个页面")), 404);
+    }
+    if (delay > 0)
+        reply.silentMs += delay;
+    return reply;
+}
+
+DemoReply DemoSite::listReply(const QString& code, const DemoRequest& request)
+{
+    const QUrlQuery& q = request.query;
+    const bool waiting = q.queryItemValue(QStringLiteral("type")) == QLatin1String("wait");
+    const QString way = q.queryItemValue(QStringLiteral("way"));
+    const QString order = q.queryItemValue(QStringLiteral("order"));
+    const int page = q.hasQueryItem(QStringLiteral("p")) ? q.queryItemValue(QStringLiteral("p")).toInt() : 1;
+    const QList<const DemoProduct*> all = m_catalog.list(code, way, order, waiting);
+    const int perPage = DemoCatalog::kProductsPerPage;
+    const int pageCount = qMin(DemoCatalog::kPages, int((all.size() + perPage - 1) / perPage));
+    QList<const DemoProduct*> shown;
+    if (page >= 1 && page <= pageCount)
+        shown = all.mid((page - 1) * perPage, perPage);
+    const int index = DemoCatalog::categoryCodes().indexOf(code);
+    static const QStringList headings = {"全部商品", "潮流女装", "美容护肤", "时尚配饰", "鞋子箱包", "精品男装",
+                                         "数码家电", "美食特产", "家居日用", "母婴用品", "综合商品"};
+    const QString heading = index >= 0 ? headings[index] : QStringLiteral("没有这个分类");
+    return htmlReply(DemoCatalog::listPage(base(), heading, shown, page, pageCount));
+}
+
+DemoReply DemoSite::loginReply(const DemoRequest& request)
+{
+    const QUrlQuery form = parseForm(request.body);
+    const QString name = decodeFormValue(form, QStringLiteral("name"));
+    const QString pass = decodeFormValue(form, QStringLiteral("pass"));
+    QString sid;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!name.isEmpty() && m_accounts.contains(name) && m_accounts.value(name) == pass) {
+            sid = QString::number(QRandomGenerator::system()->generate64(), 16);
+            m_sessions.insert(sid, name);
+        }
+    }
+    if (sid.isEmpty())
+        return htmlReply(DemoCatalog::loginPage(QStringLiteral("用户名或密码错误")));
+    DemoReply reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("登录成功"), QStringLiteral("登录成功")), 302);
+    reply.headers.append(qMakePair(QByteArray("Set-Cookie"), "sid=" + sid.toLatin1() + "; HttpOnly; Path=/"));
+    reply.headers.append(qMakePair(QByteArray("Location"), QByteArray("/")));
+    return reply;
+}
+
+DemoReply DemoSite::applyReply(const DemoRequest& request, const QString& account)
+{
+    const QUrlQuery form = request.post ? parseForm(request.body) : request.query;
+    const int id = form.queryItemValue(QStringLiteral("id")).toInt();
+    if (account.isEmpty())
+        return htmlReply(DemoCatalog::simplePage(QStringLiteral("请登录"), QStringLiteral("请先登录")), 403);
+    if (!m_catalog.product(id))
+        return htmlReply(DemoCatalog::simplePage(QStringLiteral("404"), QStringLiteral("没有这个商品")), 404);
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_clicks[qMakePair(id, account)];
+    }
+    return htmlReply(QStringLiteral("已提交申请").toUtf8());
+}
+
+QByteArray DemoSite::imagePng(int id)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_images.contains(id))
+            return m_images.value(id);
+    }
+    // Shapes only: text would need a GUI application object for its fonts.
+    QImage image(120, 90, QImage::Format_RGB32);
+    const QColor background = QColor::fromHsv((id * 37) % 360, 90, 240);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsv((id * 37 + 180) % 360, 200, 200));
+    const int size = 20 + id % 40;
+    painter.drawEllipse(QRect(60 - size / 2, 45 - size / 2, size, size));
+    painter.setBrush(Qt::white);
+    for (int bit = 0; bit < 10; ++bit) {
+        if (id & (1 << bit))
+            painter.drawRect(6 + bit * 11, 80, 8, 6);
+    }
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QMutexLocker lock(&m_mutex);
+    m_images.insert(id, png);
+    return png;
 }

@@ -1,18 +1,92 @@
 #pragma once
 
+#include "DemoCatalog.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QMutex>
 #include <QObject>
+#include <QPair>
+#include <QStringList>
 #include <QUrl>
 
-// Placeholder until the demo site lands.
+class QThread;
+class DemoHttpServer;
+struct DemoRequest;
+struct DemoReply;
+
+// A local stand-in of the trial site on 127.0.0.1. The server lives in a thread of its own, so a slow
+// or silent answer never blocks the thread that started it. Every public function may be called from
+// any thread while the server runs.
 class DemoSite : public QObject
 {
     Q_OBJECT
 
 public:
     explicit DemoSite(QObject* parent = nullptr);
+    ~DemoSite() override;
+
+    // Listens on 127.0.0.1 (port 0: a free one). False when the port cannot be had.
     bool start(quint16 port = 0);
-    QUrl baseUrl() const;
+    void stop();
+    bool isRunning() const;
+    QUrl baseUrl() const; // http://127.0.0.1:PORT
+
+    QString loginUrl() const;          // base + "/login"
+    QString listUrl() const;           // base + "/list": all products
+    QString categoryListBase() const;  // base + "/cat/%1": one list per category code
+    QString productUrl(int id) const;  // base + "/item/<id>.html"
+    QString imageUrl(int id) const;    // base + "/img/<id>.png"
+    QList<int> productIds() const;
+    int productsPerPage() const;
+    const DemoCatalog& catalog() const { return m_catalog; }
+
+    // Accounts: "demo" / "demo123" exists from the start.
+    void addAccount(const QString& name, const QString& password);
+
+    // Caption of a product's apply button (both for visitors and for logged-in accounts).
+    void setCaption(int productId, const QString& caption);
+    QString caption(int productId) const;
+
+    // Serves html at path (path only, no query) instead of the built-in page.
+    void setPage(const QString& path, const QByteArray& html);
+    // Extra delay before every answer.
+    void setDelay(int ms);
+
+    // Apply clicks recorded from logged-in product pages.
+    int clickCount(int productId, const QString& account) const;
+    int totalClicks() const;
+    void resetClicks();
+
+    // Requests seen so far: path and query, decoded, e.g. "/list?way=price&order=desc&p=1".
+    int requestCount(const QString& pathPrefix) const;
+    QStringList requestedPaths() const;
+    void resetRequests();
 
 private:
+    friend class DemoHttpServer;
+    DemoReply handle(const DemoRequest& request);
+    DemoReply listReply(const QString& code, const DemoRequest& request);
+    DemoReply loginReply(const DemoRequest& request);
+    DemoReply applyReply(const DemoRequest& request, const QString& account);
+    QByteArray imagePng(int id);
+    QString base() const;
+
+    const DemoCatalog m_catalog;
+    QThread* m_thread = nullptr;
+    QObject* m_context = nullptr;   // lives in m_thread
+    DemoHttpServer* m_server = nullptr;
     quint16 m_port = 0;
+
+    mutable QMutex m_mutex;         // guards everything below
+    QHash<QString, QString> m_accounts;  // name -> password
+    QHash<QString, QString> m_sessions;  // session id -> account
+    QHash<int, QString> m_captions;
+    QHash<QString, QByteArray> m_pages;
+    int m_delayMs = 0;
+    QMap<QPair<int, QString>, int> m_clicks;
+    QStringList m_requested;
+    QHash<int, QByteArray> m_images;
 };

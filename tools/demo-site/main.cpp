@@ -1,10 +1,32 @@
 #include "DemoSite.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTextStream>
 
+// korvel-demo-site [--port N]: serves the demo site on 127.0.0.1 and prints its base address.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local demo of the trial site"));
+    parser.addHelpOption();
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+                                  QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOption(portOption);
+    parser.process(app);
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        QTextStream(stderr) << "invalid port: " << parser.value(portOption) << Qt::endl;
+        return 2;
+    }
     DemoSite site;
-    return site.start() ? app.exec() : 1;
+    if (!site.start(quint16(port))) {
+        QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;
+        return 1;
+    }
+    QTextStream(stdout) << site.baseUrl().toString() << Qt::endl;
+    return app.exec();
 }

@@ -1,0 +1,17 @@
+#include "support/DemoSiteFixture.h"
+
+DemoSiteFixture::DemoSiteFixture()
+{
+    m_site.start();
+}
+
+DemoSiteFixture::~DemoSiteFixture()
+{
+    m_site.stop();
+}
+
+void DemoSiteFixture::resetRecords()
+{
+    m_site.resetClicks();
+    m_site.resetRequests();
+}

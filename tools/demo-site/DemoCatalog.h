@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The made-up products of the demo site and the HTML of its pages. Built once, read-only afterwards,
+// so the server thread and the caller's thread may read it without a lock.
+struct DemoProduct
+{
+    int id = 0;
+    QString category;     // category code, e.g. "clnz"
+    QString title;
+    QString shop;
+    int orderPriceCents = 0;
+    int grabPriceCents = 0;
+    int remaining = 0;    // copies left
+    int hits = 0;         // popularity
+    int days = 0;         // how long the activity runs
+    QString listState;    // 我要抢购, 即将上线, 活动结束 or 待追加
+    QString caption;      // default caption of the product page's apply button
+};
+
+class DemoCatalog
+{
+public:
+    DemoCatalog();
+
+    static const QStringList& categoryCodes(); // the eleven codes, "list" first
+    static QString priceText(int cents);       // 1290 -> "12.90"
+
+    static constexpr int kProductsPerPage = 20;
+    static constexpr int kPages = 3;
+
+    const QList<DemoProduct>& products() const { return m_products; }
+    const DemoProduct* product(int id) const;
+    QList<int> ids() const;
+
+    // The products of one list in its order; empty for an unknown code.
+    // way: default|time|hits|price|num, order: asc|desc, waiting: only products waiting for additions.
+    QList<const DemoProduct*> list(const QString& code, const QString& way, const QString& order,
+                                   bool waiting) const;
+
+    // Pages. base is the site's own address, e.g. "http://127.0.0.1:8080", without a trailing slash.
+    static QByteArray listPage(const QString& base, const QString& heading,
+                               const QList<const DemoProduct*>& products, int page, int pageCount);
+    static QByteArray listBlock(const QString& base, const DemoProduct& product);
+    static QByteArray productPage(const QString& base, const DemoProduct& product, const QString& caption,
+                                  bool loggedIn);
+    static QByteArray loginPage(const QString& error);
+    static QByteArray homePage(const QString& account);
+    static QByteArray simplePage(const QString& title, const QString& text);
+
+private:
+    QList<DemoProduct> m_products;
+};

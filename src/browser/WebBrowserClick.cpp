@@ -1,12 +1,228 @@
 #include "browser/WebBrowserClick.h"
 
-// Placeholder until the browser control lands.
-WebBrowserClick::WebBrowserClick() = default;
-WebBrowserClick::~WebBrowserClick() = default;
-void WebBrowserClick::setLoginUrl(const QString& url) { m_loginUrl = url; }
-void WebBrowserClick::showBrowserMaximized() {}
-bool WebBrowserClick::navigateAndWait(const QString&) { return false; }
-bool WebBrowserClick::fillLoginForm(const QString&, const QString&) { return false; }
-void WebBrowserClick::login(const QString&, const QString&) {}
-bool WebBrowserClick::clickApplyButton(const QString&, QString&) { return false; }
-void WebBrowserClick::destroyAll() {}
+#include "browser/BrowserControl.h"
+#include "browser/EventWait.h"
+#include "config/ConfigValues.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QList>
+#include <QWidget>
+
+namespace {
+
+constexpr int kWaitRoundMs = 250;
+constexpr int kMaxWaitRounds = 70;
+constexpr int kButtonInputPauseMs = 2000;
+constexpr int kSubmitPauseMs = 1000;
+constexpr int kAfterApplyClickMs = 250;
+constexpr int kWaitSecondMs = 1000;
+
+const char* const kWindowTitle = "软件后台申请画面(便于查看，一般最小化)";
+
+// Every driver alive, so the program can destroy them after its event loop ends.
+QList<WebBrowserClick*>& liveDrivers()
+{
+    static QList<WebBrowserClick*> drivers;
+    return drivers;
+}
+
+bool isApplyButton(const WebElement& element)
+{
+    return element.className.trimmed() == QLatin1String("btn-buy");
+}
+
+} // namespace
+
+WebBrowserClick::WebBrowserClick()
+{
+    liveDrivers().append(this);
+    QString reason;
+    if (!BrowserControl::engineAvailable(&reason)) {
+        // Without an engine the driver has no browser: every operation fails at once and a login
+        // reports failure, so the panel ends in its failure message instead of waiting forever.
+        qDebug() << "webengine_unavailable" << reason;
+        return;
+    }
+    m_browser = new BrowserControl(this);
+    m_browser->window()->setWindowTitle(QString::fromUtf8(kWindowTitle));
+}
+
+WebBrowserClick::~WebBrowserClick()
+{
+    qDebug() << "xigou~WebBrowserClick";
+    liveDrivers().removeAll(this);
+    // Deletes the window directly: a close request would be refused.
+    delete m_browser;
+    m_browser = nullptr;
+}
+
+void WebBrowserClick::destroyAll()
+{
+    while (!liveDrivers().isEmpty())
+        delete liveDrivers().first();
+}
+
+BrowserControl* WebBrowserClick::browserControl() const
+{
+    return m_browser;
+}
+
+void WebBrowserClick::setLoginUrl(const QString& url)
+{
+    m_loginUrl = url;
+}
+
+void WebBrowserClick::showBrowserMaximized()
+{
+    if (m_browser && m_browser->window())
+        m_browser->window()->showMaximized();
+}
+
+bool WebBrowserClick::navigateAndWait(const QString& url)
+{
+    qDebug() << "waitWebFinish_11";
+    if (!m_browser || !m_browser->window())
+        return false;
+    m_browser->navigate(url);
+    return waitForPage();
+}
+
+bool WebBrowserClick::waitForPage()
+{
+    int counter = 0;
+    int state = m_browser->readyState();
+    while (state != BrowserControl::kComplete) {
+        ++counter;
+        qDebug() << "waitfinish_second_xx" << counter;
+        if (counter > kMaxWaitRounds) {
+            qDebug() << "quit_wait";
+            return false;
+        }
+        // One round lasts 250 ms but ends early once the page reports complete.
+        const EventWait::End end = EventWait::until(kWaitRoundMs, m_browser, &BrowserControl::loadStateChanged, [&] {
+            state = m_browser->readyState();
+            return state == BrowserControl::kComplete;
+        });
+        if (end == EventWait::End::Interrupted) {
+            qDebug() << "quit_wait";
+            return false;
+        }
+        if (end == EventWait::End::TimedOut)
+            state = m_browser->readyState();
+    }
+    return true;
+}
+
+bool WebBrowserClick::fillLoginForm(const QString& account, const QString& password)
+{
+    if (!m_browser) {
+        qDebug() << "webBrowser_NULL,SOQUIT";
+        return false;
+    }
+    QList<WebElement> elements;
+    if (!m_browser->readAllElements(&elements)) {
+        qDebug() << "get_Document_error";
+        return false;
+    }
+    bool clicked = false;
+    for (int i = 0; i < elements.size() && !clicked; ++i) {
+        const WebElement& element = elements.at(i);
+        if (element.isTextInput) {
+            qDebug() << "getname" << element.name;
+            const QString name = element.name.toLower();
+            if (name == QLatin1String("name")) {
+                if (m_browser->setElementValue(element, account))
+                    qDebug() << "成功写入用户名";
+            } else if (name == QLatin1String("pass")) {
+                if (m_browser->setElementValue(element, password))
+                    qDebug() << "成功写入密码";
+            }
+        }
+        if (element.isButtonInput) {
+            EventWait::sleep(kButtonInputPauseMs);
+            if (element.type == QLatin1String("submit")) {
+                qDebug() << "成功点击登录";
+                // The page that answers the submit is the one to judge the login by.
+                m_browser->expectNavigation();
+                if (!m_browser->clickElement(element))
+                    continue; // gone, or the page moved on: the form was not submitted
+                clicked = true;
+                for (int round = 0; round < 3; ++round)
+                    EventWait::sleep(kSubmitPauseMs);
+                // A no-op once the answer page has replaced the form.
+                m_browser->clickElement(element);
+            }
+        }
+    }
+    return clicked;
+}
+
+bool WebBrowserClick::loginAccepted()
+{
+    // Even when the answer page does not complete in time, the page shown is judged.
+    waitForPage();
+    QList<WebElement> elements;
+    if (!m_browser->readAllElements(&elements))
+        return false;
+    for (const WebElement& element : elements) {
+        if (element.isInput && element.name.toLower() == QLatin1String("pass"))
+            return false;
+    }
+    return true;
+}
+
+void WebBrowserClick::login(const QString& account, const QString& password)
+{
+    if (!m_browser) {
+        qDebug() << "webBrowser_NULL,SOQUIT";
+        emit sigLoginFail();
+        return;
+    }
+    if (!navigateAndWait(m_loginUrl))
+        return;
+    qDebug() << "loginurl_load_finish";
+    const bool accepted = fillLoginForm(account, password) && loginAccepted();
+    qDebug() << "login_checked" << (accepted ? "accepted" : "refused");
+    if (accepted)
+        emit sigLoginSucess();
+    else
+        emit sigLoginFail();
+}
+
+bool WebBrowserClick::clickApplyButton(const QString& url, QString& buttonText)
+{
+    if (!navigateAndWait(url))
+        return false;
+    qDebug() << "clickurl_load_finish" << url;
+    QList<WebElement> elements;
+    if (!m_browser->readAllElements(&elements)) {
+        qDebug() << "get_Document_error";
+        return false;
+    }
+    bool result = false;
+    bool found = false;
+    for (int i = 0; i < elements.size() && !found; ++i) {
+        const WebElement& element = elements.at(i);
+        if (!isApplyButton(element))
+            continue;
+        // The caption before the click is what the grab runs judge.
+        QString caption;
+        m_browser->elementText(element, &caption);
+        buttonText = caption;
+        qDebug() << "startClick_" << buttonText;
+        result = m_browser->clickElement(element);
+        EventWait::sleep(kAfterApplyClickMs);
+        found = true;
+        if (G_WAIT_SEC > 0) {
+            for (int round = 0; round < G_WAIT_SEC + 1; ++round) {
+                EventWait::sleep(kWaitSecondMs);
+                qDebug() << "cccccccccc";
+                QCoreApplication::processEvents();
+                qDebug() << "ddddddddd";
+            }
+        }
+    }
+    qDebug() << "clickurl_load_finish__end";
+    return result;
+}

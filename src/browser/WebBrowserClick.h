@@ -3,8 +3,11 @@
 #include <QObject>
 #include <QString>
 
+class BrowserControl;
+
 // Drives one browser window: loads pages and waits for them, fills and submits the login form,
 // clicks a product page's apply button. Created by the login panel, one per login attempt.
+// Every wait processes events, so callers may be entered again while an operation runs.
 class WebBrowserClick : public QObject
 {
     Q_OBJECT
@@ -23,10 +26,19 @@ public:
     // Destroys every driver still alive (called once before the application object goes).
     static void destroyAll();
 
+    // The browser this driver works in; null when no web engine could be started.
+    BrowserControl* browserControl() const;
+
 signals:
     void sigLoginSucess();
     void sigLoginFail();
 
 private:
+    // Waits in rounds of 250 ms (at most 70) until the newest page is complete.
+    bool waitForPage();
+    // After the submit clicks: waits for the following page and tells whether it left the login form.
+    bool loginAccepted();
+
     QString m_loginUrl;
+    BrowserControl* m_browser = nullptr;
 };

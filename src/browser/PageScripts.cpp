@@ -1,0 +1,116 @@
+#include "browser/PageScripts.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace PageScripts {
+
+namespace {
+
+// Finds or creates the record of the current document. `t` is the token for a new record.
+const char* const kRecord = R"JS(
+    var k = window.__korvel;
+    if (!k || k.document !== document) {
+        k = { document: document, token: t, scan: null, els: [] };
+        window.__korvel = k;
+    }
+)JS";
+
+// The element of a handle, or null when the handle belongs to another document or scan,
+// or the element has left the document since.
+const char* const kElement = R"JS(
+    var k = window.__korvel;
+    if (!k || k.document !== document || k.scan !== s) return false;
+    var el = k.els[i];
+    if (!el || !el.isConnected) return false;
+)JS";
+
+QString call(const QString& params, const QString& body, const QString& args)
+{
+    return QStringLiteral("(function(%1){'use strict';%2})(%3)").arg(params, body, args);
+}
+
+QString handleArgs(const QString& scanId, int index)
+{
+    return jsonString(scanId) + QLatin1Char(',') + QString::number(index);
+}
+
+} // namespace
+
+QString jsonString(const QString& value)
+{
+    const QJsonArray wrapped{value};
+    QString json = QString::fromUtf8(QJsonDocument(wrapped).toJson(QJsonDocument::Compact));
+    json = json.mid(1, json.size() - 2);
+    // Line and paragraph separators are valid in JSON but ended string literals in older engines.
+    json.replace(QChar(0x2028), QLatin1String("\\u2028"));
+    json.replace(QChar(0x2029), QLatin1String("\\u2029"));
+    return json;
+}
+
+QString documentState(const QString& newToken)
+{
+    return call(QStringLiteral("t"),
+                QString::fromLatin1(kRecord) + QStringLiteral("return [k.token, String(document.readyState)];"),
+                jsonString(newToken));
+}
+
+QString scanElements(const QString& newToken, const QString& scanId)
+{
+    static const QString body = QString::fromLatin1(kRecord) + QStringLiteral(R"JS(
+    var all = document.getElementsByTagName('*');
+    var els = [], rows = [];
+    var textTypes = ['text', 'password', 'email', 'search', 'tel', 'url', 'number', 'hidden'];
+    var buttonTypes = ['button', 'submit', 'reset'];
+    for (var n = 0; n < all.length; ++n) {
+        var el = all[n];
+        var kind = 0, name = '', type = '';
+        if (el.localName === 'input' && el.namespaceURI === 'http://www.w3.org/1999/xhtml') {
+            kind = 1;
+            var normal = String(el.type).toLowerCase();
+            if (textTypes.indexOf(normal) >= 0) kind |= 2;
+            if (buttonTypes.indexOf(normal) >= 0) kind |= 4;
+            name = el.getAttribute('name') || '';
+            type = el.hasAttribute('type') ? el.getAttribute('type') : normal;
+        }
+        els.push(el);
+        rows.push([kind, el.getAttribute('class') || '', name, type]);
+    }
+    k.scan = s;
+    k.els = els;
+    return [k.token, rows];
+)JS");
+    return call(QStringLiteral("t,s"), body, jsonString(newToken) + QLatin1Char(',') + jsonString(scanId));
+}
+
+QString elementText(const QString& scanId, int index)
+{
+    return call(QStringLiteral("s,i"),
+                QString::fromLatin1(kElement) + QStringLiteral("var text = el.innerText; return typeof text === 'string' ? text : String(el.textContent);"),
+                handleArgs(scanId, index));
+}
+
+QString setElementValue(const QString& scanId, int index, const QString& value)
+{
+    return call(QStringLiteral("s,i,v"),
+                QString::fromLatin1(kElement) + QStringLiteral("if (!('value' in el)) return false; el.value = v; return true;"),
+                handleArgs(scanId, index) + QLatin1Char(',') + jsonString(value));
+}
+
+QString clickElement(const QString& scanId, int index)
+{
+    return call(QStringLiteral("s,i"),
+                QString::fromLatin1(kElement) + QStringLiteral("if (typeof el.click !== 'function') return false; el.click(); return true;"),
+                handleArgs(scanId, index));
+}
+
+QString loadDuration()
+{
+    return QStringLiteral(R"JS((function(){
+    var entries = performance.getEntriesByType('navigation');
+    if (!entries.length || !(entries[0].loadEventEnd > 0)) return -1;
+    return entries[0].loadEventEnd;
+})())JS");
+}
+
+} // namespace PageScripts

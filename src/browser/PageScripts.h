@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// Every piece of JavaScript the program runs in a page lives here. The scripts run in the
+// application's own world, so the page's scripts can neither see nor replace what they keep.
+// Values go in as JSON arguments of a function expression, never spliced into the script body.
+//
+// Per document the scripts keep one record on the application world's window:
+//   window.__korvel = { document, token, scan, els }
+// "document" detects a window object that outlived its document; "token" names the document for
+// the ready state; "scan" names the latest element scan and "els" holds its elements, so a handle
+// (scan id, position) taken from one document never reaches an element of a later one.
+namespace PageScripts {
+
+// Returns [token, document.readyState]; the token is set to `newToken` on a document without one.
+QString documentState(const QString& newToken);
+
+// Stores every element of the document in order under the scan id and returns
+// [token, [[kind, class, name, type], ...]]; kind: 1 = <input>, 2 = text-input view, 4 = button-input view.
+QString scanElements(const QString& newToken, const QString& scanId);
+
+// Rendered text of a scanned element, or false when the handle no longer reaches it.
+QString elementText(const QString& scanId, int index);
+// Sets the value of a scanned element; true when done.
+QString setElementValue(const QString& scanId, int index, const QString& value);
+// Synthetic click (handlers run, forms submit); true when done.
+QString clickElement(const QString& scanId, int index);
+
+// Load timing of the current document in ms from the start of its navigation to the end of its
+// load event, or -1 while unknown (used by measurements).
+QString loadDuration();
+
+// A JSON text of `value` that is safe to use as a JavaScript expression.
+QString jsonString(const QString& value);
+
+} // namespace PageScripts

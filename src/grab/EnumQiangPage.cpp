@@ -1,4 +1,574 @@
 #include "grab/EnumQiangPage.h"
 
-// Placeholder until the enumerated-grab page lands.
-EnumQiangPage::EnumQiangPage(QWidget* parent) : QWidget(parent) {}
+#include "accounts/LoginState.h"
+#include "browser/WebBrowserClick.h"
+#include "config/ConfigFile.h"
+#include "config/ConfigValues.h"
+#include "grab/EnumGrabStates.h"
+#include "grab/ListPageParser.h"
+#include "grab/ListUrls.h"
+#include "grab/ProductTable.h"
+#include "kit/AppShutdown.h"
+#include "kit/Clock.h"
+#include "kit/CommonKor.h"
+#include "kit/ExternalLinks.h"
+#include "kit/MessageBoxes.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+bool G_ENUM_PAUSE = false;
+
+namespace {
+
+const QString kNoticeTitle = QStringLiteral("提示");
+const QColor kCollectedColor(0, 0, 204);
+const QColor kResultColor(255, 0, 0);
+
+QPushButton* okButton(const QString& text, const QSize& size)
+{
+    auto* button = new QPushButton(text);
+    G_COMMON->setupOkButton(button, size);
+    return button;
+}
+
+} // namespace
+
+QString EnumQiangPage::Entry::text() const
+{
+    return QString::number(ProductTable::rowOf(row)) + QStringLiteral("^^") + link;
+}
+
+EnumQiangPage::EnumQiangPage(QWidget* parent)
+    : QWidget(parent),
+      m_sortKey(QStringLiteral("default")),
+      m_sortOrder(QStringLiteral("asc")),
+      m_categoryCode(QStringLiteral("list"))
+{
+    G_ENUM_PAUSE = false;
+
+    m_table = new QTableWidget(this);
+    initTable();
+
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->addWidget(buildGrabBox());
+    rightColumn->addWidget(buildDirectoryBox());
+    rightColumn->addWidget(buildSortBox());
+    rightColumn->addWidget(buildCategoryBox());
+
+    auto* mainBox = new QGroupBox(QStringLiteral("枚举抢购"), this);
+    auto* boxLayout = new QHBoxLayout(mainBox);
+    boxLayout->addWidget(m_table, 14);
+    boxLayout->addLayout(rightColumn, 2);
+
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->addWidget(mainBox);
+
+    connect(m_table, &QTableWidget::doubleClicked, this, &EnumQiangPage::slotTableDoubleClicked);
+    connect(m_table, &QTableWidget::cellChanged, this, &EnumQiangPage::slotChangeTableTest);
+    connect(m_table, &QTableWidget::clicked, this, &EnumQiangPage::slotTableClicked);
+
+    // Connected first, so ticking it at start-up writes the stored value back once.
+    connect(m_jianLouCheckBox, &QCheckBox::stateChanged, this, &EnumQiangPage::slotEnumJianLou);
+    if (G_ENUM_JIANLOU == 1)
+        m_jianLouCheckBox->setChecked(true);
+}
+
+QWidget* EnumQiangPage::buildGrabBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("采集抢购"), this);
+
+    m_fromPageEdit = new QLineEdit(QStringLiteral("1"), box);
+    m_fromPageEdit->setFixedWidth(22);
+    m_toPageEdit = new QLineEdit(QStringLiteral("1"), box);
+    m_toPageEdit->setFixedWidth(22);
+    m_jianLouCheckBox = new QCheckBox(QStringLiteral("开启待追加"), box);
+    auto* pageRow = new QHBoxLayout;
+    pageRow->addWidget(new QLabel(QStringLiteral("第"), box));
+    pageRow->addWidget(m_fromPageEdit);
+    pageRow->addWidget(new QLabel(QStringLiteral("页到"), box));
+    pageRow->addWidget(m_toPageEdit);
+    pageRow->addWidget(new QLabel(QStringLiteral("页"), box));
+    pageRow->addWidget(m_jianLouCheckBox);
+
+    m_collectButton = okButton(QStringLiteral("采集"), QSize(48, 25));
+    m_grabButton = okButton(QStringLiteral("抢购"), QSize(48, 25));
+    m_pauseButton = okButton(QStringLiteral("暂停"), QSize(48, 25));
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(m_collectButton);
+    runRow->addWidget(m_grabButton);
+    runRow->addWidget(m_pauseButton);
+
+    m_clearButton = okButton(QStringLiteral("清空所有"), QSize(72, 25));
+    m_selectAllButton = okButton(QStringLiteral("全选"), QSize(72, 25));
+    auto* tableRow = new QHBoxLayout;
+    tableRow->addWidget(m_clearButton);
+    tableRow->addWidget(m_selectAllButton);
+
+    auto* layout = new QVBoxLayout(box);
+    layout->addLayout(pageRow);
+    layout->addLayout(runRow);
+    layout->addLayout(tableRow);
+
+    connect(m_collectButton, &QPushButton::clicked, this, &EnumQiangPage::slotCaiJi);
+    connect(m_grabButton, &QPushButton::clicked, this, &EnumQiangPage::slotQiangGou);
+    connect(m_pauseButton, &QPushButton::clicked, this, &EnumQiangPage::slotPause);
+    connect(m_clearButton, &QPushButton::clicked, this, &EnumQiangPage::slotClear);
+    connect(m_selectAllButton, &QPushButton::clicked, this, &EnumQiangPage::slotQuanXuan);
+    return box;
+}
+
+QWidget* EnumQiangPage::buildDirectoryBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("目录"), this);
+    m_directoryRadio = new QRadioButton(QStringLiteral("商品总汇"), box);
+    m_directoryRadio->setChecked(true);
+    m_directoryGroup = new QButtonGroup(this);
+    m_directoryGroup->setExclusive(true);
+    m_directoryGroup->addButton(m_directoryRadio, 0);
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(m_directoryRadio);
+    connect(m_directoryGroup, &QButtonGroup::idClicked, this, &EnumQiangPage::slotDirClick);
+    return box;
+}
+
+QWidget* EnumQiangPage::buildSortBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("排序方式"), this);
+    m_defaultCombo = new QComboBox(box);
+    m_timeCombo = new QComboBox(box);
+    m_popularityCombo = new QComboBox(box);
+    m_priceCombo = new QComboBox(box);
+    m_copiesCombo = new QComboBox(box);
+
+    m_defaultCombo->addItem(QStringLiteral("按照网站默认"));
+    // Connected before the items go in: filling them sets the order to "asc".
+    const QList<QPair<QComboBox*, QStringList>> sortedCombos = {
+        {m_timeCombo, {QStringLiteral("时间从长往短"), QStringLiteral("时间从短往长")}},
+        {m_popularityCombo, {QStringLiteral("人气从低到高"), QStringLiteral("人气从高到低")}},
+        {m_priceCombo, {QStringLiteral("价格从低到高"), QStringLiteral("价格从高到低")}},
+        {m_copiesCombo, {QStringLiteral("份数从少到多"), QStringLiteral("份数从多到少")}},
+    };
+    for (const auto& combo : sortedCombos) {
+        connect(combo.first, &QComboBox::currentIndexChanged, this, &EnumQiangPage::slotPaixuComobo);
+        combo.first->addItems(combo.second);
+    }
+
+    m_sortGroup = new QButtonGroup(this);
+    m_sortGroup->setExclusive(true);
+    auto* layout = new QVBoxLayout(box);
+    for (int id = 0; id < 5; ++id) {
+        auto* radio = new QRadioButton(box);
+        m_sortGroup->addButton(radio, id);
+        auto* row = new QHBoxLayout;
+        row->addWidget(radio, 1);
+        row->addWidget(sortCombo(id), 12);
+        layout->addLayout(row);
+        sortCombo(id)->setEnabled(id == 0);
+    }
+    m_sortGroup->button(0)->setChecked(true);
+    connect(m_sortGroup, &QButtonGroup::idClicked, this, &EnumQiangPage::slotPaixuRadioClick);
+    return box;
+}
+
+QWidget* EnumQiangPage::buildCategoryBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("分类"), this);
+    m_categoryGroup = new QButtonGroup(this);
+    m_categoryGroup->setExclusive(true);
+    auto* grid = new QGridLayout(box);
+    for (int id = 0; id < ListUrls::categoryCount(); ++id) {
+        auto* radio = new QRadioButton(ListUrls::categoryLabel(id), box);
+        m_categoryGroup->addButton(radio, id);
+        grid->addWidget(radio, id / 2, id % 2);
+    }
+    m_categoryGroup->button(0)->setChecked(true);
+    connect(m_categoryGroup, &QButtonGroup::idClicked, this, &EnumQiangPage::slotFenLeiClick);
+    return box;
+}
+
+void EnumQiangPage::initTable()
+{
+    ProductTable::setup(m_table,
+                        {QStringLiteral("商品名称"), QStringLiteral("缩略图"), QStringLiteral("下单价"),
+                         QStringLiteral("剩余份数"), QStringLiteral("抢购价"), QStringLiteral("申请状态"),
+                         QStringLiteral("商品状态"), QStringLiteral("商品链接(双击可打开)"), QStringLiteral("图片链接")},
+                        {135, 50, 80, 60, 65, 65, 65, 165, 165});
+}
+
+QComboBox* EnumQiangPage::sortCombo(int id) const
+{
+    switch (id) {
+    case 0:
+        return m_defaultCombo;
+    case 1:
+        return m_timeCombo;
+    case 2:
+        return m_popularityCombo;
+    case 3:
+        return m_priceCombo;
+    case 4:
+        return m_copiesCombo;
+    default:
+        return nullptr;
+    }
+}
+
+void EnumQiangPage::showNotice(const QString& text)
+{
+    G_COMMON->showMessageBox(kNoticeTitle, QStringLiteral("<font color='red' size=5><B>%1</B></font>").arg(text), this);
+}
+
+bool EnumQiangPage::waitingMode() const
+{
+    return m_jianLouCheckBox->isChecked() && G_ENUM_JIANLOU == 1;
+}
+
+void EnumQiangPage::slotQuanXuan()
+{
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const QTableWidgetItem* old = m_table->item(row, NameColumn);
+        QTableWidgetItem* item = ProductTable::centeredItem(old ? old->text() : QString());
+        item->setCheckState(Qt::Checked);
+        m_table->setItem(row, NameColumn, item);
+    }
+}
+
+void EnumQiangPage::slotClear()
+{
+    if (!MessageBoxes::question(kNoticeTitle, QStringLiteral("是否确定清空所有采集数据？"), nullptr))
+        return;
+    m_table->setRowCount(0);
+    m_table->clearContents();
+}
+
+void EnumQiangPage::slotEnumJianLou(int state)
+{
+    qDebug() << "value" << state;
+    int value = 0;
+    if (state == Qt::Unchecked)
+        value = 0;
+    else if (state == Qt::Checked)
+        value = 1;
+    else
+        return;
+    ConfigFile::writeInt(QStringLiteral("main/enum_jianlou"), value);
+    G_ENUM_JIANLOU = value;
+}
+
+void EnumQiangPage::slotPaixuComobo(int index)
+{
+    const QString order = ListUrls::sortOrder(index);
+    if (!order.isEmpty())
+        m_sortOrder = order;
+}
+
+void EnumQiangPage::slotPaixuRadioClick(int id)
+{
+    const QString key = ListUrls::sortKey(id);
+    if (key.isEmpty())
+        return;
+    m_sortKey = key;
+    for (int row = 0; row < 5; ++row)
+        sortCombo(row)->setEnabled(row == id);
+}
+
+void EnumQiangPage::slotFenLeiClick(int id)
+{
+    const QString code = ListUrls::categoryCode(id);
+    if (!code.isEmpty())
+        m_categoryCode = code;
+}
+
+void EnumQiangPage::slotDirClick(int) {}
+
+void EnumQiangPage::slotTableDoubleClicked(const QModelIndex& index)
+{
+    if (index.column() != LinkColumn && index.column() != ImageLinkColumn)
+        return;
+    if (const QTableWidgetItem* item = m_table->currentItem())
+        ExternalLinks::open(QUrl(item->text()));
+}
+
+void EnumQiangPage::slotChangeTableTest(int row, int column)
+{
+    // Styling the cell changes it again; those nested changes need no handling.
+    if (m_stylingCell)
+        return;
+    QTableWidgetItem* item = m_table->item(row, column);
+    if (!item)
+        return;
+    m_stylingCell = true;
+    const Qt::Alignment centred = Qt::AlignHCenter | Qt::AlignVCenter;
+    if (item->textAlignment() != int(centred))
+        item->setTextAlignment(centred);
+    if (item->checkState() == Qt::Checked)
+        G_COMMON->setItemStyle(item, QString(), kResultColor, true);
+    else if (column == NameColumn)
+        G_COMMON->setItemStyle(item, QString(), QColor(0, 0, 0), false);
+    m_stylingCell = false;
+}
+
+void EnumQiangPage::slotTableClicked(const QModelIndex& index)
+{
+    if (index.column() != ThumbnailColumn)
+        return;
+    const QTableWidgetItem* item = m_table->item(index.row(), ImageLinkColumn);
+    const QString imageLink = item ? item->text() : QString();
+    ProductTable::showPreview(G_COMMON->getUrlPixmap(imageLink));
+}
+
+// ---- collecting ----
+
+void EnumQiangPage::slotCaiJi()
+{
+    const int fromPage = ListUrls::pageNumber(m_fromPageEdit->text());
+    const int toPage = ListUrls::pageNumber(m_toPageEdit->text());
+    switch (ListUrls::checkRange(fromPage, toPage)) {
+    case ListUrls::RangeCheck::WrongOrder:
+        showNotice(QStringLiteral("采集页数必须按照从小到达顺序"));
+        return;
+    case ListUrls::RangeCheck::NotPositive:
+        showNotice(QStringLiteral("采集页数必须都大于0"));
+        return;
+    case ListUrls::RangeCheck::Ok:
+        break;
+    }
+
+    const QString base = G_ALL_GOODS_URL;
+    const QString sortKey = m_sortKey;
+    const QString order = m_sortOrder;
+    const QString category = m_categoryCode;
+    const bool waiting = waitingMode();
+    QPointer<EnumQiangPage> self(this);
+    for (int page = fromPage; page <= toPage; ++page) {
+        if (sortKey == QLatin1String("default"))
+            qDebug() << "goodurlgoodurl" << ListUrls::categoryBase(base, category);
+        const QString url = ListUrls::pageUrl(base, sortKey, order, category, waiting, page);
+        qDebug() << "goodurl" << url;
+        const QString html = G_COMMON->getUrlHtml(url);
+        if (!self || AppShutdown::isClosing())
+            return;
+        parseListPage(html);
+        if (!self || AppShutdown::isClosing())
+            return;
+    }
+    showNotice(QStringLiteral("所有商品已经采集完毕!"));
+    m_grabButton->setEnabled(true);
+}
+
+void EnumQiangPage::parseListPage(const QString& page)
+{
+    QSet<QString> known;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        if (const QTableWidgetItem* item = m_table->item(row, LinkColumn))
+            known.insert(item->text());
+    }
+    const ListPageResult result = ListPageParser::parse(page, waitingMode(), known);
+
+    // All rows first, then the page's thumbnails: fetching waits, and rows may go meanwhile.
+    QList<QPair<QPersistentModelIndex, QString>> thumbnails;
+    for (const ListProduct& product : result.products) {
+        appendProductRow(product);
+        const int row = m_table->rowCount() - 1;
+        if (!product.imageLink.isEmpty())
+            thumbnails.append({ProductTable::rowHandle(m_table, row), product.imageLink});
+    }
+
+    QPointer<EnumQiangPage> self(this);
+    for (const auto& thumbnail : thumbnails) {
+        const QPixmap picture = G_COMMON->getUrlPixmap(thumbnail.second);
+        if (!self || AppShutdown::isClosing())
+            return;
+        const int row = ProductTable::rowOf(thumbnail.first);
+        if (row >= 0)
+            ProductTable::setThumbnail(m_table, row, ThumbnailColumn, picture);
+    }
+}
+
+void EnumQiangPage::appendProductRow(const ListProduct& product)
+{
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
+
+    QTableWidgetItem* name = ProductTable::centeredItem(product.title);
+    name->setCheckState(Qt::Unchecked);
+    m_table->setItem(row, NameColumn, name);
+    ProductTable::setThumbnail(m_table, row, ThumbnailColumn, QPixmap());
+    m_table->setItem(row, OrderPriceColumn, ProductTable::centeredItem(product.orderPrice));
+    m_table->setItem(row, RemainingColumn, ProductTable::centeredItem(product.remaining));
+    m_table->setItem(row, GrabPriceColumn, ProductTable::centeredItem(product.grabPrice));
+
+    QTableWidgetItem* applyState = ProductTable::centeredItem(QString());
+    G_COMMON->setItemStyle(applyState, QStringLiteral("待申请"), kCollectedColor, false);
+    m_table->setItem(row, ApplyStateColumn, applyState);
+    QTableWidgetItem* productState = ProductTable::centeredItem(QString());
+    G_COMMON->setItemStyle(productState, product.state, kCollectedColor, false);
+    m_table->setItem(row, ProductStateColumn, productState);
+
+    m_table->setItem(row, LinkColumn, ProductTable::centeredItem(product.link));
+    m_table->setItem(row, ImageLinkColumn, ProductTable::centeredItem(product.imageLink));
+}
+
+// ---- grab run ----
+
+bool EnumQiangPage::hasCheckedRow() const
+{
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const QTableWidgetItem* item = m_table->item(row, NameColumn);
+        if (item && item->checkState() == Qt::Checked)
+            return true;
+    }
+    return false;
+}
+
+QList<EnumQiangPage::Entry> EnumQiangPage::getCheckedRows() const
+{
+    QList<Entry> entries;
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const QTableWidgetItem* item = m_table->item(row, NameColumn);
+        if (!item || item->checkState() != Qt::Checked)
+            continue;
+        const QTableWidgetItem* link = m_table->item(row, LinkColumn);
+        entries.append({ProductTable::rowHandle(m_table, row), link ? link->text() : QString()});
+    }
+    return entries;
+}
+
+bool EnumQiangPage::isTicked(const QPersistentModelIndex& handle) const
+{
+    const int row = ProductTable::rowOf(handle);
+    if (row < 0)
+        return false;
+    const QTableWidgetItem* item = m_table->item(row, NameColumn);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void EnumQiangPage::showResult(const QPersistentModelIndex& handle, const QString& result, int pass)
+{
+    const int row = ProductTable::rowOf(handle);
+    if (row < 0)
+        return;
+    const EnumGrabStates states = EnumGrabStates::forResult(result, pass, G_ENUM_JIANLOU);
+    if (states.isEmpty())
+        return;
+    QTableWidgetItem* applyState = m_table->item(row, ApplyStateColumn);
+    if (!applyState) {
+        applyState = ProductTable::centeredItem(QString());
+        m_table->setItem(row, ApplyStateColumn, applyState);
+    }
+    G_COMMON->setItemStyle(applyState, states.applyState, kResultColor, true);
+    QTableWidgetItem* productState = m_table->item(row, ProductStateColumn);
+    if (!productState) {
+        productState = ProductTable::centeredItem(QString());
+        m_table->setItem(row, ProductStateColumn, productState);
+    }
+    G_COMMON->setItemStyle(productState, states.productState, kResultColor, true);
+}
+
+void EnumQiangPage::endRun()
+{
+    m_collectButton->setEnabled(true);
+    m_grabButton->setEnabled(true);
+    m_grabRunning = false;
+}
+
+bool EnumQiangPage::runEnds()
+{
+    if (G_ENUM_PAUSE) {
+        qDebug() << "暂停所有操作";
+        G_ENUM_PAUSE = false;
+        endRun();
+        return true;
+    }
+    if (AppShutdown::isClosing()) {
+        endRun();
+        return true;
+    }
+    return false;
+}
+
+void EnumQiangPage::slotQiangGou()
+{
+    if (!hasCheckedRow()) {
+        showNotice(QStringLiteral("请检查是否采集到或是否选择商品"));
+        return;
+    }
+    if (!G_LOGGED_IN) {
+        showNotice(QStringLiteral("请先登录，再抢购。"));
+        return;
+    }
+
+    m_collectButton->setEnabled(false);
+    m_grabButton->setEnabled(false);
+    m_grabRunning = true;
+    QPointer<EnumQiangPage> self(this);
+    int pass = 0;
+    for (;;) {
+        ++pass;
+        G_COMMON->waitMsec(250);
+        if (!self)
+            return;
+        // Also once per pass: a pass without ticked rows still ends on a confirmed pause.
+        if (runEnds())
+            return;
+
+        const QList<Entry> entries = getCheckedRows();
+        QStringList texts;
+        for (const Entry& entry : entries)
+            texts << entry.text();
+        qDebug() << "start_chongxin_meiju" << texts;
+
+        for (int position = 0; position < entries.size(); ++position) {
+            if (runEnds())
+                return;
+            const Entry& entry = entries.at(position);
+            qDebug() << "ssssurl" << entry.link;
+            if (!isTicked(entry.row))
+                continue;
+
+            qDebug() << "startClickUrlLink_start";
+            QString result;
+            QList<QPointer<WebBrowserClick>> drivers;
+            for (WebBrowserClick* driver : qAsConst(G_LOGIN_BROWSERS))
+                drivers.append(driver);
+            for (const QPointer<WebBrowserClick>& driver : qAsConst(drivers)) {
+                if (!driver || AppShutdown::isClosing())
+                    continue;
+                driver->clickApplyButton(ProductTable::withTimeParameter(entry.link, Clock::now().time()), result);
+                if (!self)
+                    return;
+                qDebug() << "getstr" << result;
+                if (result.trimmed().isEmpty())
+                    result = QStringLiteral("还有机会");
+                showResult(entry.row, result, pass);
+                qDebug() << "current_url" << entry.link;
+                qDebug() << "qiang_num_id" << pass << position;
+            }
+        }
+    }
+}
+
+void EnumQiangPage::slotPause()
+{
+    // While a run goes on it can always be paused, also after its rows were cleared.
+    if (m_table->rowCount() == 0 && !m_grabRunning) {
+        showNotice(QStringLiteral("表中没有商品信息,无需暂停。"));
+        return;
+    }
+    if (MessageBoxes::question(kNoticeTitle, QStringLiteral("是否暂停所有枚举抢购？"), nullptr))
+        G_ENUM_PAUSE = true;
+}

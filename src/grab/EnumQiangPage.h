@@ -1,6 +1,22 @@
 #pragma once
 
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QString>
 #include <QWidget>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+struct ListProduct;
+
+// Pause request of the enumerated grab run: set by slotPause, read and cleared by the run.
+extern bool G_ENUM_PAUSE;
 
 // First tab: collect the site's listed products and apply for the ticked ones.
 class EnumQiangPage : public QWidget
@@ -8,5 +24,109 @@ class EnumQiangPage : public QWidget
     Q_OBJECT
 
 public:
+    // Product table columns.
+    enum Column {
+        NameColumn = 0,
+        ThumbnailColumn = 1,
+        OrderPriceColumn = 2,
+        RemainingColumn = 3,
+        GrabPriceColumn = 4,
+        ApplyStateColumn = 5,
+        ProductStateColumn = 6,
+        LinkColumn = 7,
+        ImageLinkColumn = 8,
+        ColumnCount = 9
+    };
+
+    // A ticked row taken at the start of a pass. The handle survives waits and turns invalid
+    // when the row is removed, so a result never lands on another product's row.
+    struct Entry
+    {
+        QPersistentModelIndex row;
+        QString link;
+        // "row^^link", as the entry appears in the diagnostic log.
+        QString text() const;
+    };
+
     explicit EnumQiangPage(QWidget* parent = nullptr);
+
+    void initTable();
+    // Cuts one list page into products and appends a row for each new one.
+    void parseListPage(const QString& page);
+    bool hasCheckedRow() const;
+    QList<Entry> getCheckedRows() const;
+
+    // Read access for the main window and tests.
+    QTableWidget* table() const { return m_table; }
+    QPushButton* collectButton() const { return m_collectButton; }
+    QPushButton* grabButton() const { return m_grabButton; }
+    QPushButton* pauseButton() const { return m_pauseButton; }
+    QPushButton* clearButton() const { return m_clearButton; }
+    QPushButton* selectAllButton() const { return m_selectAllButton; }
+    QCheckBox* jianLouCheckBox() const { return m_jianLouCheckBox; }
+    QLineEdit* fromPageEdit() const { return m_fromPageEdit; }
+    QLineEdit* toPageEdit() const { return m_toPageEdit; }
+    QButtonGroup* sortGroup() const { return m_sortGroup; }
+    QButtonGroup* categoryGroup() const { return m_categoryGroup; }
+    // The combo of sort row 0..4 (default, time, popularity, price, copies).
+    QComboBox* sortCombo(int id) const;
+    QString sortKey() const { return m_sortKey; }
+    QString sortOrder() const { return m_sortOrder; }
+    QString categoryCode() const { return m_categoryCode; }
+    bool isGrabRunning() const { return m_grabRunning; }
+
+public slots:
+    void slotQuanXuan();
+    void slotClear();
+    void slotPause();
+    void slotEnumJianLou(int state);
+    void slotPaixuComobo(int index);
+    void slotPaixuRadioClick(int id);
+    void slotCaiJi();
+    void slotFenLeiClick(int id);
+    void slotDirClick(int id);
+    void slotTableDoubleClicked(const QModelIndex& index);
+    void slotQiangGou();
+    void slotChangeTableTest(int row, int column);
+    void slotTableClicked(const QModelIndex& index);
+
+private:
+    QWidget* buildGrabBox();
+    QWidget* buildDirectoryBox();
+    QWidget* buildSortBox();
+    QWidget* buildCategoryBox();
+
+    void showNotice(const QString& text);
+    bool waitingMode() const;
+    void appendProductRow(const ListProduct& product);
+    bool isTicked(const QPersistentModelIndex& row) const;
+    void showResult(const QPersistentModelIndex& row, const QString& result, int pass);
+    // True when the run must end now (pause confirmed or window closing); ends it.
+    bool runEnds();
+    void endRun();
+
+    QPushButton* m_pauseButton = nullptr;
+    QCheckBox* m_jianLouCheckBox = nullptr;
+    QLineEdit* m_fromPageEdit = nullptr;
+    QLineEdit* m_toPageEdit = nullptr;
+    QTableWidget* m_table = nullptr;
+    QPushButton* m_collectButton = nullptr;
+    QPushButton* m_grabButton = nullptr;
+    QPushButton* m_clearButton = nullptr;
+    QPushButton* m_selectAllButton = nullptr;
+    QRadioButton* m_directoryRadio = nullptr;
+    QComboBox* m_copiesCombo = nullptr;
+    QComboBox* m_priceCombo = nullptr;
+    QComboBox* m_defaultCombo = nullptr;
+    QComboBox* m_popularityCombo = nullptr;
+    QComboBox* m_timeCombo = nullptr;
+    QString m_sortKey;
+    QString m_sortOrder;
+    QString m_categoryCode;
+
+    QButtonGroup* m_sortGroup = nullptr;
+    QButtonGroup* m_categoryGroup = nullptr;
+    QButtonGroup* m_directoryGroup = nullptr;
+    bool m_grabRunning = false;
+    bool m_stylingCell = false;
 };

@@ -8,6 +8,7 @@
 namespace {
 QString g_appFolder;
 QString g_executablePath;
+QString g_appDataBase;
 } // namespace
 
 namespace AppPaths {
@@ -38,7 +39,14 @@ void setExecutablePathForTests(const QString& path)
 
 QString appDataBase()
 {
+    if (!g_appDataBase.isEmpty())
+        return g_appDataBase;
     return Platform::appDataBase();
+}
+
+void setAppDataBaseForTests(const QString& folder)
+{
+    g_appDataBase = folder;
 }
 
 QString userConfigFolder()

@@ -15,6 +15,7 @@ void setExecutablePathForTests(const QString& path);
 
 // Base of the per-user data folder ("APPDATA" on Windows), decoded; empty when unknown.
 QString appDataBase();
+void setAppDataBaseForTests(const QString& folder); // empty: back to the real folder
 
 // The per-user configuration folder that holds the key of the stored secrets.
 QString userConfigFolder();

@@ -1,0 +1,196 @@
+#include "kit/AppPaths.h"
+#include "kit/CommonKor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QStringList g_log;
+
+void collect(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    g_log << text;
+}
+
+QStringList storedLinks()
+{
+    QStringList links;
+    QSqlQuery query(QStringLiteral("select murl from tbProduct"));
+    while (query.next())
+        links << query.value(0).toString();
+    return links;
+}
+
+void insertLink(const QString& link)
+{
+    QSqlQuery query;
+    query.prepare(QStringLiteral("insert into tbProduct(murl) values(?)"));
+    query.addBindValue(link);
+    QVERIFY(query.exec());
+}
+
+} // namespace
+
+// The custom-link database: where it is opened, what is logged, and that it keeps links intact.
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QtMessageHandler m_previous = nullptr;
+    CommonKor m_kit;
+
+    QString path(const QString& name) const { return m_dir->filePath(name); }
+    static QString dbName() { return QSqlDatabase::database().databaseName(); }
+
+    // Sets the data base folder and the application folder, then runs the set-up with the log captured.
+    bool initWith(const QString& dataBase, const QString& appFolder)
+    {
+        AppPaths::setAppDataBaseForTests(dataBase);
+        AppPaths::setAppFolderForTests(appFolder);
+        g_log.clear();
+        m_previous = qInstallMessageHandler(collect);
+        const bool ok = m_kit.initDatabase();
+        qInstallMessageHandler(m_previous);
+        return ok;
+    }
+
+    void makeFile(const QString& name)
+    {
+        QFile file(path(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a folder");
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir().mkpath(path("data")));
+        QVERIFY(QDir().mkpath(path("app")));
+    }
+
+    void cleanup()
+    {
+        QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+        AppPaths::setAppDataBaseForTests(QString());
+        AppPaths::setAppFolderForTests(QString());
+        m_dir.reset();
+    }
+
+    void firstStartCreatesFolderFileAndTable()
+    {
+        QVERIFY(initWith(path("data"), path("app")));
+        const QString folder = QDir::toNativeSeparators(path("data") + "/TarVon");
+        const QString file = QDir::toNativeSeparators(folder + "/mlautarvon.dll");
+        QCOMPARE(g_log, QStringList{folder + "文件夹创建成功"});
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(QDir::toNativeSeparators(dbName()), file);
+        QVERIFY(QSqlDatabase::database().tables().contains("tbProduct"));
+        QVERIFY(storedLinks().isEmpty());
+        QVERIFY(!QFileInfo::exists(path("app/mlautarvon.dll")));
+    }
+
+    void laterStartLoadsLinksInInsertionOrder()
+    {
+        QVERIFY(initWith(path("data"), path("app")));
+        const QStringList links{"http://h/item/3.html", "http://h/item/1.html", "http://h/item/3.html"};
+        for (const QString& link : links)
+            insertLink(link);
+        QVERIFY(initWith(path("data"), path("app")));
+        QVERIFY(g_log.isEmpty()); // no folder line; the failing create statement stays silent
+        QCOMPARE(storedLinks(), links);
+    }
+
+    void existingFileWithOtherTablesIsUsed()
+    {
+        QVERIFY(QDir().mkpath(path("data/TarVon")));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(path("data/TarVon/mlautarvon.dll"));
+            QVERIFY(other.open());
+            QSqlQuery(other).exec("create table tbOther(x integer)");
+            QSqlQuery(other).exec("insert into tbOther values(7)");
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        QVERIFY(initWith(path("data"), path("app")));
+        QVERIFY(g_log.isEmpty());
+        QSqlQuery query("select x from tbOther");
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 7);
+        QVERIFY(QSqlDatabase::database().tables().contains("tbProduct"));
+    }
+
+    void unusableDataFolderFallsBack_data()
+    {
+        QTest::addColumn<QString>("dataBase");
+        QTest::addColumn<QString>("blocker"); // a plain file where a folder would have to be
+        QTest::newRow("base is a file") << "blocked" << "blocked";
+        QTest::newRow("parent missing") << "missing/deeper" << "";
+        QTest::newRow("TarVon is a file") << "data" << "data/TarVon";
+    }
+
+    void unusableDataFolderFallsBack()
+    {
+        QFETCH(QString, dataBase);
+        QFETCH(QString, blocker);
+        if (!blocker.isEmpty())
+            makeFile(blocker);
+        QVERIFY(initWith(path(dataBase), path("app")));
+        const QString folder = QDir::toNativeSeparators(path(dataBase) + "/TarVon");
+        QStringList expected;
+        if (!QFileInfo(folder).isDir())
+            expected << folder + "文件夹创建失败";
+        expected << QDir::toNativeSeparators(folder + "/mlautarvon.dll") + "数据库文件建立失败";
+        QCOMPARE(g_log, expected);
+        QVERIFY(!QFileInfo::exists(path("missing"))); // one level only: no parents are made
+        QCOMPARE(dbName(), path("app") + "/mlautarvon.dll");
+        QVERIFY(QSqlDatabase::database().tables().contains("tbProduct"));
+        insertLink("http://h/item/9.html");
+        QCOMPARE(storedLinks(), QStringList{"http://h/item/9.html"});
+    }
+
+    void bothLocationsFailing()
+    {
+        makeFile("blocked");
+        QVERIFY(!initWith(path("blocked"), path("blocked/app")));
+        QCOMPARE(g_log.size(), 3);
+        QCOMPARE(g_log.last(), path("blocked/app") + "/mlautarvon.dll" + "数据库文件建立失败");
+        QVERIFY(!QSqlDatabase::database(QSqlDatabase::defaultConnection, false).isOpen());
+    }
+
+    // Links are outside input: quotes, semicolons and SQL words must go in and out unchanged.
+    void awkwardLinksAreStoredAndDeleted()
+    {
+        QVERIFY(initWith(path("data"), path("app")));
+        const QStringList links{
+            "http://h/item/1.html?a=\"x\"",
+            "http://h/item/2.html'); drop table tbProduct; --",
+            "http://h/item/3.html;delete from tbProduct",
+            "http://h/item/4.html?q=' or '1'='1",
+            "http://h/item/1.html?a=\"x\"",
+        };
+        for (const QString& link : links)
+            insertLink(link);
+        QVERIFY(initWith(path("data"), path("app")));
+        QCOMPARE(storedLinks(), links);
+
+        QSqlQuery remove;
+        remove.prepare("delete from tbProduct where murl = ?");
+        remove.addBindValue(links.first());
+        QVERIFY(remove.exec());
+        QCOMPARE(storedLinks(), links.mid(1, 3));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"

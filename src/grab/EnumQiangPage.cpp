@@ -390,6 +390,8 @@ void EnumQiangPage::parseListPage(const QString& page)
 
     QPointer<EnumQiangPage> self(this);
     for (const auto& thumbnail : thumbnails) {
+        if (ProductTable::rowOf(thumbnail.first) < 0)
+            continue;
         const QPixmap picture = G_COMMON->getUrlPixmap(thumbnail.second);
         if (!self || AppShutdown::isClosing())
             return;

@@ -1,0 +1,102 @@
+#pragma once
+
+// Shared set-up of the enumerated-grab page tests: a private application folder with its configuration
+// file, the kit object, recorded message boxes and links, and list pages made from the demo catalog.
+
+#include "DemoCatalog.h"
+#include "config/ConfigValues.h"
+#include "grab/EnumQiangPage.h"
+#include "kit/AppPaths.h"
+#include "kit/AppShutdown.h"
+#include "kit/CommonKor.h"
+#include "kit/ExternalLinks.h"
+#include "kit/MessageBoxes.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QList>
+#include <QSettings>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QUrl>
+
+class EnumPageFixture
+{
+public:
+    EnumPageFixture()
+    {
+        AppPaths::setAppFolderForTests(m_dir.path());
+        QFile config(m_dir.filePath(QStringLiteral("tarvon.xdv")));
+        if (config.open(QIODevice::WriteOnly))
+            config.write("[main]\nenum_jianlou=0\n");
+        ConfigDefaults::reset();
+        if (!G_COMMON)
+            new CommonKor;
+        MessageBoxes::setTestMode(true);
+        MessageBoxes::clearShown();
+        MessageBoxes::setObserver({});
+        AppShutdown::resetForTests();
+        G_ENUM_PAUSE = false;
+        ExternalLinks::setOpenerForTests([this](const QUrl& url) {
+            m_opened << url;
+            return true;
+        });
+    }
+
+    ~EnumPageFixture()
+    {
+        ExternalLinks::setOpenerForTests({});
+        MessageBoxes::setObserver({});
+        AppShutdown::resetForTests();
+    }
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QVariant configValue(const QString& key) const
+    {
+        QSettings settings(path(QStringLiteral("tarvon.xdv")), QSettings::IniFormat);
+        return settings.value(key);
+    }
+
+    QList<QUrl> opened() const { return m_opened; }
+
+    // The texts of the boxes shown so far.
+    static QStringList messageTexts()
+    {
+        QStringList texts;
+        for (const MessageBoxes::Request& request : MessageBoxes::shown())
+            texts << request.text;
+        return texts;
+    }
+
+    // A notice of the page: red, bold, size 5.
+    static QString notice(const QString& text) { return QStringLiteral("<font color='red' size=5><B>%1</B></font>").arg(text); }
+
+    static QString cell(const EnumQiangPage& page, int row, int column)
+    {
+        const QTableWidgetItem* item = page.table()->item(row, column);
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+
+    // A list page of the demo site's markup with the given products.
+    static QByteArray listPage(const QString& base, const QList<const DemoProduct*>& products)
+    {
+        return DemoCatalog::listPage(base, QStringLiteral("测试"), products, 1, 1);
+    }
+
+    // The first `count` products of the catalog whose list state is one of `states`.
+    static QList<const DemoProduct*> productsIn(const DemoCatalog& catalog, const QStringList& states, int count)
+    {
+        QList<const DemoProduct*> result;
+        for (const DemoProduct& product : catalog.products()) {
+            if (result.size() < count && states.contains(product.listState))
+                result.append(&product);
+        }
+        return result;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QList<QUrl> m_opened;
+};

@@ -1,0 +1,613 @@
+// The enumerated-grab page: its controls, the product table and the collection from the demo site.
+
+#include "grab/EnumPageFixture.h"
+#include "support/DemoSiteFixture.h"
+
+#include "config/ConfigValues.h"
+#include "grab/EnumQiangPage.h"
+#include "grab/ProductTable.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QColor kBlue(0, 0, 204);
+const QColor kRed(255, 0, 0);
+const QColor kBlack(0, 0, 0);
+
+// Paths of the list pages requested, in order (pictures left out).
+QStringList listRequests(DemoSite& site)
+{
+    QStringList paths;
+    for (const QString& path : site.requestedPaths()) {
+        if (!path.startsWith(QLatin1String("/img/")))
+            paths << path;
+    }
+    return paths;
+}
+
+bool isBold(const QTableWidgetItem* item)
+{
+    return item && item->font().bold();
+}
+
+QColor colour(const QTableWidgetItem* item)
+{
+    return item ? item->foreground().color() : QColor();
+}
+
+} // namespace
+
+class TestEnumPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layoutAndStart();
+    void startsTickedWhenConfigured();
+    void sortChoices();
+    void categoryChoices();
+    void pickUpCheckBoxWritesAtOnce();
+    void tickingStylesNameCells();
+    void doubleClickOpensOnlyLinks();
+    void thumbnailClickShowsPreview();
+    void clearAsksFirst();
+
+    void rangeMessages_data();
+    void rangeMessages();
+    void collectUrls_data();
+    void collectUrls();
+    void collectedRows();
+    void duplicateStopsThePage();
+    void waitingFilter_data();
+    void waitingFilter();
+    void brokenPages_data();
+    void brokenPages();
+    void tableClearedDuringCollection_data();
+    void tableClearedDuringCollection();
+    void closingEndsCollection();
+
+private:
+    // Collects pages from..to with the page's current choices.
+    void collect(EnumQiangPage& page, int from, int to);
+
+    DemoSiteFixture m_site;
+    std::unique_ptr<EnumPageFixture> m_env;
+};
+
+void TestEnumPage::initTestCase()
+{
+    QVERIFY(m_site.isRunning());
+}
+
+void TestEnumPage::init()
+{
+    m_env = std::make_unique<EnumPageFixture>();
+    G_ALL_GOODS_URL = m_site->listUrl();
+    m_site->setDelay(0);
+    m_site.resetRecords();
+}
+
+void TestEnumPage::cleanup()
+{
+    m_env.reset();
+}
+
+void TestEnumPage::collect(EnumQiangPage& page, int from, int to)
+{
+    page.fromPageEdit()->setText(QString::number(from));
+    page.toPageEdit()->setText(QString::number(to));
+    page.collectButton()->click();
+}
+
+void TestEnumPage::layoutAndStart()
+{
+    EnumQiangPage page(nullptr);
+    QTableWidget* table = page.table();
+    QCOMPARE(table->columnCount(), 9);
+    const QStringList headers = {"商品名称", "缩略图", "下单价", "剩余份数", "抢购价",
+                                 "申请状态", "商品状态", "商品链接(双击可打开)", "图片链接"};
+    const QList<int> widths = {135, 50, 80, 60, 65, 65, 65, 165, 165};
+    for (int column = 0; column < 9; ++column) {
+        QCOMPARE(table->horizontalHeaderItem(column)->text(), headers.at(column));
+        QCOMPARE(table->columnWidth(column), widths.at(column));
+    }
+    QVERIFY(!table->horizontalHeader()->sectionsClickable());
+    QCOMPARE(table->focusPolicy(), Qt::NoFocus);
+
+    QCOMPARE(page.collectButton()->text(), QStringLiteral("采集"));
+    QCOMPARE(page.grabButton()->text(), QStringLiteral("抢购"));
+    QCOMPARE(page.pauseButton()->text(), QStringLiteral("暂停"));
+    QCOMPARE(page.clearButton()->text(), QStringLiteral("清空所有"));
+    QCOMPARE(page.selectAllButton()->text(), QStringLiteral("全选"));
+    for (QPushButton* button : {page.collectButton(), page.grabButton(), page.pauseButton()})
+        QCOMPARE(button->size(), QSize(48, 25));
+    for (QPushButton* button : {page.clearButton(), page.selectAllButton()}) {
+        QCOMPARE(button->size(), QSize(72, 25));
+        QCOMPARE(button->objectName(), QStringLiteral("okButton"));
+    }
+    QCOMPARE(page.fromPageEdit()->text(), QStringLiteral("1"));
+    QCOMPARE(page.toPageEdit()->text(), QStringLiteral("1"));
+    QCOMPARE(page.fromPageEdit()->width(), 22);
+    QCOMPARE(page.jianLouCheckBox()->text(), QStringLiteral("开启待追加"));
+    QVERIFY(!page.jianLouCheckBox()->isChecked());
+
+    QCOMPARE(page.sortKey(), QStringLiteral("default"));
+    QCOMPARE(page.sortOrder(), QStringLiteral("asc"));
+    QCOMPARE(page.categoryCode(), QStringLiteral("list"));
+    QCOMPARE(page.sortGroup()->checkedId(), 0);
+    QCOMPARE(page.sortCombo(0)->count(), 1);
+    QCOMPARE(page.sortCombo(0)->itemText(0), QStringLiteral("按照网站默认"));
+    QCOMPARE(page.sortCombo(2)->itemText(1), QStringLiteral("人气从高到低"));
+    QCOMPARE(page.sortCombo(4)->itemText(0), QStringLiteral("份数从少到多"));
+    QVERIFY(page.sortCombo(0)->isEnabled());
+    for (int id = 1; id < 5; ++id)
+        QVERIFY(!page.sortCombo(id)->isEnabled());
+    QCOMPARE(page.categoryGroup()->buttons().size(), 11);
+    QCOMPARE(page.categoryGroup()->checkedId(), 0);
+    QCOMPARE(page.categoryGroup()->button(0)->text(), QStringLiteral("全部商品"));
+    QCOMPARE(page.categoryGroup()->button(10)->text(), QStringLiteral("综合商品"));
+}
+
+void TestEnumPage::startsTickedWhenConfigured()
+{
+    G_ENUM_JIANLOU = 1;
+    G_ENUM_PAUSE = true;
+    EnumQiangPage page(nullptr);
+    QVERIFY(page.jianLouCheckBox()->isChecked());
+    QCOMPARE(m_env->configValue(QStringLiteral("main/enum_jianlou")).toInt(), 1);
+    QCOMPARE(G_ENUM_JIANLOU, 1);
+    QVERIFY(!G_ENUM_PAUSE);
+}
+
+void TestEnumPage::sortChoices()
+{
+    EnumQiangPage page(nullptr);
+    page.sortGroup()->button(2)->click();
+    QCOMPARE(page.sortKey(), QStringLiteral("hits"));
+    QVERIFY(page.sortCombo(2)->isEnabled());
+    QVERIFY(!page.sortCombo(0)->isEnabled());
+    page.sortCombo(2)->setCurrentIndex(1);
+    QCOMPARE(page.sortOrder(), QStringLiteral("desc"));
+
+    // The order stays what the last combo change set, whatever the newly enabled combo shows.
+    page.sortGroup()->button(3)->click();
+    QCOMPARE(page.sortKey(), QStringLiteral("price"));
+    QCOMPARE(page.sortOrder(), QStringLiteral("desc"));
+    QCOMPARE(page.sortCombo(3)->currentIndex(), 0);
+    for (int id = 0; id < 5; ++id)
+        QCOMPARE(page.sortCombo(id)->isEnabled(), id == 3);
+
+    page.sortCombo(3)->setCurrentIndex(1);
+    QCOMPARE(page.sortOrder(), QStringLiteral("desc"));
+    page.sortCombo(3)->setCurrentIndex(0);
+    QCOMPARE(page.sortOrder(), QStringLiteral("asc"));
+    page.slotPaixuComobo(-1);
+    page.slotPaixuComobo(2);
+    QCOMPARE(page.sortOrder(), QStringLiteral("asc"));
+
+    const QStringList keys = {"default", "time", "hits", "price", "num"};
+    for (int id = 0; id < 5; ++id) {
+        page.sortGroup()->button(id)->click();
+        QCOMPARE(page.sortKey(), keys.at(id));
+    }
+    page.slotPaixuRadioClick(7);
+    QCOMPARE(page.sortKey(), QStringLiteral("num"));
+}
+
+void TestEnumPage::categoryChoices()
+{
+    EnumQiangPage page(nullptr);
+    page.categoryGroup()->button(5)->click();
+    QCOMPARE(page.categoryCode(), QStringLiteral("jpnz"));
+    page.categoryGroup()->button(10)->click();
+    QCOMPARE(page.categoryCode(), QStringLiteral("zhsp"));
+    page.slotFenLeiClick(11);
+    page.slotFenLeiClick(-1);
+    QCOMPARE(page.categoryCode(), QStringLiteral("zhsp"));
+    page.categoryGroup()->button(0)->click();
+    QCOMPARE(page.categoryCode(), QStringLiteral("list"));
+}
+
+void TestEnumPage::pickUpCheckBoxWritesAtOnce()
+{
+    EnumQiangPage page(nullptr);
+    page.jianLouCheckBox()->setChecked(true);
+    QCOMPARE(m_env->configValue(QStringLiteral("main/enum_jianlou")).toInt(), 1);
+    QCOMPARE(G_ENUM_JIANLOU, 1);
+    page.jianLouCheckBox()->setChecked(false);
+    QCOMPARE(m_env->configValue(QStringLiteral("main/enum_jianlou")).toInt(), 0);
+    QCOMPARE(G_ENUM_JIANLOU, 0);
+    // A partial state is no value: nothing is written.
+    page.slotEnumJianLou(Qt::PartiallyChecked);
+    QCOMPARE(G_ENUM_JIANLOU, 0);
+}
+
+void TestEnumPage::tickingStylesNameCells()
+{
+    EnumQiangPage page(nullptr);
+    const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购", "即将上线"}, 3);
+    page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
+    QTableWidget* table = page.table();
+    QCOMPARE(table->rowCount(), 3);
+    QVERIFY(!page.hasCheckedRow());
+
+    QSignalSpy changes(table, &QTableWidget::cellChanged);
+    page.selectAllButton()->click();
+    for (int row = 0; row < 3; ++row) {
+        const QTableWidgetItem* name = table->item(row, 0);
+        QCOMPARE(name->checkState(), Qt::Checked);
+        QCOMPARE(name->text(), products.at(row)->title);
+        QVERIFY(isBold(name));
+        QCOMPARE(colour(name), kRed);
+        QCOMPARE(name->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+    }
+    // Styling a cell does not set off an endless chain of further changes.
+    QVERIFY(changes.size() < 20);
+    QVERIFY(page.hasCheckedRow());
+    QCOMPARE(page.getCheckedRows().size(), 3);
+    QCOMPARE(page.getCheckedRows().at(1).text(), QStringLiteral("1^^") + EnumPageFixture::cell(page, 1, 7));
+
+    changes.clear();
+    table->item(1, 0)->setCheckState(Qt::Unchecked);
+    QVERIFY(changes.size() < 5);
+    QVERIFY(!isBold(table->item(1, 0)));
+    QCOMPARE(colour(table->item(1, 0)), kBlack);
+    QCOMPARE(page.getCheckedRows().size(), 2);
+    table->item(1, 0)->setCheckState(Qt::Checked);
+    QVERIFY(isBold(table->item(1, 0)));
+    QCOMPARE(colour(table->item(1, 0)), kRed);
+
+    // Other columns keep their look on a change.
+    table->item(1, 5)->setText(QStringLiteral("x"));
+    QCOMPARE(colour(table->item(1, 5)), kBlue);
+    QVERIFY(!isBold(table->item(1, 5)));
+}
+
+void TestEnumPage::doubleClickOpensOnlyLinks()
+{
+    EnumQiangPage page(nullptr);
+    page.resize(1000, 500);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 1);
+    page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
+    QTableWidget* table = page.table();
+
+    auto doubleClick = [table](int column) {
+        table->scrollToItem(table->item(0, column));
+        const QPoint at = table->visualItemRect(table->item(0, column)).center();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(2);
+    QVERIFY(m_env->opened().isEmpty());
+    doubleClick(7);
+    QCOMPARE(m_env->opened(), QList<QUrl>{QUrl(m_site->productUrl(products.first()->id))});
+    doubleClick(8);
+    QCOMPARE(m_env->opened().size(), 2);
+    QCOMPARE(m_env->opened().last(), QUrl(m_site->imageUrl(products.first()->id)));
+}
+
+void TestEnumPage::thumbnailClickShowsPreview()
+{
+    EnumQiangPage page(nullptr);
+    const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 2);
+    page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
+    auto previews = [] {
+        QList<PreviewSplash*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* splash = qobject_cast<PreviewSplash*>(widget); splash && splash->isVisible())
+                found << splash;
+        }
+        return found;
+    };
+    page.slotTableClicked(page.table()->model()->index(0, 2));
+    QCOMPARE(previews().size(), 0);
+    page.slotTableClicked(page.table()->model()->index(0, 1));
+    QCOMPARE(previews().size(), 1);
+    QCOMPARE(previews().first()->pixmap().size(), QSize(120, 90));
+    page.slotTableClicked(page.table()->model()->index(1, 1));
+    QCOMPARE(previews().size(), 2);
+    // A click closes a preview.
+    QTest::mouseClick(previews().first(), Qt::LeftButton);
+    QTRY_COMPARE(previews().size(), 1);
+    previews().first()->close();
+}
+
+void TestEnumPage::clearAsksFirst()
+{
+    EnumQiangPage page(nullptr);
+    const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 2);
+    page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
+    MessageBoxes::queueQuestionAnswer(false);
+    page.clearButton()->click();
+    QCOMPARE(page.table()->rowCount(), 2);
+    page.clearButton()->click(); // no answer queued: Yes
+    QCOMPARE(page.table()->rowCount(), 0);
+    const QList<MessageBoxes::Request> shown = MessageBoxes::shown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).kind, MessageBoxes::Kind::Question);
+    QCOMPARE(shown.at(0).title, QStringLiteral("提示"));
+    QCOMPARE(shown.at(0).text, QStringLiteral("是否确定清空所有采集数据？"));
+    // Select all on an empty table does nothing.
+    page.slotQuanXuan();
+    QCOMPARE(page.table()->rowCount(), 0);
+}
+
+void TestEnumPage::rangeMessages_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("2 to 1") << "2" << "1" << "采集页数必须按照从小到达顺序";
+    QTest::newRow("3 to 0") << "3" << "0" << "采集页数必须按照从小到达顺序";
+    QTest::newRow("0 to 0") << "0" << "0" << "采集页数必须都大于0";
+    QTest::newRow("letters") << "ab" << "1" << "采集页数必须都大于0";
+    QTest::newRow("negative") << "-1" << "2" << "采集页数必须都大于0";
+}
+
+void TestEnumPage::rangeMessages()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, message);
+    EnumQiangPage page(nullptr);
+    page.fromPageEdit()->setText(from);
+    page.toPageEdit()->setText(to);
+    page.collectButton()->click();
+    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(message)});
+    QCOMPARE(MessageBoxes::shown().first().title, QStringLiteral("提示"));
+    QVERIFY(m_site->requestedPaths().isEmpty());
+    QCOMPARE(page.table()->rowCount(), 0);
+}
+
+void TestEnumPage::collectUrls_data()
+{
+    QTest::addColumn<bool>("categoryBase");
+    QTest::addColumn<int>("sortId");
+    QTest::addColumn<int>("comboIndex");
+    QTest::addColumn<int>("categoryId");
+    QTest::addColumn<bool>("waiting");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("default, list") << false << 0 << 0 << 3 << false << 1 << 3
+                                   << QStringList{"/list?p=1", "/list?p=2", "/list?p=3"};
+    QTest::newRow("default, category base") << true << 0 << 0 << 1 << false << 1 << 3
+                                            << QStringList{"/cat/clnz?p=1", "/cat/clnz?p=2", "/cat/clnz?p=3"};
+    QTest::newRow("price desc") << false << 3 << 1 << 0 << false << 1 << 3
+                                << QStringList{"/list?way=price&order=desc&p=1", "/list?way=price&order=desc&p=2",
+                                               "/list?way=price&order=desc&p=3"};
+    QTest::newRow("time asc, category ignored") << false << 1 << 0 << 4 << false << 2 << 3
+                                                << QStringList{"/list?way=time&order=asc&p=2", "/list?way=time&order=asc&p=3"};
+    QTest::newRow("waiting") << false << 0 << 0 << 0 << true << 1 << 2
+                             << QStringList{"/list?type=wait&p=1", "/list?type=wait&p=2"};
+    QTest::newRow("waiting, category base") << true << 0 << 0 << 6 << true << 3 << 3
+                                            << QStringList{"/cat/smjd?type=wait&p=3"};
+}
+
+void TestEnumPage::collectUrls()
+{
+    QFETCH(bool, categoryBase);
+    QFETCH(int, sortId);
+    QFETCH(int, comboIndex);
+    QFETCH(int, categoryId);
+    QFETCH(bool, waiting);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, expected);
+
+    if (categoryBase)
+        G_ALL_GOODS_URL = m_site->categoryListBase();
+    EnumQiangPage page(nullptr);
+    page.sortGroup()->button(sortId)->click();
+    page.sortCombo(sortId)->setCurrentIndex(1);
+    page.sortCombo(sortId)->setCurrentIndex(comboIndex);
+    page.categoryGroup()->button(categoryId)->click();
+    page.jianLouCheckBox()->setChecked(waiting);
+    page.grabButton()->setEnabled(false);
+    collect(page, from, to);
+
+    QCOMPARE(listRequests(m_site.site()), expected);
+    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+    QVERIFY(page.grabButton()->isEnabled());
+}
+
+void TestEnumPage::collectedRows()
+{
+    EnumQiangPage page(nullptr);
+    collect(page, 1, 1);
+    const auto listed = m_site->catalog().list(QStringLiteral("list"), QStringLiteral("default"),
+                                               QStringLiteral("asc"), false).mid(0, m_site->productsPerPage());
+    QList<const DemoProduct*> expected;
+    for (const DemoProduct* product : listed) {
+        if (product->listState == QStringLiteral("我要抢购") || product->listState == QStringLiteral("即将上线"))
+            expected << product;
+    }
+    QVERIFY(expected.size() > 5);
+    QVERIFY(expected.size() < listed.size());
+
+    QTableWidget* table = page.table();
+    QCOMPARE(table->rowCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        const DemoProduct& product = *expected.at(row);
+        QCOMPARE(EnumPageFixture::cell(page, row, 0), product.title);
+        QCOMPARE(table->item(row, 0)->checkState(), Qt::Unchecked);
+        QVERIFY(!table->item(row, 1));
+        auto* label = qobject_cast<QLabel*>(table->cellWidget(row, 1));
+        QVERIFY(label);
+        QCOMPARE(label->pixmap().size(), QSize(40, 30));
+        QCOMPARE(EnumPageFixture::cell(page, row, 2), DemoCatalog::priceText(product.orderPriceCents));
+        QCOMPARE(EnumPageFixture::cell(page, row, 3), QStringLiteral("%1份").arg(product.remaining));
+        QCOMPARE(EnumPageFixture::cell(page, row, 4), DemoCatalog::priceText(product.grabPriceCents));
+        QCOMPARE(EnumPageFixture::cell(page, row, 5), QStringLiteral("待申请"));
+        QCOMPARE(EnumPageFixture::cell(page, row, 6), product.listState);
+        for (int column : {5, 6}) {
+            QCOMPARE(colour(table->item(row, column)), kBlue);
+            QVERIFY(!isBold(table->item(row, column)));
+        }
+        QCOMPARE(EnumPageFixture::cell(page, row, 7), m_site->productUrl(product.id));
+        QCOMPARE(EnumPageFixture::cell(page, row, 8), m_site->imageUrl(product.id));
+        for (int column : {0, 2, 3, 4, 5, 6, 7, 8})
+            QCOMPARE(table->item(row, column)->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+    }
+
+    // A second collection of the same page stops at its first block: nothing new.
+    MessageBoxes::clearShown();
+    collect(page, 1, 1);
+    QCOMPARE(table->rowCount(), expected.size());
+    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+}
+
+void TestEnumPage::duplicateStopsThePage()
+{
+    const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购", "即将上线"}, 6);
+    const QString base = m_site->baseUrl().toString();
+    G_ALL_GOODS_URL = base + QStringLiteral("/dup");
+    EnumQiangPage page(nullptr);
+
+    m_site->setPage(QStringLiteral("/dup"), EnumPageFixture::listPage(base, {products.at(3)}));
+    collect(page, 1, 1);
+    QCOMPARE(page.table()->rowCount(), 1);
+
+    // Fourth block already listed: blocks 1 to 3 are added, the rest of the page is not looked at;
+    // the next page is still fetched.
+    m_site->setPage(QStringLiteral("/dup"), EnumPageFixture::listPage(base, products));
+    m_site.resetRecords();
+    collect(page, 1, 2);
+    QCOMPARE(listRequests(m_site.site()), (QStringList{"/dup?p=1", "/dup?p=2"}));
+    QCOMPARE(page.table()->rowCount(), 4);
+    for (int row = 1; row < 4; ++row)
+        QCOMPARE(EnumPageFixture::cell(page, row, 7), m_site->productUrl(products.at(row - 1)->id));
+}
+
+void TestEnumPage::waitingFilter_data()
+{
+    QTest::addColumn<int>("configured");
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QStringList>("expectedStates");
+
+    QTest::newRow("off") << 0 << false << QStringList{"我要抢购", "即将上线"};
+    QTest::newRow("ticked, configured") << 1 << true << QStringList{"待追加", "待追加", "待追加"};
+    // The mode needs both the box and the configured value.
+    QTest::newRow("ticked, then configured 0") << 0 << true << QStringList{"我要抢购", "即将上线"};
+}
+
+void TestEnumPage::waitingFilter()
+{
+    QFETCH(int, configured);
+    QFETCH(bool, ticked);
+    QFETCH(QStringList, expectedStates);
+
+    const DemoCatalog& catalog = m_site->catalog();
+    QList<const DemoProduct*> products;
+    for (const QString& state : {"活动结束", "待追加", "我要抢购", "即将上线"})
+        products << EnumPageFixture::productsIn(catalog, {state}, 1);
+    const QString base = m_site->baseUrl().toString();
+    m_site->setPage(QStringLiteral("/mixed"), EnumPageFixture::listPage(base, products));
+    G_ALL_GOODS_URL = base + QStringLiteral("/mixed");
+
+    EnumQiangPage page(nullptr);
+    page.jianLouCheckBox()->setChecked(ticked);
+    G_ENUM_JIANLOU = configured;
+    collect(page, 1, 1);
+    QStringList states;
+    QStringList links;
+    for (int row = 0; row < page.table()->rowCount(); ++row) {
+        states << EnumPageFixture::cell(page, row, 6);
+        links << EnumPageFixture::cell(page, row, 7);
+    }
+    QCOMPARE(states, expectedStates);
+    const int skipped = products.size() - expectedStates.size();
+    for (int row = 0; row < links.size(); ++row)
+        QCOMPARE(links.at(row), m_site->productUrl(products.at(row + skipped)->id));
+}
+
+void TestEnumPage::brokenPages_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("rows");
+
+    const QByteArray good = DemoCatalog::listPage(
+        QStringLiteral("http://127.0.0.1:1"), QStringLiteral("x"),
+        EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 3), 1, 1);
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("no separators") << QByteArray("<html><body>我要抢购 查看此商品 href=\"x\">a</a></body></html>") << 0;
+    QTest::newRow("cut short") << good.left(good.indexOf("goodsShow-btn") + 20) << 0;
+    QTest::newRow("binary junk") << QByteArray("\xff\xfe\x00\x01goodsShow-tit\x80\x81", 12) + QByteArray(5000, '\x9c') << 0;
+    QTest::newRow("huge block") << "goodsShow-tit" + QByteArray(3 * 1024 * 1024, 'z') + good << 3;
+}
+
+void TestEnumPage::brokenPages()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, rows);
+    m_site->setPage(QStringLiteral("/broken"), body);
+    G_ALL_GOODS_URL = m_site->baseUrl().toString() + QStringLiteral("/broken");
+    EnumQiangPage page(nullptr);
+    collect(page, 1, 1);
+    QCOMPARE(page.table()->rowCount(), rows);
+    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+}
+
+void TestEnumPage::tableClearedDuringCollection_data()
+{
+    QTest::addColumn<int>("clearAfterMs");
+    // The page's answer takes 150 ms, each picture 150 ms more.
+    QTest::newRow("while the page loads") << 60;
+    QTest::newRow("while the pictures load") << 500;
+}
+
+void TestEnumPage::tableClearedDuringCollection()
+{
+    QFETCH(int, clearAfterMs);
+    EnumQiangPage page(nullptr);
+    m_site->setDelay(150);
+    QTimer::singleShot(clearAfterMs, &page, [&page] { page.clearButton()->click(); });
+    collect(page, 1, 1);
+    m_site->setDelay(0);
+
+    QCOMPARE(EnumPageFixture::messageTexts().last(), EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!")));
+    // Rows that were there when their picture came are the ones with a picture; the others stay empty.
+    for (int row = 0; row < page.table()->rowCount(); ++row) {
+        auto* label = qobject_cast<QLabel*>(page.table()->cellWidget(row, 1));
+        QVERIFY(label);
+        QVERIFY(!label->pixmap().isNull());
+    }
+    if (clearAfterMs > 300)
+        QCOMPARE(page.table()->rowCount(), 0);
+    else
+        QVERIFY(page.table()->rowCount() > 0);
+}
+
+void TestEnumPage::closingEndsCollection()
+{
+    EnumQiangPage page(nullptr);
+    m_site->setDelay(100);
+    QTimer::singleShot(50, &page, [] { AppShutdown::markClosing(); });
+    collect(page, 1, 3);
+    m_site->setDelay(0);
+    QCOMPARE(listRequests(m_site.site()), QStringList{"/list?p=1"});
+    QVERIFY(EnumPageFixture::messageTexts().isEmpty());
+}
+
+QTEST_MAIN(TestEnumPage)
+#include "test_enum_page.moc"

@@ -111,7 +111,7 @@ void BrowserControl::navigate(const QString& url)
     const QUrl target = QUrl::fromUserInput(url.trimmed());
     if (!m_page || url.trimmed().isEmpty() || !target.isValid()) {
         // Nothing can load: complete at once, without a readable document.
-        m_loadStarted = true;
+        m_loadEventSeen = true;
         m_loadFailed = true;
         return;
     }
@@ -123,7 +123,7 @@ void BrowserControl::expectNavigation()
     bool ok = false;
     const QVariant state = runScript(PageScripts::documentState(newToken()), kTokenTimeoutMs, &ok);
     m_staleToken = ok ? state.toList().value(0).toString() : QString();
-    m_loadStarted = false;
+    m_loadEventSeen = false;
     m_loadFailed = false;
 }
 
@@ -133,7 +133,10 @@ int BrowserControl::readyState()
         return 0;
     if (m_loadFailed)
         return kComplete;
-    if (!m_loadStarted)
+    // A navigation that replaces a running one may not report a new start, so the document itself
+    // tells: it must not be the one that was current when the navigation was asked for. Only when
+    // that one could not be named, some load event must have come first.
+    if (m_staleToken.isEmpty() && !m_loadEventSeen)
         return 1;
     bool ok = false;
     const QVariantList state = runScript(PageScripts::documentState(newToken()), kStateTimeoutMs, &ok).toList();
@@ -214,14 +217,14 @@ void BrowserControl::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     if (info.isErrorPage())
         return;
+    m_loadEventSeen = true;
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
-        m_loadStarted = true;
         m_loadFailed = false;
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         // A load replaced by the newer one reports itself aborted; only a real failure counts.
-        if (m_loadStarted && info.errorCode() != kAbortedError)
+        if (info.errorCode() != kAbortedError)
             m_loadFailed = true;
         break;
     default:

@@ -77,6 +77,6 @@ private:
     QPointer<BrowserWindow> m_window;
     QPointer<WebPage> m_page;
     QString m_staleToken;          // the document that was current when the newest navigation was asked for
-    bool m_loadStarted = false;    // a load started since then
+    bool m_loadEventSeen = false;  // the page reported a load event since then
     bool m_loadFailed = false;     // the newest load failed: complete, but no readable document
 };

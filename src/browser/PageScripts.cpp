@@ -11,7 +11,7 @@ namespace {
 const char* const kRecord = R"JS(
     var k = window.__korvel;
     if (!k || k.document !== document) {
-        k = { document: document, token: t, scan: null, els: [] };
+        k = { document: document, token: t, scans: {}, order: [] };
         window.__korvel = k;
     }
 )JS";
@@ -20,8 +20,8 @@ const char* const kRecord = R"JS(
 // or the element has left the document since.
 const char* const kElement = R"JS(
     var k = window.__korvel;
-    if (!k || k.document !== document || k.scan !== s) return false;
-    var el = k.els[i];
+    if (!k || k.document !== document || !Object.prototype.hasOwnProperty.call(k.scans, s)) return false;
+    var el = k.scans[s][i];
     if (!el || !el.isConnected) return false;
 )JS";
 
@@ -76,8 +76,9 @@ QString scanElements(const QString& newToken, const QString& scanId)
         els.push(el);
         rows.push([kind, el.getAttribute('class') || '', name, type]);
     }
-    k.scan = s;
-    k.els = els;
+    k.scans[s] = els;
+    k.order.push(s);
+    while (k.order.length > 16) delete k.scans[k.order.shift()];
     return [k.token, rows];
 )JS");
     return call(QStringLiteral("t,s"), body, jsonString(newToken) + QLatin1Char(',') + jsonString(scanId));

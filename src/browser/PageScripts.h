@@ -7,9 +7,9 @@
 // Values go in as JSON arguments of a function expression, never spliced into the script body.
 //
 // Per document the scripts keep one record on the application world's window:
-//   window.__korvel = { document, token, scan, els }
+//   window.__korvel = { document, token, scans, order }
 // "document" detects a window object that outlived its document; "token" names the document for
-// the ready state; "scan" names the latest element scan and "els" holds its elements, so a handle
+// the ready state; "scans" holds the elements of the latest 16 scans by scan id, so a handle
 // (scan id, position) taken from one document never reaches an element of a later one.
 namespace PageScripts {
 

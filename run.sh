@@ -1,10 +1,57 @@
 #!/usr/bin/env bash
-# Builds Korvel and starts it. Installs the packages it needs first.
+# Builds Korvel and starts it against the local demo site. Installs the packages it needs first.
+# The demo run has its own folder (build/demo-run) with a copy of the program's files and its own
+# tarvon.xdv, whose site addresses are pointed at the demo site on every start.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/install-deps
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
-cd "$BUILD_DIR/bin"
-exec ./korvel
+
+BIN_DIR=$(cd "$BUILD_DIR/bin" && pwd)
+RUN_DIR=$(cd "$BUILD_DIR" && pwd)/demo-run
+mkdir -p "$RUN_DIR"
+
+# The demo site on a free port of 127.0.0.1; it prints its address as its first line.
+SITE_OUT=$(mktemp)
+"$BIN_DIR/korvel-demo-site" --port 0 >"$SITE_OUT" &
+SITE_PID=$!
+cleanup() {
+    kill "$SITE_PID" 2>/dev/null || true
+    wait "$SITE_PID" 2>/dev/null || true
+    rm -f "$SITE_OUT"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+BASE=
+for _ in $(seq 1 100); do
+    BASE=$(head -n 1 "$SITE_OUT" 2>/dev/null || true)
+    [ -n "$BASE" ] && break
+    kill -0 "$SITE_PID" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$BASE" ]; then
+    echo "run.sh: the demo site did not start" >&2
+    exit 1
+fi
+echo "Demo site: $BASE (account demo / demo123)"
+
+# A fresh copy of the program and its files; the demo run's own configuration survives between runs.
+for f in "$BIN_DIR"/*; do
+    name=$(basename "$f")
+    case "$name" in
+        tarvon.xdv|demo|korvel-demo-site) ;;
+        *) cp -a "$f" "$RUN_DIR/" ;;
+    esac
+done
+if [ ! -f "$RUN_DIR/tarvon.xdv" ]; then
+    cp resources/demo/tarvon.xdv "$RUN_DIR/tarvon.xdv"
+fi
+sed -i -e "s#^loginurl=.*#loginurl=$BASE/login#" -e "s#^allgoodsurl=.*#allgoodsurl=$BASE/list#" "$RUN_DIR/tarvon.xdv"
+
+cd "$RUN_DIR"
+status=0
+./korvel || status=$?
+exit "$status"

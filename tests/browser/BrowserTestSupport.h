@@ -14,7 +14,8 @@
 #include <QStringList>
 #include <QtTest>
 
-// Records every debug line (as the message text qDebug produced) while it exists.
+// Records every debug line (as the message text qDebug produced) while it exists. Create it inside
+// the test (initTestCase): the test runner installs its own handler when it starts.
 class LogCapture
 {
 public:

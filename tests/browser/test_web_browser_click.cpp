@@ -1,0 +1,314 @@
+#include "browser/BrowserTestSupport.h"
+#include "browser/BrowserControl.h"
+#include "browser/WebBrowserClick.h"
+#include "config/ConfigValues.h"
+#include "support/DemoSiteFixture.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace {
+
+// Login forms that post with GET to /answer, a page without a password input.
+const QByteArray kMixedCaseForm = R"HTML(<!DOCTYPE html><html><body>
+<form action="/answer" method="get">
+<input type="text" name="Name"><input type="password" name="PASS"><input type="text" name="other">
+<input type="submit" value="login">
+</form></body></html>)HTML";
+
+const QByteArray kUpperSubmitForm = R"HTML(<!DOCTYPE html><html><body>
+<form action="/answer" method="get">
+<input type="text" name="name"><input type="password" name="pass">
+<input type="SUBMIT" value="login">
+</form></body></html>)HTML";
+
+const QByteArray kSubmitFirstForm = R"HTML(<!DOCTYPE html><html><body>
+<form action="/answer" method="get">
+<input type="submit" value="login">
+<input type="text" name="name"><input type="password" name="pass">
+</form></body></html>)HTML";
+
+const QByteArray kNoSubmitForm = R"HTML(<!DOCTYPE html><html><body>
+<form action="/answer" method="get">
+<input type="text" name="name"><input type="password" name="pass">
+<button type="submit">login</button>
+</form></body></html>)HTML";
+
+// The page moves on by itself while the driver pauses at the first button input.
+const QByteArray kMovingForm = R"HTML(<!DOCTYPE html><html><body>
+<script>setTimeout(function () { location.href = '/moved'; }, 500);</script>
+<form action="/answer" method="get">
+<input type="text" name="name"><input type="password" name="pass">
+<input type="button" value="help"><input type="submit" value="login">
+</form></body></html>)HTML";
+
+const QByteArray kAnswerPage = "<!DOCTYPE html><html><body><p class=\"message\">answered</p></body></html>";
+const QByteArray kMovedPage = "<!DOCTYPE html><html><body><p class=\"message\">moved</p></body></html>";
+
+// Product pages: every button click is written into the page's log.
+QByteArray productPage(const QString& buttons)
+{
+    return QStringLiteral(R"HTML(<!DOCTYPE html><html><body>
+<script>function hit(el, n) { document.querySelector('.log').textContent += n; el.textContent = '已申请'; }</script>
+%1
+<div class="log"></div>
+</body></html>)HTML")
+        .arg(buttons)
+        .toUtf8();
+}
+
+} // namespace
+
+class TestWebBrowserClick : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // After the test runner's own handler, which it installs when it starts.
+        m_log = std::make_unique<LogCapture>();
+        QVERIFY(m_site.isRunning());
+        ConfigDefaults::reset();
+        G_WAIT_SEC = 0;
+        m_site->setPage("/form/mixed-case", kMixedCaseForm);
+        m_site->setPage("/form/upper-submit", kUpperSubmitForm);
+        m_site->setPage("/form/submit-first", kSubmitFirstForm);
+        m_site->setPage("/form/no-submit", kNoSubmitForm);
+        m_site->setPage("/form/moving", kMovingForm);
+        m_site->setPage("/answer", kAnswerPage);
+        m_site->setPage("/moved", kMovedPage);
+        m_site->setPage("/buy/padded", productPage(
+            R"B(<a class="btn-buy btn-buy-disable" onclick="hit(this, 'd')">已结束</a>
+               <a class="  btn-buy	" onclick="hit(this, 'p')">我要抢购</a>)B"));
+        m_site->setPage("/buy/disabled-only", productPage(
+            R"B(<a class="btn-buy btn-buy-disable" onclick="hit(this, 'd')">已结束</a>)B"));
+        m_site->setPage("/buy/two", productPage(
+            R"B(<a class="btn-buy" onclick="hit(this, '1')">还有机会</a>
+               <span class="btn-buy" onclick="hit(this, '2')">第二个</span>)B"));
+        m_site->setPage("/buy/removed", productPage(
+            R"B(<script>document.addEventListener('DOMContentLoaded', function () {
+                   setTimeout(function () { document.querySelector('.btn-buy').remove(); }, 0); });</script>
+               <a class="btn-buy" onclick="hit(this, 'r')">抢购中</a>)B"));
+        m_site->addAccount(QStringLiteral("quoted"), QStringLiteral("a'b\"c</script>\\x"));
+    }
+
+    void init() { LogCapture::clear(); }
+
+    void rightAccountLogsInAndApplies()
+    {
+        WebBrowserClick driver;
+        QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
+        QSignalSpy failure(&driver, &WebBrowserClick::sigLoginFail);
+        driver.setLoginUrl(m_site->loginUrl());
+        driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        // Delivered before login() returns.
+        QCOMPARE(success.count(), 1);
+        QCOMPARE(failure.count(), 0);
+        const QStringList lines = LogCapture::lines();
+        QVERIFY(lines.contains("loginurl_load_finish"));
+        QVERIFY(lines.contains("getname \"name\""));
+        QVERIFY(lines.contains("成功写入用户名"));
+        QVERIFY(lines.contains("成功写入密码"));
+        QVERIFY(lines.contains("成功点击登录"));
+        QVERIFY(!lines.join('\n').contains("demo123"));
+
+        m_site->resetClicks();
+        m_site->setCaption(5, QStringLiteral("我要抢购"));
+        QString caption;
+        QVERIFY(driver.clickApplyButton(m_site->productUrl(5), caption));
+        QCOMPARE(caption, QStringLiteral("我要抢购"));
+        QTRY_COMPARE(m_site->clickCount(5, QStringLiteral("demo")), 1);
+        QCOMPARE(m_site->totalClicks(), 1);
+    }
+
+    void passwordWithQuotesLogsIn()
+    {
+        WebBrowserClick driver;
+        QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
+        driver.setLoginUrl(m_site->loginUrl());
+        driver.login(QStringLiteral("quoted"), QStringLiteral("a'b\"c</script>\\x"));
+        QCOMPARE(success.count(), 1);
+    }
+
+    void wrongPasswordFails()
+    {
+        WebBrowserClick driver;
+        QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
+        QSignalSpy failure(&driver, &WebBrowserClick::sigLoginFail);
+        driver.setLoginUrl(m_site->loginUrl());
+        driver.login(QStringLiteral("demo"), QStringLiteral("wrong"));
+        QCOMPARE(success.count(), 0);
+        QCOMPARE(failure.count(), 1);
+        // The submit was clicked: only the answer page tells the failure.
+        QVERIFY(LogCapture::lines().contains("成功点击登录"));
+
+        // A visitor's apply button only opens the login box: no click reaches the site.
+        m_site->resetClicks();
+        QString caption;
+        QVERIFY(driver.clickApplyButton(m_site->productUrl(5), caption));
+        EventWait::sleep(300);
+        QCOMPARE(m_site->totalClicks(), 0);
+    }
+
+    void loginForms_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<QString>("answerRequest"); // empty: the form was never submitted
+        QTest::addColumn<QStringList>("expectedLines");
+        QTest::addColumn<QStringList>("absentLines");
+        QTest::newRow("names differ in case only")
+            << "/form/mixed-case" << true << "/answer?Name=demo&PASS=demo123&other="
+            << QStringList{"getname \"Name\"", "成功写入用户名", "getname \"PASS\"", "成功写入密码", "getname \"other\"",
+                           "成功点击登录"}
+            << QStringList{};
+        QTest::newRow("type SUBMIT is not clicked")
+            << "/form/upper-submit" << false << QString() << QStringList{"成功写入用户名", "成功写入密码"}
+            << QStringList{"成功点击登录"};
+        QTest::newRow("submit before the inputs")
+            << "/form/submit-first" << true << "/answer?name=&pass=" << QStringList{"成功点击登录"}
+            << QStringList{"getname \"name\"", "成功写入用户名", "成功写入密码"};
+        QTest::newRow("no submit input") << "/form/no-submit" << false << QString()
+                                         << QStringList{"成功写入用户名", "成功写入密码"} << QStringList{"成功点击登录"};
+        QTest::newRow("page moves on between operations")
+            << "/form/moving" << false << QString() << QStringList{"成功写入用户名"} << QStringList{};
+    }
+
+    void loginForms()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, succeeds);
+        QFETCH(QString, answerRequest);
+        QFETCH(QStringList, expectedLines);
+        QFETCH(QStringList, absentLines);
+        m_site->resetRequests();
+        WebBrowserClick driver;
+        QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
+        QSignalSpy failure(&driver, &WebBrowserClick::sigLoginFail);
+        driver.setLoginUrl(m_site->baseUrl().toString() + path);
+        driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        QCOMPARE(success.count(), succeeds ? 1 : 0);
+        QCOMPARE(failure.count(), succeeds ? 0 : 1);
+        const QStringList requests = m_site->requestedPaths();
+        if (answerRequest.isEmpty())
+            QCOMPARE(m_site->requestCount("/answer"), 0);
+        else
+            QVERIFY2(requests.contains(answerRequest), qPrintable(requests.join(' ')));
+        const QStringList lines = LogCapture::lines();
+        for (const QString& line : expectedLines)
+            QVERIFY2(lines.contains(line), qPrintable(line));
+        for (const QString& line : absentLines)
+            QVERIFY2(!lines.contains(line), qPrintable(line));
+    }
+
+    void applyButtonMatching_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("clicked");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("pageLog");
+        QTest::newRow("blanks around the class") << "/buy/padded" << true << "我要抢购" << "p";
+        QTest::newRow("disabled class is not it") << "/buy/disabled-only" << false << "unchanged" << "";
+        QTest::newRow("first of two only") << "/buy/two" << true << "还有机会" << "1";
+        QTest::newRow("removed before the click") << "/buy/removed" << false << "unchanged" << "";
+    }
+
+    void applyButtonMatching()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, clicked);
+        QFETCH(QString, caption);
+        QFETCH(QString, pageLog);
+        WebBrowserClick driver;
+        QString text = QStringLiteral("unchanged");
+        QCOMPARE(driver.clickApplyButton(m_site->baseUrl().toString() + path, text), clicked);
+        QCOMPARE(text, caption);
+        QCOMPARE(textOfClass(*driver.browserControl(), "log"), pageLog);
+    }
+
+    void applyLogLines_data()
+    {
+        QTest::addColumn<int>("waitSec");
+        QTest::addColumn<QStringList>("tail");
+        const QString start = QStringLiteral("startClick_ \"我要抢购\"");
+        QTest::newRow("no wait") << 0 << QStringList{start, "clickurl_load_finish__end"};
+        QTest::newRow("one second: two rounds")
+            << 1
+            << QStringList{start, "cccccccccc", "ddddddddd", "cccccccccc", "ddddddddd", "clickurl_load_finish__end"};
+    }
+
+    void applyLogLines()
+    {
+        QFETCH(int, waitSec);
+        QFETCH(QStringList, tail);
+        G_WAIT_SEC = waitSec;
+        WebBrowserClick driver;
+        const QString url = m_site->baseUrl().toString() + "/buy/padded";
+        QString text;
+        QVERIFY(driver.clickApplyButton(url, text));
+        G_WAIT_SEC = 0;
+        const QStringList lines = LogCapture::from("waitWebFinish_11");
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.first(), QStringLiteral("waitWebFinish_11"));
+        int at = 1;
+        while (at < lines.size() && lines.at(at).startsWith("waitfinish_second_xx"))
+            ++at;
+        QCOMPARE(lines.at(at), QStringLiteral("clickurl_load_finish \"%1\"").arg(url));
+        QCOMPARE(lines.mid(at + 1), tail);
+    }
+
+    void pageThatNeverCompletes()
+    {
+        WebBrowserClick driver;
+        QString text = QStringLiteral("unchanged");
+        QVERIFY(!driver.clickApplyButton(m_site->baseUrl().toString() + "/silent?ms=30000", text));
+        QCOMPARE(text, QStringLiteral("unchanged"));
+        const QStringList lines = LogCapture::from("waitWebFinish_11");
+        QCOMPARE(lines.size(), 1 + 71 + 1);
+        QCOMPARE(lines.at(1), QStringLiteral("waitfinish_second_xx 1"));
+        QCOMPARE(lines.at(71), QStringLiteral("waitfinish_second_xx 71"));
+        QCOMPARE(lines.last(), QStringLiteral("quit_wait"));
+    }
+
+    void withoutEngineEverythingFails()
+    {
+        const QByteArray saved = qgetenv("QTWEBENGINEPROCESS_PATH");
+        qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+        WebBrowserClick driver;
+        if (saved.isEmpty())
+            qunsetenv("QTWEBENGINEPROCESS_PATH");
+        else
+            qputenv("QTWEBENGINEPROCESS_PATH", saved);
+        QVERIFY(!driver.browserControl());
+        driver.showBrowserMaximized();
+        QSignalSpy failure(&driver, &WebBrowserClick::sigLoginFail);
+        driver.setLoginUrl(m_site->loginUrl());
+        driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        QCOMPARE(failure.count(), 1);
+        QString text;
+        QVERIFY(!driver.clickApplyButton(m_site->productUrl(1), text));
+        QVERIFY(!driver.fillLoginForm(QStringLiteral("demo"), QStringLiteral("demo123")));
+        QVERIFY(LogCapture::lines().contains("webBrowser_NULL,SOQUIT"));
+    }
+
+    void destroyAllDeletesLiveDrivers()
+    {
+        QPointer<WebBrowserClick> first = new WebBrowserClick;
+        QPointer<WebBrowserClick> second = new WebBrowserClick;
+        QPointer<QWidget> window = second->browserControl()->window();
+        WebBrowserClick::destroyAll();
+        QVERIFY(!first);
+        QVERIFY(!second);
+        QVERIFY(!window);
+        QCOMPARE(LogCapture::lines().count("xigou~WebBrowserClick"), 2);
+    }
+
+private:
+    std::unique_ptr<LogCapture> m_log;
+    DemoSiteFixture m_site;
+};
+
+KORVEL_WEB_TEST_MAIN(TestWebBrowserClick)
+#include "test_web_browser_click.moc"

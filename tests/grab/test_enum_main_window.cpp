@@ -1,0 +1,152 @@
+// End to end through the real main window: log in on the demo site, collect two list pages,
+// select all, grab two passes and pause.
+
+#include "browser/BrowserTestSupport.h"
+#include "support/DemoSiteFixture.h"
+
+#include "accounts/CLoginWeb.h"
+#include "accounts/LoginState.h"
+#include "config/ConfigFile.h"
+#include "config/SecretStore.h"
+#include "grab/EnumQiangPage.h"
+#include "kit/AppPaths.h"
+#include "kit/AppShutdown.h"
+#include "kit/MessageBoxes.h"
+#include "ui/CShowMainWin.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+class TestEnumMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void loginCollectGrabPause();
+
+private:
+    DemoSiteFixture m_site;
+    QTemporaryDir m_dir;
+};
+
+void TestEnumMainWindow::initTestCase()
+{
+    QVERIFY(m_site.isRunning());
+    QVERIFY(m_dir.isValid());
+    AppPaths::setAppFolderForTests(m_dir.path());
+    AppPaths::setAppDataBaseForTests(m_dir.filePath(QStringLiteral("data")));
+    SecretStore::setKeyFolderForTests(m_dir.filePath(QStringLiteral("keys")));
+    MessageBoxes::setTestMode(true);
+    AppShutdown::resetForTests();
+
+    // The program's configuration file, pointed at the demo site, with the saved login filled in.
+    QFile config(m_dir.filePath(QStringLiteral("tarvon.xdv")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("[weburl]\nloginurl=%1\nallgoodsurl=%2\n[main]\nwaitsec=0\nenum_jianlou=0\n"
+                                "autologin=1\nlguser=%3\nlgpasswd=%4\n")
+                     .arg(m_site->loginUrl(), m_site->listUrl(), ConfigFile::encodeBase64(QStringLiteral("demo")),
+                          ConfigFile::encodeBase64(QStringLiteral("demo123")))
+                     .toUtf8());
+    config.close();
+}
+
+void TestEnumMainWindow::cleanupTestCase()
+{
+    AppPaths::setAppDataBaseForTests(QString());
+    AppShutdown::resetForTests();
+}
+
+void TestEnumMainWindow::loginCollectGrabPause()
+{
+    CShowMainWin window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.tabWidget()->currentWidget(), window.enumPage());
+
+    // Log in with the saved account through the login panel.
+    QPushButton* login = nullptr;
+    for (QPushButton* button : window.loginPanel()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("登录"))
+            login = button;
+    }
+    QVERIFY(login);
+    login->click();
+    QTRY_VERIFY_WITH_TIMEOUT(G_LOGGED_IN, 30000);
+    QCOMPARE(G_LOGIN_BROWSERS.size(), 1);
+
+    // Collect list pages 1 and 2.
+    EnumQiangPage* page = window.enumPage();
+    page->fromPageEdit()->setText(QStringLiteral("1"));
+    page->toPageEdit()->setText(QStringLiteral("2"));
+    page->collectButton()->click();
+    QTableWidget* table = page->table();
+    const int rows = table->rowCount();
+    QVERIFY(rows > 20);
+    QStringList expectedPaths = {QStringLiteral("/list?p=1"), QStringLiteral("/list?p=2")};
+    QStringList listPaths;
+    for (const QString& path : m_site->requestedPaths()) {
+        if (path.startsWith(QLatin1String("/list")))
+            listPaths << path;
+    }
+    QCOMPARE(listPaths, expectedPaths);
+    QCOMPARE(MessageBoxes::shown().last().text,
+             QStringLiteral("<font color='red' size=5><B>所有商品已经采集完毕!</B></font>"));
+
+    QList<int> ids;
+    for (int row = 0; row < rows; ++row) {
+        const QString link = table->item(row, 7)->text();
+        const int id = link.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0).toInt();
+        QCOMPARE(m_site->productUrl(id), link);
+        ids << id;
+    }
+
+    // Select all, grab, and pause once every product has been applied for twice.
+    page->selectAllButton()->click();
+    QVERIFY(page->hasCheckedRow());
+    m_site.resetRecords();
+    bool paused = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        for (int id : ids) {
+            if (m_site->clickCount(id, QStringLiteral("demo")) < 2)
+                return;
+        }
+        poll.stop();
+        paused = true;
+        page->pauseButton()->click();
+    });
+    poll.start(10);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [] { AppShutdown::markClosing(); });
+    watchdog.start(240000);
+    page->grabButton()->click();
+    watchdog.stop();
+    QVERIFY(paused);
+
+    // The site recorded one click per product and pass.
+    for (int id : ids)
+        QCOMPARE(m_site->clickCount(id, QStringLiteral("demo")), 2);
+    QCOMPARE(m_site->totalClicks(), 2 * rows);
+    for (int row = 0; row < rows; ++row) {
+        const QString applyState = table->item(row, 5)->text();
+        QVERIFY2(applyState == QStringLiteral("待申请") || applyState.endsWith(QStringLiteral("(第2次)"))
+                     || applyState.endsWith(QStringLiteral("(检测第2次)")),
+                 qPrintable(applyState));
+    }
+    QVERIFY(page->grabButton()->isEnabled());
+    QVERIFY(page->collectButton()->isEnabled());
+    QVERIFY(!G_ENUM_PAUSE);
+    window.close();
+}
+
+KORVEL_WEB_TEST_MAIN(TestEnumMainWindow)
+#include "test_enum_main_window.moc"

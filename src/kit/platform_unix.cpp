@@ -1,6 +1,7 @@
 #include "kit/Platform.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QStandardPaths>
 
 #include <cstdlib>
@@ -23,7 +24,12 @@ bool openAppFolderAccess(const QString& folder)
 
 QString appDataBase()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // The counterpart of APPDATA, which always exists on Windows: make sure the base is there,
+    // so only the program's own folder below it is left to create.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!base.isEmpty())
+        QDir().mkpath(base);
+    return base;
 }
 
 void prepareProcess()

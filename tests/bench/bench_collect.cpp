@@ -16,12 +16,26 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 namespace {
 
 DemoSiteFixture* g_site = nullptr;
 
-void finish(benchmark::State& state, qint64 rows, qint64 requests)
+// Times `collect` (one collection round on the page) and reports rows and requests per round.
+void measure(benchmark::State& state, EnumQiangPage& page, const std::function<void()>& collect)
 {
+    qint64 rows = 0;
+    qint64 requests = 0;
+    for (auto _ : state) {
+        g_site->resetRecords();
+        collect();
+        state.PauseTiming();
+        rows += page.table()->rowCount();
+        requests += g_site->site().requestedPaths().size();
+        page.table()->setRowCount(0);
+        state.ResumeTiming();
+    }
     state.counters["rows"] = benchmark::Counter(double(rows) / double(state.iterations()));
     state.counters["requests"] = benchmark::Counter(double(requests) / double(state.iterations()));
 }
@@ -33,18 +47,7 @@ void BM_collect_list_pages_1_to_5(benchmark::State& state)
     EnumQiangPage page(nullptr);
     page.fromPageEdit()->setText(QStringLiteral("1"));
     page.toPageEdit()->setText(QStringLiteral("5"));
-    qint64 rows = 0;
-    qint64 requests = 0;
-    for (auto _ : state) {
-        g_site->resetRecords();
-        page.collectButton()->click();
-        state.PauseTiming();
-        rows += page.table()->rowCount();
-        requests += g_site->site().requestedPaths().size();
-        page.table()->setRowCount(0);
-        state.ResumeTiming();
-    }
-    finish(state, rows, requests);
+    measure(state, page, [&page] { page.collectButton()->click(); });
 }
 BENCHMARK(BM_collect_list_pages_1_to_5)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -53,21 +56,12 @@ void BM_collect_five_category_pages(benchmark::State& state)
 {
     G_ALL_GOODS_URL = g_site->site().categoryListBase();
     EnumQiangPage page(nullptr);
-    qint64 rows = 0;
-    qint64 requests = 0;
-    for (auto _ : state) {
-        g_site->resetRecords();
+    measure(state, page, [&page] {
         for (int category = 1; category <= 5; ++category) {
             page.categoryGroup()->button(category)->click();
             page.collectButton()->click();
         }
-        state.PauseTiming();
-        rows += page.table()->rowCount();
-        requests += g_site->site().requestedPaths().size();
-        page.table()->setRowCount(0);
-        state.ResumeTiming();
-    }
-    finish(state, rows, requests);
+    });
 }
 BENCHMARK(BM_collect_five_category_pages)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

@@ -1,0 +1,403 @@
+#include "ZiPageFixture.h"
+#include "accounts/LoginState.h"
+#include "grab/ProductTable.h"
+#include "grab/ZiQiangPage.h"
+#include "support/DemoSiteFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+// The custom-link page against the demo site and a real SQLite file: details of added links, the
+// stored links across restarts, delete / edit / clear by record, messages, start checks and pausing.
+class TestZiPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void details_data();
+    void details();
+    void addedLinksComeBackInOrder();
+    void addRefused_data();
+    void addRefused();
+    void deleteRemovesOnlyItsRecord();
+    void editedLinkIsStored();
+    void clearAll();
+    void readOnlyDatabase();
+    void tableClearedDuringAddWait();
+    void grabStartChecks();
+    void pauseRequests();
+    void jianLouOption();
+    void linkCellsOpenAndPreview();
+
+private:
+    QString link(int index) { return m_site->productUrl(m_site->productIds().at(index)); }
+    void addLink(const QString& answer)
+    {
+        MessageBoxes::queueTextAnswer(answer);
+        m_page->slotAddZiLink();
+    }
+    void restart()
+    {
+        m_page.reset();
+        m_page = std::make_unique<ZiQiangPage>();
+    }
+    QTableWidget* table() const { return m_page->table(); }
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem* item = table()->item(row, column);
+        return item ? item->text() : QString();
+    }
+    QStringList tableLinks() const
+    {
+        QStringList links;
+        for (int row = 0; row < table()->rowCount(); ++row)
+            links << cell(row, ZiQiangPage::ColLink);
+        return links;
+    }
+    QString storeFailure() const
+    {
+        return ZiPageFixture::wrapped("商品链接的改动未能保存到数据文件，重新启动软件后将会丢失！");
+    }
+
+    DemoSiteFixture m_site;
+    std::unique_ptr<ZiPageFixture> m_fx;
+    std::unique_ptr<ZiQiangPage> m_page;
+};
+
+void TestZiPage::initTestCase()
+{
+    QVERIFY(m_site.isRunning());
+}
+
+void TestZiPage::init()
+{
+    m_fx = std::make_unique<ZiPageFixture>();
+    G_LOGIN_URL = m_site->loginUrl();
+    G_ALL_GOODS_URL = m_site->listUrl();
+    G_LOGGED_IN = false;
+    G_LOGIN_BROWSERS.clear();
+    QVERIFY(m_fx->openDatabase());
+    m_page = std::make_unique<ZiQiangPage>();
+    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(table()->columnCount(), 8);
+}
+
+void TestZiPage::cleanup()
+{
+    m_page.reset();
+    m_fx.reset();
+    m_site->setDelay(0);
+}
+
+void TestZiPage::details_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QStringList>("expected"); // title, xiandan, huansuan, state, imageurl
+
+    QTest::newRow("unreachable") << "" << QByteArray() << QStringList{"", "", "", "我要抢购", "keep"};
+    QTest::newRow("served fixture with quotes and blanks")
+        << "/zi/odd.html"
+        << QByteArray("<p><a class=\"x-target\" title=\" 蜂蜜 \"柚子\" 茶 \">t</a>"
+                      "下单价<em class=\"font-highlight\"> 9.90 </em>"
+                      "<span class=\"Detail-HXJ-num font-highlight\">1.20</span>"
+                      "<a onclick=\"showLogin()\">活动结束</a>"
+                      "<a>点击查看商品详情</a><img src=\"/img/x.png\" width=\"1\">"
+                      "<a class=\"btn-buy\" onclick=\"showLogin()\"> \"即将上线\" </a></p>")
+        << QStringList{"蜂蜜 柚子 茶", "9.90", "1.20", "即将上线", "/img/x.png"};
+    QTest::newRow("no details marker keeps the picture")
+        << "/zi/plain.html" << QByteArray("<p><a onclick=\"showLogin()\">还有机会</a></p>")
+        << QStringList{"", "", "", "还有机会", "keep"};
+}
+
+void TestZiPage::details()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, html);
+    QFETCH(QStringList, expected);
+
+    // Port 1 on the loopback refuses at once.
+    QString url = QStringLiteral("http://127.0.0.1:1/item/1.html");
+    if (!path.isEmpty()) {
+        m_site->setPage(path, html);
+        url = m_site->baseUrl().toString() + path;
+    }
+    QString geturl, title, xiandan, state, huansuan;
+    QString imageurl = QStringLiteral("keep");
+    m_page->getAllShangPinInfo(url, geturl, title, xiandan, state, huansuan, imageurl);
+    QCOMPARE(geturl, url);
+    QCOMPARE((QStringList{title, xiandan, huansuan, state, imageurl}), expected);
+}
+
+void TestZiPage::addedLinksComeBackInOrder()
+{
+    const int id = m_site->productIds().at(0);
+    const DemoProduct* product = m_site->catalog().product(id);
+    QVERIFY(product);
+    addLink(link(0));
+    addLink(QStringLiteral("  ") + link(1) + QStringLiteral(" \t"));
+    addLink(link(0)); // listed twice on purpose
+    QCOMPARE(tableLinks(), (QStringList{link(0), link(1), link(0)}));
+    QCOMPARE(m_fx->storedLinks(), (QStringList{link(0), link(1), link(0)}));
+    QVERIFY(ZiPageFixture::messageTexts().filter("font").isEmpty());
+
+    // The row shows the product page's fields in their columns and colours.
+    QCOMPARE(cell(0, ZiQiangPage::ColTitle), product->title);
+    QCOMPARE(cell(0, ZiQiangPage::ColXianDanPrice), DemoCatalog::priceText(product->orderPriceCents));
+    QCOMPARE(cell(0, ZiQiangPage::ColHuanSuanPrice), DemoCatalog::priceText(product->grabPriceCents));
+    QCOMPARE(cell(0, ZiQiangPage::ColApplyState), QString("待申请"));
+    QCOMPARE(cell(0, ZiQiangPage::ColProductState), m_site->caption(id));
+    QCOMPARE(cell(0, ZiQiangPage::ColImageLink), m_site->imageUrl(id));
+    QCOMPARE(table()->item(0, ZiQiangPage::ColTitle)->foreground().color(), QColor(255, 0, 0));
+    QVERIFY(table()->item(0, ZiQiangPage::ColTitle)->font().bold());
+    QCOMPARE(table()->item(0, ZiQiangPage::ColApplyState)->foreground().color(), QColor(0, 0, 204));
+    QVERIFY(!table()->item(0, ZiQiangPage::ColProductState)->font().bold());
+    auto* thumbnail = qobject_cast<QLabel*>(table()->cellWidget(0, ZiQiangPage::ColThumbnail));
+    QVERIFY(thumbnail);
+    QVERIFY(!thumbnail->pixmap().isNull());
+    QVERIFY(thumbnail->pixmap().width() <= 200 && thumbnail->pixmap().height() <= 30);
+
+    restart();
+    QCOMPARE(tableLinks(), (QStringList{link(0), link(1), link(0)}));
+    QCOMPARE(cell(1, ZiQiangPage::ColTitle), m_site->catalog().product(m_site->productIds().at(1))->title);
+    QSet<qint64> ids;
+    for (int row = 0; row < 3; ++row)
+        ids << table()->item(row, ZiQiangPage::ColLink)->data(ZiQiangPage::RecordIdRole).toLongLong();
+    QCOMPARE(ids.size(), 3);
+}
+
+void TestZiPage::addRefused_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("message");
+
+    const QString failed = ZiPageFixture::wrapped("添加商品链接失败，请重新添加！", 4);
+    const QString notSite = ZiPageFixture::wrapped("此链接非Tarvona官网链接，请重新添加！", 4);
+    QTest::newRow("cancelled") << "http://127.0.0.1/item/1.html" << false << failed;
+    QTest::newRow("blank") << "   " << true << failed;
+    QTest::newRow("site only in the query") << "http://x.com/?127.0.0.1" << true << notSite;
+    QTest::newRow("other scheme") << "ftp://127.0.0.1/item/1.html" << true << notSite;
+    QTest::newRow("other host") << "http://localhost/item/1.html" << true << notSite;
+}
+
+void TestZiPage::addRefused()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, accepted);
+    QFETCH(QString, message);
+
+    MessageBoxes::queueTextAnswer(answer, accepted);
+    m_page->addButton()->click();
+    const QList<MessageBoxes::Request> shown = MessageBoxes::shown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).kind, MessageBoxes::Kind::TextInput);
+    QCOMPARE(shown.at(0).title, QString("增加"));
+    QCOMPARE(shown.at(0).text, QString("请输入商品url链接地址:"));
+    QCOMPARE(shown.at(1).title, QString("提示"));
+    QCOMPARE(shown.at(1).text, message);
+    QCOMPARE(table()->rowCount(), 0);
+    QVERIFY(m_fx->storedLinks().isEmpty());
+}
+
+void TestZiPage::deleteRemovesOnlyItsRecord()
+{
+    addLink(link(0));
+    addLink(link(0));
+    addLink(link(1));
+
+    table()->setCurrentItem(nullptr);
+    m_page->deleteButton()->click(); // no current row: nothing happens
+    QCOMPARE(table()->rowCount(), 3);
+
+    table()->setCurrentCell(1, ZiQiangPage::ColTitle);
+    QTest::ignoreMessage(QtDebugMsg, "currow 1");
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("delete_url \"%1\"").arg(link(0))));
+    m_page->deleteButton()->click();
+    QCOMPARE(tableLinks(), (QStringList{link(0), link(1)}));
+    QCOMPARE(m_fx->storedLinks(), (QStringList{link(0), link(1)}));
+    QVERIFY(MessageBoxes::shown().size() == 3); // the three text inputs, no further box
+
+    restart();
+    QCOMPARE(tableLinks(), (QStringList{link(0), link(1)}));
+}
+
+void TestZiPage::editedLinkIsStored()
+{
+    addLink(link(0));
+    addLink(link(1));
+
+    // Edited as a user would: the cell's text changes; the record follows, trimmed.
+    table()->item(0, ZiQiangPage::ColLink)->setText(QStringLiteral("  ") + link(2) + QStringLiteral(" "));
+    QCOMPARE(m_fx->storedLinks(), (QStringList{link(2), link(1)}));
+    table()->item(1, ZiQiangPage::ColTitle)->setText(QStringLiteral("别的名字"));
+    QCOMPARE(m_fx->storedLinks(), (QStringList{link(2), link(1)}));
+
+    // The edited row deletes its own record.
+    table()->setCurrentCell(0, ZiQiangPage::ColLink);
+    m_page->slotDeleteZiLink();
+    QCOMPARE(m_fx->storedLinks(), (QStringList{link(1)}));
+
+    table()->item(0, ZiQiangPage::ColLink)->setText(link(0));
+    restart();
+    QCOMPARE(tableLinks(), (QStringList{link(0)}));
+    QCOMPARE(cell(0, ZiQiangPage::ColTitle), m_site->catalog().product(m_site->productIds().at(0))->title);
+    QVERIFY(!ZiPageFixture::messageTexts().contains(storeFailure()));
+}
+
+void TestZiPage::clearAll()
+{
+    addLink(link(0));
+    addLink(link(1));
+    MessageBoxes::clearShown();
+    m_page->clearButton()->click();
+    QCOMPARE(table()->rowCount(), 0);
+    QVERIFY(m_fx->storedLinks().isEmpty());
+    QVERIFY(MessageBoxes::shown().isEmpty());
+    restart();
+    QCOMPARE(table()->rowCount(), 0);
+}
+
+void TestZiPage::readOnlyDatabase()
+{
+    addLink(link(0));
+    // The same file can no longer be written (opened read-only on the default connection).
+    QVERIFY(m_fx->openDatabase(true));
+    MessageBoxes::clearShown();
+
+    addLink(link(1));
+    QCOMPARE(tableLinks(), (QStringList{link(0), link(1)}));
+    table()->item(0, ZiQiangPage::ColLink)->setText(link(2));
+    table()->setCurrentCell(1, 0);
+    m_page->slotDeleteZiLink(); // never stored: nothing to delete, nothing to say
+    table()->setCurrentCell(0, 0);
+    m_page->slotDeleteZiLink();
+    addLink(link(1));
+    m_page->slotClearAllZiLink();
+    QCOMPARE(table()->rowCount(), 0);
+
+    // One box for each change that could not be stored: add, edit, delete, add, clear.
+    QCOMPARE(ZiPageFixture::messageTexts().filter(QStringLiteral("未能保存")),
+             QStringList(5, storeFailure()));
+
+    QVERIFY(m_fx->openDatabase());
+    QCOMPARE(m_fx->storedLinks(), (QStringList{link(0)}));
+    restart();
+    QCOMPARE(tableLinks(), (QStringList{link(0)}));
+}
+
+void TestZiPage::tableClearedDuringAddWait()
+{
+    addLink(link(0));
+    m_site->setDelay(400);
+    QTimer::singleShot(100, m_page.get(), &ZiQiangPage::slotClearAllZiLink);
+    addLink(link(1));
+    // The clear ran while the page was fetched; the new link is then listed and stored alone.
+    QCOMPARE(tableLinks(), (QStringList{link(1)}));
+    QCOMPARE(m_fx->storedLinks(), (QStringList{link(1)}));
+}
+
+void TestZiPage::grabStartChecks()
+{
+    m_page->grabButton()->click();
+    QCOMPARE(ZiPageFixture::messageTexts().last(), ZiPageFixture::wrapped("请先登录，再抢购。"));
+
+    G_LOGGED_IN = true;
+    m_page->grabButton()->click();
+    QCOMPARE(ZiPageFixture::messageTexts().last(), ZiPageFixture::wrapped("请添加商品链接后在抢购！"));
+
+    addLink(link(0));
+    addLink(link(1));
+    table()->item(1, ZiQiangPage::ColLink)->setText(QStringLiteral("  "));
+    m_page->grabButton()->click();
+    QCOMPARE(ZiPageFixture::messageTexts().last(), ZiPageFixture::wrapped("商品链接内容不能为空！"));
+
+    G_LOGGED_IN = false;
+    m_page->grabButton()->click();
+    QCOMPARE(ZiPageFixture::messageTexts().last(), ZiPageFixture::wrapped("请先登录，再抢购。"));
+    for (QPushButton* button : {m_page->addButton(), m_page->deleteButton(), m_page->clearButton(),
+                                m_page->grabButton(), m_page->pauseButton()})
+        QVERIFY(button->isEnabled());
+    QCOMPARE(cell(0, ZiQiangPage::ColApplyState), QString("待申请"));
+}
+
+void TestZiPage::pauseRequests()
+{
+    m_page->pauseButton()->click();
+    QCOMPARE(MessageBoxes::shown().size(), 1);
+    QCOMPARE(MessageBoxes::shown().at(0).kind, MessageBoxes::Kind::Information);
+    QCOMPARE(MessageBoxes::shown().at(0).text, ZiPageFixture::wrapped("表中没有商品信息,无需暂停。"));
+    QVERIFY(!G_ZI_PAUSE);
+
+    addLink(link(0));
+    MessageBoxes::clearShown();
+    MessageBoxes::queueQuestionAnswer(false);
+    m_page->pauseButton()->click();
+    QCOMPARE(MessageBoxes::shown().at(0).kind, MessageBoxes::Kind::Question);
+    QCOMPARE(MessageBoxes::shown().at(0).title, QString("提示"));
+    QCOMPARE(MessageBoxes::shown().at(0).text, ZiPageFixture::wrapped("是否暂停所有自定义抢购？"));
+    QVERIFY(!G_ZI_PAUSE);
+    MessageBoxes::queueQuestionAnswer(true);
+    m_page->pauseButton()->click();
+    QVERIFY(G_ZI_PAUSE);
+
+    // Paused while idle: the next run passes its checks, ends at once and clears the request.
+    G_LOGGED_IN = true;
+    m_page->grabButton()->click();
+    QVERIFY(!m_page->isGrabbing());
+    QVERIFY(!G_ZI_PAUSE);
+    QVERIFY(m_page->grabButton()->isEnabled() && m_page->addButton()->isEnabled());
+    QCOMPARE(cell(0, ZiQiangPage::ColApplyState), QString("待申请"));
+}
+
+void TestZiPage::jianLouOption()
+{
+    m_page->jianLouCheckBox()->setChecked(true);
+    QCOMPARE(G_ZI_JIANLOU, 1);
+    QCOMPARE(m_fx->configValue("main/zi_jianlou").toInt(), 1);
+    m_page->jianLouCheckBox()->setChecked(false);
+    QCOMPARE(G_ZI_JIANLOU, 0);
+    QCOMPARE(m_fx->configValue("main/zi_jianlou").toInt(), 0);
+
+    // A page built with the option on shows it ticked and writes it back.
+    G_ZI_JIANLOU = 1;
+    restart();
+    QVERIFY(m_page->jianLouCheckBox()->isChecked());
+    QCOMPARE(m_fx->configValue("main/zi_jianlou").toInt(), 1);
+}
+
+void TestZiPage::linkCellsOpenAndPreview()
+{
+    addLink(link(0));
+    const int id = m_site->productIds().at(0);
+    m_page->slotTableDoubleClicked(table()->model()->index(0, ZiQiangPage::ColHuanSuanPrice));
+    QVERIFY(m_fx->opened().isEmpty());
+    m_page->slotTableDoubleClicked(table()->model()->index(0, ZiQiangPage::ColLink));
+    m_page->slotTableDoubleClicked(table()->model()->index(0, ZiQiangPage::ColImageLink));
+    QCOMPARE(m_fx->opened(), (QList<QUrl>{QUrl(link(0)), QUrl(m_site->imageUrl(id))}));
+
+    m_page->slotTableClicked(table()->model()->index(0, ZiQiangPage::ColThumbnail));
+    PreviewSplash* preview = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* splash = qobject_cast<PreviewSplash*>(widget); splash && splash->isVisible())
+            preview = splash;
+    }
+    QVERIFY(preview);
+    QVERIFY(!preview->pixmap().isNull());
+    QPointer<PreviewSplash> guard(preview);
+    QTest::mouseClick(preview, Qt::LeftButton);
+    QTRY_VERIFY(guard.isNull());
+}
+
+QTEST_MAIN(TestZiPage)
+#include "test_zi_page.moc"

@@ -2,7 +2,7 @@
 
 #include "config/ConfigValues.h"
 #include "kit/CommonKor.h"
-#include "ui/ExternalLinks.h"
+#include "kit/ExternalLinks.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -82,7 +82,7 @@ AboutUsDialog::AboutUsDialog(QWidget* parent) : QDialog(parent)
     m_urlLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     m_urlLabel->setOpenExternalLinks(false);
     connect(m_urlLabel, &QLabel::linkActivated, this, [](const QString& link) {
-        ExternalLinks::openExternalLink(QUrl(link));
+        ExternalLinks::open(QUrl(link));
     });
 }
 

@@ -5,7 +5,7 @@
 #include "kit/Clock.h"
 #include "kit/CommonKor.h"
 #include "ui/CToolButton.h"
-#include "ui/ExternalLinks.h"
+#include "kit/ExternalLinks.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -149,8 +149,8 @@ void CJiangX::slotTurnPage(const QString&)
 
 void CJiangX::slotMailUse()
 {
-    ExternalLinks::openExternalLink(QUrl(G_SOFT_URL + QStringLiteral("/help/smtp.html")));
-    ExternalLinks::openExternalLink(QUrl(G_SOFT_URL));
+    ExternalLinks::open(QUrl(G_SOFT_URL + QStringLiteral("/help/smtp.html")));
+    ExternalLinks::open(QUrl(G_SOFT_URL));
 }
 
 void CJiangX::done(int result)

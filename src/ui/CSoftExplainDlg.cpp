@@ -1,7 +1,7 @@
 #include "ui/CSoftExplainDlg.h"
 
 #include "kit/CommonKor.h"
-#include "ui/ExternalLinks.h"
+#include "kit/ExternalLinks.h"
 #include "ui/HtmlContent.h"
 
 #include <QIcon>
@@ -20,5 +20,5 @@ CSoftExplainDlg::CSoftExplainDlg(QWidget* parent) : QDialog(parent)
 
 void CSoftExplainDlg::anchorClickedSlot(const QUrl& url)
 {
-    ExternalLinks::openExternalLink(url);
+    ExternalLinks::open(url);
 }

@@ -2,12 +2,11 @@
 
 #include "config/ConfigValues.h"
 #include "kit/CommonKor.h"
-#include "ui/ExternalLinks.h"
+#include "ui/ChatLink.h"
 
 #include <QDebug>
 #include <QIcon>
 #include <QLabel>
-#include <QUrl>
 #include <QVBoxLayout>
 
 CSoftZiXunDlg::CSoftZiXunDlg(QWidget* parent) : QDialog(parent)
@@ -18,7 +17,7 @@ CSoftZiXunDlg::CSoftZiXunDlg(QWidget* parent) : QDialog(parent)
     G_COMMON->setBackgroundColor(this, 255, 255, 255);
 
     m_contactLabel = new QLabel(QStringLiteral("<font size=4>客服QQ:%1 ").arg(G_CONTACT_QQ.toHtmlEscaped())
-                                    + ExternalLinks::chatIconHtml(G_QQ_CHAT_URL) + QStringLiteral("</font>"),
+                                    + ChatLink::iconHtml(G_QQ_CHAT_URL) + QStringLiteral("</font>"),
                                 this);
     m_contactLabel->setTextFormat(Qt::RichText);
     m_contactLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
@@ -33,5 +32,5 @@ CSoftZiXunDlg::CSoftZiXunDlg(QWidget* parent) : QDialog(parent)
 void CSoftZiXunDlg::slotQQLinkClick(const QString&)
 {
     qDebug() << "slotQQLinkClick";
-    ExternalLinks::openExternalLink(QUrl(G_QQ_CHAT_URL));
+    ChatLink::open();
 }

@@ -8,7 +8,7 @@
 #include "ui/CSoftExplainDlg.h"
 #include "ui/CSoftZiXunDlg.h"
 #include "ui/CToolButton.h"
-#include "ui/ExternalLinks.h"
+#include "ui/ChatLink.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@ ToolWidget::ToolWidget(QWidget* parent) : QWidget(parent)
 
     // The link goes through slotQQLinkClick only: opening it here as well would bypass the
     // address check and open the page twice.
-    m_chatLabel = new QLabel(ExternalLinks::chatIconHtml(G_QQ_CHAT_URL), this);
+    m_chatLabel = new QLabel(ChatLink::iconHtml(G_QQ_CHAT_URL), this);
     m_chatLabel->setTextFormat(Qt::RichText);
     m_chatLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     m_chatLabel->setOpenExternalLinks(false);
@@ -72,7 +72,7 @@ void ToolWidget::slotTurnPage(const QString& position)
 void ToolWidget::slotQQLinkClick(const QString&)
 {
     qDebug() << "slotQQLinkClick";
-    ExternalLinks::openExternalLink(QUrl(G_QQ_CHAT_URL));
+    ChatLink::open();
 }
 
 QDialog* ToolWidget::createDialog(ToolEntries::Dialog dialog)

@@ -1,0 +1,163 @@
+#include "config/CSoftSetDlg.h"
+#include "config/ConfigFile.h"
+#include "ui/UiTestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class TestSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<UiTestEnv> m_env;
+
+private slots:
+    void init() { m_env = std::make_unique<UiTestEnv>(); }
+    void cleanup() { m_env.reset(); }
+
+    void showsTheCurrentValues_data()
+    {
+        QTest::addColumn<int>("waitSec");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("7, both on") << 7 << 1 << QStringLiteral("7");
+        QTest::newRow("30, both off") << 30 << 0 << QStringLiteral("30");
+        QTest::newRow("45 is out of range") << 45 << 1 << QStringLiteral("0");
+        QTest::newRow("negative") << -3 << 1 << QStringLiteral("0");
+        QTest::newRow("flag value 2 leaves boxes unticked") << 0 << 2 << QStringLiteral("0");
+    }
+
+    void showsTheCurrentValues()
+    {
+        QFETCH(int, waitSec);
+        QFETCH(int, flags);
+        QFETCH(QString, shown);
+        G_WAIT_SEC = waitSec;
+        G_AUTO_LOGIN = flags;
+        G_SHOW_SHENQING = flags;
+        G_LOGIN_USER = QStringLiteral("bob");
+        G_LOGIN_PASSWD = QStringLiteral("secret");
+        CSoftSetDlg dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("功能设置"));
+        QCOMPARE(dialog.intervalBox()->count(), 31);
+        QCOMPARE(dialog.intervalBox()->itemText(0), QStringLiteral("0"));
+        QCOMPARE(dialog.intervalBox()->itemText(30), QStringLiteral("30"));
+        QCOMPARE(dialog.intervalBox()->currentText(), shown);
+        QCOMPARE(dialog.accountEdit()->text(), QStringLiteral("bob"));
+        QCOMPARE(dialog.passwordEdit()->text(), QStringLiteral("secret"));
+        QCOMPARE(dialog.passwordEdit()->echoMode(), QLineEdit::Password);
+        QCOMPARE(dialog.saveCheck()->isChecked(), flags == 1);
+        QCOMPARE(dialog.showCheck()->isChecked(), flags == 1);
+        QCOMPARE(dialog.saveCheck()->text(), QStringLiteral("保存信息"));
+        QCOMPARE(dialog.showCheck()->text(), QStringLiteral("显示申请画面"));
+        QCOMPARE(dialog.okButton()->size(), QSize(75, 25));
+        QCOMPARE(dialog.palette().color(QPalette::Window), QColor(255, 255, 255));
+        QStringList groups;
+        for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
+            groups << box->title();
+        QCOMPARE(groups, (QStringList{QStringLiteral("申请间隔秒数"), QStringLiteral("保存Tarvona登录设置")}));
+    }
+
+    void okWritesEveryKeyAndValue_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<bool>("show");
+        QTest::newRow("save on, show off") << true << false;
+        QTest::newRow("save off, show on: account still saved") << false << true;
+    }
+
+    void okWritesEveryKeyAndValue()
+    {
+        QFETCH(bool, save);
+        QFETCH(bool, show);
+        G_WAIT_SEC = 45;
+        CSoftSetDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.intervalBox()->setCurrentIndex(12);
+        dialog.accountEdit()->setText(QStringLiteral("  张三 bob\t"));
+        dialog.passwordEdit()->setText(QStringLiteral(" p@ss "));
+        dialog.saveCheck()->setChecked(save);
+        dialog.showCheck()->setChecked(show);
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+
+        QCOMPARE(G_WAIT_SEC, 12);
+        QCOMPARE(G_AUTO_LOGIN, save ? 1 : 0);
+        QCOMPARE(G_SHOW_SHENQING, show ? 1 : 0);
+        QCOMPARE(G_LOGIN_USER, QStringLiteral("张三 bob"));
+        QCOMPARE(G_LOGIN_PASSWD, QStringLiteral("p@ss"));
+
+        const QMap<QString, QString> entries = m_env->configEntries();
+        QCOMPARE(entries.keys(), (QStringList{QStringLiteral("main/autologin"), QStringLiteral("main/lgpasswd"),
+                                              QStringLiteral("main/lguser"), QStringLiteral("main/waitsec"),
+                                              QStringLiteral("show/shenqing")}));
+        QCOMPARE(entries.value(QStringLiteral("main/waitsec")), QStringLiteral("12"));
+        QCOMPARE(entries.value(QStringLiteral("main/autologin")), save ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(entries.value(QStringLiteral("show/shenqing")), show ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(entries.value(QStringLiteral("main/lguser")), ConfigFile::encodeBase64(QStringLiteral("张三 bob")));
+        const QString stored = entries.value(QStringLiteral("main/lgpasswd"));
+        QVERIFY(stored.startsWith(QLatin1String(SecretStore::kMarker)));
+        QVERIFY(!stored.contains(ConfigFile::encodeBase64(QStringLiteral("p@ss"))));
+        QCOMPARE(SecretStore::unprotect(stored), QStringLiteral("p@ss"));
+
+        // What was written reads back as the same values at the next start.
+        ConfigDefaults::reset();
+        ConfigTarv reader;
+        reader.read();
+        QCOMPARE(G_WAIT_SEC, 12);
+        QCOMPARE(G_LOGIN_USER, QStringLiteral("张三 bob"));
+        QCOMPARE(G_LOGIN_PASSWD, QStringLiteral("p@ss"));
+        QCOMPARE(G_AUTO_LOGIN, save ? 1 : 0);
+    }
+
+    void closingWithoutOkWritesNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close command") << false;
+        QTest::newRow("escape") << true;
+    }
+
+    void closingWithoutOkWritesNothing()
+    {
+        QFETCH(bool, escape);
+        G_WAIT_SEC = 3;
+        G_LOGIN_USER = QStringLiteral("bob");
+        CSoftSetDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.intervalBox()->setCurrentIndex(20);
+        dialog.accountEdit()->setText(QStringLiteral("eve"));
+        dialog.saveCheck()->setChecked(true);
+        if (escape)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            dialog.close();
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(m_env->configEntries().isEmpty());
+        QCOMPARE(G_WAIT_SEC, 3);
+        QCOMPARE(G_LOGIN_USER, QStringLiteral("bob"));
+        QCOMPARE(G_AUTO_LOGIN, 0);
+    }
+
+    void plainStoredPasswordIsShownAndSavedProtected()
+    {
+        m_env->writeConfig("[main]\nlgpasswd=" + QByteArray("old pass").toBase64() + "\n");
+        ConfigTarv reader;
+        reader.read();
+        CSoftSetDlg dialog;
+        QCOMPARE(dialog.passwordEdit()->text(), QStringLiteral("old pass"));
+        dialog.slotSureClick();
+        const QString stored = m_env->configEntries().value(QStringLiteral("main/lgpasswd"));
+        QVERIFY(stored.startsWith(QLatin1String(SecretStore::kMarker)));
+        QCOMPARE(SecretStore::unprotect(stored), QStringLiteral("old pass"));
+    }
+};
+
+QTEST_MAIN(TestSettingsDialog)
+#include "test_settings_dialog.moc"

@@ -39,11 +39,13 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
 
     auto* accountRow = new QHBoxLayout;
     m_accountEdit = new QLineEdit(groupBox);
+    m_accountEdit->setObjectName(QStringLiteral("accountEdit"));
     accountRow->addWidget(new QLabel(QStringLiteral("账号:"), groupBox));
     accountRow->addWidget(m_accountEdit);
 
     auto* passwdRow = new QHBoxLayout;
     m_passwdEdit = new QLineEdit(groupBox);
+    m_passwdEdit->setObjectName(QStringLiteral("passwdEdit"));
     passwdRow->addWidget(new QLabel(QStringLiteral("密码:"), groupBox));
     passwdRow->addWidget(m_passwdEdit);
 
@@ -54,6 +56,7 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
     auto* buttonRow = new QHBoxLayout;
     m_loginButton = new QPushButton(QStringLiteral("登录"), groupBox);
     m_statusLabel = new QLabel(QString::fromUtf8(kStatusIdle), groupBox);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_statusLabel->setTextFormat(Qt::RichText);
     buttonRow->addWidget(m_loginButton);
     buttonRow->addWidget(m_statusLabel);

@@ -110,6 +110,7 @@ inline QString textOfClass(BrowserControl& browser, const QString& className)
             TestObject test;                                                                               \
             result = QTest::qExec(&test, argc, argv);                                                      \
         }                                                                                                  \
+        qInstallMessageHandler(nullptr); /* the runner's handler is done with */                           \
         WebBrowserClick::destroyAll();                                                                     \
         return result;                                                                                     \
     }

@@ -1,0 +1,267 @@
+#include "accounts/CLoginWeb.h"
+#include "accounts/LoginState.h"
+#include "browser/BrowserTestSupport.h"
+#include "config/ConfigTarv.h"
+#include "config/ConfigValues.h"
+#include "kit/AppPaths.h"
+#include "kit/CommonKor.h"
+#include "kit/MessageBoxes.h"
+#include "support/DemoSiteFixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString kIdle = QStringLiteral("<font color='yellow'>状态:未登录</font>");
+const QString kBusy = QStringLiteral("<font color='yellow'>状态:登录中</font>");
+const QString kDone = QStringLiteral("<font color='yellow'>状态:已登录</font>");
+const QString kFailed = QStringLiteral("<font color='red'>状态:登录失败</font>");
+const QString kEmptyMessage = QStringLiteral("<font size=4 color='red'><B>请写入用户名和密码！</B></font>");
+const QString kFailMessage =
+    QStringLiteral("<font color=red size=4><B>登录失败,重新启动软件再次尝试登录或者联系客服检查网络状况。</B></font>");
+
+struct Panel
+{
+    std::unique_ptr<CLoginWeb> widget = std::make_unique<CLoginWeb>();
+    QLineEdit* account() const { return widget->findChild<QLineEdit*>("accountEdit"); }
+    QLineEdit* passwd() const { return widget->findChild<QLineEdit*>("passwdEdit"); }
+    QLabel* status() const { return widget->findChild<QLabel*>("statusLabel"); }
+    QCheckBox* showBox() const { return widget->findChild<QCheckBox*>(); }
+    QPushButton* button() const { return widget->findChild<QPushButton*>(); }
+    void login(const QString& name, const QString& pass) const
+    {
+        account()->setText(name);
+        passwd()->setText(pass);
+        button()->click();
+    }
+};
+
+} // namespace
+
+class TestLoginPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        m_log = std::make_unique<LogCapture>();
+        QVERIFY(m_site.isRunning());
+        QVERIFY(m_dir.isValid());
+        AppPaths::setAppFolderForTests(m_dir.path());
+        MessageBoxes::setTestMode(true);
+        new CommonKor(this);
+    }
+
+    void init()
+    {
+        ConfigDefaults::reset();
+        G_LOGIN_URL = m_site->loginUrl();
+        G_WAIT_SEC = 0;
+        G_LOGIN_BROWSERS.clear();
+        MessageBoxes::clearShown();
+        LogCapture::clear();
+        m_site->resetRequests();
+    }
+
+    void layoutAndSavedLook_data()
+    {
+        QTest::addColumn<int>("showPasswd");
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("masked") << 1 << true;
+        QTest::newRow("plain") << 0 << false;
+    }
+
+    void layoutAndSavedLook()
+    {
+        QFETCH(int, showPasswd);
+        QFETCH(bool, masked);
+        G_SHOW_PASSWD = showPasswd;
+        G_LOGGED_IN = true;
+        Panel panel;
+        QCOMPARE(G_LOGGED_IN, false);
+        QCOMPARE(panel.widget->findChild<QGroupBox*>()->title(), QStringLiteral("登录Tarvona"));
+        QStringList labels;
+        for (QLabel* label : panel.widget->findChildren<QLabel*>())
+            labels << label->text();
+        QCOMPARE(labels, QStringList({"账号:", "密码:", kIdle}));
+        QCOMPARE(panel.showBox()->text(), QStringLiteral("显示星号密码"));
+        QCOMPARE(panel.button()->text(), QStringLiteral("登录"));
+        QCOMPARE(panel.button()->size(), QSize(75, 25));
+        QCOMPARE(panel.button()->objectName(), QStringLiteral("okButton"));
+        QCOMPARE(panel.showBox()->isChecked(), masked);
+        QCOMPARE(panel.passwd()->echoMode(), masked ? QLineEdit::Password : QLineEdit::Normal);
+        QVERIFY(!QFile::exists(ConfigTarv::filePath()));
+    }
+
+    void savedLoginFillsButDoesNotLogIn_data()
+    {
+        QTest::addColumn<int>("autoLogin");
+        QTest::newRow("on") << 1;
+        QTest::newRow("off") << 0;
+    }
+
+    void savedLoginFillsButDoesNotLogIn()
+    {
+        QFETCH(int, autoLogin);
+        G_AUTO_LOGIN = autoLogin;
+        G_LOGIN_USER = QStringLiteral("saved");
+        G_LOGIN_PASSWD = QStringLiteral("secret");
+        Panel panel;
+        QCOMPARE(panel.account()->text(), autoLogin ? QStringLiteral("saved") : QString());
+        QCOMPARE(panel.passwd()->text(), autoLogin ? QStringLiteral("secret") : QString());
+        EventWait::sleep(200);
+        QVERIFY(G_LOGIN_BROWSERS.isEmpty());
+        QCOMPARE(m_site->requestCount("/login"), 0);
+        QCOMPARE(panel.status()->text(), kIdle);
+    }
+
+    void blankFieldsAreRefused_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("passwd");
+        QTest::newRow("both empty") << "" << "";
+        QTest::newRow("account blank") << "   " << "demo123";
+        QTest::newRow("password blank") << "demo" << " \t ";
+    }
+
+    void blankFieldsAreRefused()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, passwd);
+        WebBrowserClick earlier;
+        G_LOGIN_BROWSERS = {&earlier};
+        Panel panel;
+        panel.login(account, passwd);
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::shown().first().title, QStringLiteral("提示"));
+        QCOMPARE(MessageBoxes::shown().first().text, kEmptyMessage);
+        QCOMPARE(G_LOGIN_BROWSERS, QList<WebBrowserClick*>({&earlier}));
+        QCOMPARE(panel.status()->text(), kIdle);
+        G_LOGIN_BROWSERS.clear();
+    }
+
+    void showPasswdWritesOnlyTheSetting()
+    {
+        G_SHOW_PASSWD = 0;
+        Panel panel;
+        QSettings file(ConfigTarv::filePath(), QSettings::IniFormat);
+        panel.showBox()->setChecked(true);
+        file.sync();
+        QCOMPARE(file.value("show/passwd").toInt(), 1);
+        panel.showBox()->setChecked(false);
+        file.sync();
+        QCOMPARE(file.value("show/passwd").toString(), QStringLiteral("0"));
+        panel.showBox()->setChecked(true);
+        file.sync();
+        QCOMPARE(file.value("show/passwd").toInt(), 1);
+        QCOMPARE(G_SHOW_PASSWD, 0);
+        QCOMPARE(panel.passwd()->echoMode(), QLineEdit::Normal);
+    }
+
+    void rightAccountLogsInAndWindowStaysAlive()
+    {
+        G_SHOW_SHENQING = 1;
+        Panel panel;
+        // The longest stretch in which the window handled no timer: a blocking sleep would show here.
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longestGap = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestGap = qMax(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        ticker.start(50);
+        clock.start();
+        panel.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        ticker.stop();
+        QCOMPARE(panel.status()->text(), kDone);
+        QCOMPARE(G_LOGGED_IN, true);
+        QCOMPARE(G_LOGIN_BROWSERS.size(), 1);
+        QVERIFY(G_LOGIN_BROWSERS.first()->browserControl()->window()->isVisible());
+        QVERIFY(MessageBoxes::shown().isEmpty());
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+
+        // The driver of the login applies for the account.
+        m_site->resetClicks();
+        QString caption;
+        QVERIFY(G_LOGIN_BROWSERS.first()->clickApplyButton(m_site->productUrl(7), caption));
+        QTRY_COMPARE(m_site->clickCount(7, QStringLiteral("demo")), 1);
+
+        // A second login replaces the driver in the list.
+        WebBrowserClick* first = G_LOGIN_BROWSERS.first();
+        G_SHOW_SHENQING = 0;
+        panel.button()->click();
+        QCOMPARE(panel.status()->text(), kDone);
+        QCOMPARE(G_LOGIN_BROWSERS.size(), 1);
+        QVERIFY(G_LOGIN_BROWSERS.first() != first);
+        QVERIFY(!G_LOGIN_BROWSERS.first()->browserControl()->window()->isVisible());
+    }
+
+    void wrongPasswordFailsAfterTwoRetries()
+    {
+        Panel panel;
+        panel.login(QStringLiteral("demo"), QStringLiteral("wrong"));
+        QCOMPARE(panel.status()->text(), kFailed);
+        QCOMPARE(G_LOGGED_IN, false);
+        // Three attempts: each loads the form and posts it.
+        QCOMPARE(m_site->requestCount("/login"), 6);
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::shown().first().title, QStringLiteral("提示"));
+        QCOMPARE(MessageBoxes::shown().first().text, kFailMessage);
+    }
+
+    void twoFailuresThenSuccessLeaveNoRetry()
+    {
+        Panel panel;
+        // The account appears on the site while the third attempt loads the form.
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, this, [this] {
+            if (m_site->requestCount("/login") >= 5)
+                m_site->addAccount(QStringLiteral("late"), QStringLiteral("late123"));
+        });
+        watcher.start(20);
+        panel.login(QStringLiteral("late"), QStringLiteral("late123"));
+        watcher.stop();
+        QCOMPARE(m_site->requestCount("/login"), 6);
+        QCOMPARE(panel.status()->text(), kDone);
+        QVERIFY(MessageBoxes::shown().isEmpty());
+
+        // The count stays at two: the next failure shows the message at once.
+        panel.login(QStringLiteral("late"), QStringLiteral("wrong"));
+        QCOMPARE(m_site->requestCount("/login"), 8);
+        QCOMPARE(panel.status()->text(), kFailed);
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(G_LOGGED_IN, true);
+    }
+
+    void loginPageThatNeverCompletes()
+    {
+        G_LOGIN_URL = m_site->baseUrl().toString() + QStringLiteral("/silent?ms=30000");
+        Panel panel;
+        panel.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        QCOMPARE(panel.status()->text(), kBusy);
+        QVERIFY(MessageBoxes::shown().isEmpty());
+        QCOMPARE(G_LOGGED_IN, false);
+        const QStringList lines = LogCapture::lines();
+        QCOMPARE(lines.mid(lines.size() - 2), QStringList({"waitfinish_second_xx 71", "quit_wait"}));
+    }
+
+private:
+    std::unique_ptr<LogCapture> m_log;
+    DemoSiteFixture m_site;
+    QTemporaryDir m_dir;
+};
+
+KORVEL_WEB_TEST_MAIN(TestLoginPanel)
+#include "test_login_panel.moc"

@@ -323,8 +323,14 @@ void TestEnumPage::thumbnailClickShowsPreview()
     page.slotTableClicked(page.table()->model()->index(0, 1));
     QCOMPARE(previews().size(), 1);
     QCOMPARE(previews().first()->pixmap().size(), QSize(120, 90));
-    page.slotTableClicked(page.table()->model()->index(1, 1));
-    QCOMPARE(previews().size(), 2);
+    // A real click on the thumbnail label reaches the table as well.
+    page.resize(1000, 500);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QWidget* label = page.table()->cellWidget(1, 1);
+    QVERIFY(label);
+    QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+    QTRY_COMPARE(previews().size(), 2);
     // A click closes a preview.
     QTest::mouseClick(previews().first(), Qt::LeftButton);
     QTRY_COMPARE(previews().size(), 1);

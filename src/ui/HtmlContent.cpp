@@ -1,8 +1,11 @@
 #include "ui/HtmlContent.h"
 
 #include "kit/AppPaths.h"
+#include "kit/CommonKor.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QIcon>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -16,8 +19,13 @@ QString readFile(const QString& fileName)
     return QString::fromUtf8(file.readAll());
 }
 
-QTextBrowser* fillDialog(QWidget* dialog, const QString& fileName)
+QTextBrowser* fillDialog(QDialog* dialog, const QSize& size, const QString& iconPath, const QString& fileName)
 {
+    dialog->setFixedSize(size);
+    dialog->setWindowIcon(QIcon(iconPath));
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    G_COMMON->setBackgroundColor(dialog, 255, 255, 255);
+
     auto* browser = new QTextBrowser(dialog);
     browser->setStyleSheet(QStringLiteral("QTextBrowser{border-width:0;border-style:outset}"));
     browser->setOpenLinks(false);

@@ -7,11 +7,14 @@
 #include "kit/Clock.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
+#include "ui/CToolButton.h"
+#include "ui/MyLabel.h"
 #include "kit/ExternalLinks.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QList>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -101,3 +104,17 @@ private:
     QTemporaryDir m_dir;
     QList<QUrl> m_opened;
 };
+
+// The part of a tile that a test clicks ("caption", "icon" or anything else for the tile's own
+// surface) and the point to click in it.
+inline QWidget* tilePart(CToolButton* tile, const QString& where, QPoint* at)
+{
+    if (where == QLatin1String("caption") || where == QLatin1String("icon")) {
+        QWidget* part = where == QLatin1String("caption") ? static_cast<QWidget*>(tile->captionLabel())
+                                                          : static_cast<QWidget*>(tile->iconLabel());
+        *at = part->rect().center();
+        return part;
+    }
+    *at = QPoint(2, 2); // a corner inside the rounded mask, outside both labels
+    return tile;
+}

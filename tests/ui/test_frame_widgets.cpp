@@ -183,15 +183,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
         QCOMPARE(tile->iconLabel()->size(), QSize(32, 32));
 
-        QWidget* target = tile;
-        QPoint at(2, 2);
-        if (where == QLatin1String("caption")) {
-            target = tile->captionLabel();
-            at = target->rect().center();
-        } else if (where == QLatin1String("icon")) {
-            target = tile->iconLabel();
-            at = target->rect().center();
-        }
+        QPoint at;
+        QWidget* target = tilePart(tile, where, &at);
         QSignalSpy spy(tile, &CToolButton::myToolClicked);
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
         QCOMPARE(spy.count(), 1);

@@ -111,6 +111,15 @@ private:
         return QString();
     }
 
+    // Starts the program from the child's folder and waits for its main window.
+    std::unique_ptr<QProcess> startAndWaitForWindow(const ChildProgram& child, QString* window) const
+    {
+        auto program = startProgram(child);
+        if (program->waitForStarted(10000))
+            *window = waitForMainWindow(program.get());
+        return program;
+    }
+
     // Left-clicks at a point of the window (window coordinates).
     void clickAt(const QString& window, const QPoint& at) const
     {
@@ -137,9 +146,8 @@ private slots:
     {
         ChildProgram child;
         QVERIFY(child.isReady());
-        auto program = startProgram(child);
-        QVERIFY(program->waitForStarted(10000));
-        const QString window = waitForMainWindow(program.get());
+        QString window;
+        auto program = startAndWaitForWindow(child, &window);
         QVERIFY2(!window.isEmpty(), "the main window did not show");
 
         // Pressed on the close button, released elsewhere: nothing happens.
@@ -162,9 +170,8 @@ private slots:
     {
         ChildProgram child;
         QVERIFY(child.isReady());
-        auto program = startProgram(child);
-        QVERIFY(program->waitForStarted(10000));
-        const QString window = waitForMainWindow(program.get());
+        QString window;
+        auto program = startAndWaitForWindow(child, &window);
         QVERIFY2(!window.isEmpty(), "the main window did not show");
 
         // No window manager runs: give the window the input focus, then press Escape.

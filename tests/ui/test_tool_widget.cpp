@@ -132,14 +132,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         CToolButton* about = bar.tiles().last();
         QVERIFY(about->iconLabel()->width() > 0);
-        QWidget* target = about;
-        QPoint at(2, 2);
-        if (where == QLatin1String("caption"))
-            target = about->captionLabel();
-        else if (where == QLatin1String("icon"))
-            target = about->iconLabel();
-        if (target != about)
-            at = target->rect().center();
+        QPoint at;
+        QWidget* target = tilePart(about, where, &at);
 
         QTest::mouseClick(target, Qt::LeftButton, {}, at);
         QCOMPARE(openedDialogs(bar), QStringList{QStringLiteral("AboutUsDialog:关于软件")});

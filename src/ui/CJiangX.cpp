@@ -31,7 +31,7 @@ QString redMessage(const QString& text)
 const char* const kExplanation =
     "说明:\r\n"
     "1.感谢各位老顾客一直以来的支持，特开设此栏目回馈大家。\r\n"
-    "2.每天试用商品后请点击心情图标，软件会给我们发送一封邮件，每月月末获奖用户会收到邮件通知。\r\n"
+    "2.每天试用后点击心情图标，软件会发邮件给我们，月末邮件通知获奖用户。\r\n"
     "3.如安全软件拦截邮件发送，请选择允许。\r\n"
     "4.每天点击一次，会有惊喜哦！\r\n"
     "\r\n"
@@ -62,6 +62,7 @@ CJiangX::CJiangX(QWidget* parent) : QDialog(parent)
     moodLayout->addWidget(m_sadButton);
 
     auto* explanation = new QLabel(QString::fromUtf8(kExplanation), this);
+    explanation->setWordWrap(true);
 
     auto* smtpLabel = new QLabel(QStringLiteral("如设置成qq邮箱，请将smtp服务开启，否则我们无法收到"), this);
     auto* smtpButton = new QPushButton(QStringLiteral("开启smtp方法"), this);

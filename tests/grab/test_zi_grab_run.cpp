@@ -1,0 +1,308 @@
+// The grab run of the custom-link page with a real, logged-in browser driver against the demo site.
+
+#include "ZiPageFixture.h"
+#include "browser/BrowserTestSupport.h"
+#include "support/DemoSiteFixture.h"
+
+#include "accounts/LoginState.h"
+#include "grab/ZiQiangPage.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kAccount = QStringLiteral("demo");
+
+// Runs `action` once, the first time `condition` holds; checked every 10 ms while the run waits.
+class Trigger : public QObject
+{
+public:
+    Trigger(std::function<bool()> condition, std::function<void()> action)
+        : m_condition(std::move(condition)), m_action(std::move(action))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_condition()) {
+                m_timer.stop();
+                m_fired = true;
+                m_action();
+            }
+        });
+        m_timer.start(10);
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    QTimer m_timer;
+    std::function<bool()> m_condition;
+    std::function<void()> m_action;
+    bool m_fired = false;
+};
+
+// Ends a run that a test failed to stop, so a failure never hangs the test.
+class Watchdog : public QObject
+{
+public:
+    Watchdog()
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [] { G_ZI_PAUSE = true; });
+        m_timer.start(120000);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestZiGrabRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statesFollowCaptions_data();
+    void statesFollowCaptions();
+    void optionToggledDuringRun();
+    void pausedWhileIdle();
+    void tableClearedDuringRun();
+    void closingEndsRun();
+
+private:
+    // One row per link, added through the page's own add flow.
+    void addLinks(const QStringList& links);
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem* item = m_page->table()->item(row, column);
+        return item ? item->text() : QString();
+    }
+    // Pauses through the pause button (answered Yes) once `condition` holds.
+    std::unique_ptr<Trigger> pauseWhen(std::function<bool()> condition)
+    {
+        return std::make_unique<Trigger>(std::move(condition), [this] {
+            MessageBoxes::queueQuestionAnswer(true);
+            m_page->pauseButton()->click();
+        });
+    }
+    void verifyIdle()
+    {
+        QVERIFY(!m_page->isGrabbing());
+        for (QPushButton* button : {m_page->addButton(), m_page->deleteButton(), m_page->clearButton(),
+                                    m_page->grabButton(), m_page->pauseButton()})
+            QVERIFY(button->isEnabled());
+    }
+
+    DemoSiteFixture m_site;
+    WebBrowserClick* m_driver = nullptr;
+    std::unique_ptr<ZiPageFixture> m_fx;
+    std::unique_ptr<ZiQiangPage> m_page;
+    std::unique_ptr<LogCapture> m_log;
+};
+
+void TestZiGrabRun::initTestCase()
+{
+    QVERIFY(m_site.isRunning());
+    m_driver = new WebBrowserClick;
+    m_driver->setLoginUrl(m_site->loginUrl());
+    QSignalSpy success(m_driver, &WebBrowserClick::sigLoginSucess);
+    m_driver->login(kAccount, QStringLiteral("demo123"));
+    QCOMPARE(success.size(), 1);
+}
+
+void TestZiGrabRun::init()
+{
+    m_fx = std::make_unique<ZiPageFixture>();
+    G_LOGIN_URL = m_site->loginUrl();
+    G_ALL_GOODS_URL = m_site->listUrl();
+    G_WAIT_SEC = 0;
+    G_LOGIN_BROWSERS = {m_driver};
+    G_LOGGED_IN = true;
+    G_ZI_PAUSE = false;
+    QVERIFY(m_fx->openDatabase());
+    m_page = std::make_unique<ZiQiangPage>();
+    m_site.resetRecords();
+    m_log = std::make_unique<LogCapture>();
+}
+
+void TestZiGrabRun::cleanup()
+{
+    m_log.reset();
+    m_page.reset();
+    m_fx.reset();
+    G_LOGIN_BROWSERS.clear();
+    G_LOGGED_IN = false;
+}
+
+void TestZiGrabRun::addLinks(const QStringList& links)
+{
+    for (const QString& link : links) {
+        MessageBoxes::queueTextAnswer(link);
+        m_page->addButton()->click();
+    }
+    QCOMPARE(m_page->table()->rowCount(), links.size());
+}
+
+void TestZiGrabRun::statesFollowCaptions_data()
+{
+    QTest::addColumn<int>("jianlou");
+    QTest::newRow("pick-up option off") << 0;
+    QTest::newRow("pick-up option on") << 1;
+}
+
+void TestZiGrabRun::statesFollowCaptions()
+{
+    QFETCH(int, jianlou);
+    m_page->jianLouCheckBox()->setChecked(jianlou == 1);
+
+    struct Case
+    {
+        QString caption;     // empty: a product page without an apply button
+        QString applyState;
+        QString productState;
+        bool clicked;
+    };
+    const bool on = jianlou == 1;
+    const QList<Case> cases = {
+        {"已申请", "待申请", "已申请", true}, // any other caption leaves the row as it was
+        {"即将上线", "即将上线(检测第1次)", "即将上线", true},
+        {"活动结束", "继续抢购(第1次)", "活动结束", true},
+        {"还有机会", on ? "正在申请(第1次)" : "失败", on ? "还有机会" : "活动结束", true},
+        {"", on ? "正在申请(第1次)" : "失败", on ? "还有机会" : "活动结束", false},
+        {"抢购中 剩余3份", "正在抢购(第1次)", "已抢购", true},
+        {"抢购成功", "正在抢购(第1次)", "已抢购", true},
+        {"我要抢购", "正在抢购(第1次)", "我要抢购", true},
+    };
+    const QList<int> ids = m_site->productIds();
+    QStringList links;
+    for (int i = 0; i < cases.size(); ++i) {
+        if (cases.at(i).caption.isEmpty()) {
+            m_site->setPage("/zi/nobutton.html", "<html><body><p>没有按钮</p></body></html>");
+            links << m_site->baseUrl().toString() + "/zi/nobutton.html";
+        } else {
+            m_site->setCaption(ids.at(i), cases.at(i).caption);
+            links << m_site->productUrl(ids.at(i));
+        }
+    }
+    addLinks(links);
+    m_site.resetRecords();
+
+    // Paused while the last row's page loads, so the run makes exactly one pass.
+    const QString lastPath = QUrl(links.last()).path();
+    Watchdog watchdog;
+    auto pause = pauseWhen([&] { return m_site->requestCount(lastPath) > 0; });
+    m_page->grabButton()->click();
+    QVERIFY(pause->fired());
+    verifyIdle();
+    QVERIFY(!G_ZI_PAUSE);
+
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& expected = cases.at(i);
+        QCOMPARE(cell(i, ZiQiangPage::ColApplyState), expected.applyState);
+        QCOMPARE(cell(i, ZiQiangPage::ColProductState), expected.productState);
+        if (i > 0) {
+            const QTableWidgetItem* state = m_page->table()->item(i, ZiQiangPage::ColProductState);
+            const bool blue = expected.productState == QStringLiteral("还有机会");
+            QVERIFY2(state->foreground().color() == (blue ? QColor(0, 0, 204) : QColor(255, 0, 0)), qPrintable(QString::number(i)));
+            QCOMPARE(state->font().bold(), !blue);
+            QVERIFY(m_page->table()->item(i, ZiQiangPage::ColApplyState)->font().bold());
+        }
+        if (expected.clicked)
+            QCOMPARE(m_site->clickCount(ids.at(i), kAccount), 1);
+    }
+    QCOMPARE(m_site->totalClicks(), cases.size() - 1);
+
+    // Every page was loaded once with the changing time parameter.
+    QCOMPARE(m_site->requestCount("/item/"), cases.size() - 1);
+    const QStringList pages = m_site->requestedPaths().filter(QRegularExpression("^/(item|zi)/"));
+    QCOMPARE(pages.size(), cases.size());
+    for (const QString& path : pages)
+        QVERIFY2(path.contains(QRegularExpression("\\?time=\\d\\d:\\d\\d:\\d\\d\\d{1,2}$")), qPrintable(path));
+
+    const QStringList ended = m_log->lines().filter("already_sucess");
+    QCOMPARE(ended.size(), on ? 0 : 2);
+    if (!on)
+        QVERIFY(ended.first().contains(links.at(3)));
+    QCOMPARE(m_log->lines().filter("getstrgetstr").size(), cases.size());
+}
+
+void TestZiGrabRun::optionToggledDuringRun()
+{
+    const QList<int> ids = m_site->productIds();
+    m_site->setCaption(ids.at(0), "还有机会");
+    m_site->setCaption(ids.at(1), "我要抢购");
+    // A link that has a query already gets a second "?" before the time.
+    addLinks({m_site->productUrl(ids.at(0)), m_site->productUrl(ids.at(1)) + "?from=zi"});
+    m_page->jianLouCheckBox()->setChecked(false);
+
+    Watchdog watchdog;
+    Trigger toggle([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("失败"); },
+                   [&] { m_page->jianLouCheckBox()->setChecked(true); });
+    auto pause = pauseWhen([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("正在申请(第2次)"); });
+    m_page->grabButton()->click();
+    QVERIFY(toggle.fired() && pause->fired());
+    verifyIdle();
+    QCOMPARE(cell(0, ZiQiangPage::ColProductState), QString("还有机会"));
+    QCOMPARE(G_ZI_JIANLOU, 1);
+    QVERIFY(m_site->requestedPaths().filter(QRegularExpression("^/item/\\d+\\.html\\?from=zi\\?time=")).size() >= 1);
+}
+
+void TestZiGrabRun::pausedWhileIdle()
+{
+    addLinks({m_site->productUrl(m_site->productIds().at(0))});
+    m_site.resetRecords();
+    MessageBoxes::queueQuestionAnswer(true);
+    m_page->pauseButton()->click();
+    QVERIFY(G_ZI_PAUSE);
+    m_page->grabButton()->click();
+    verifyIdle();
+    QVERIFY(!G_ZI_PAUSE);
+    QCOMPARE(m_site->requestCount("/item/"), 0);
+    QCOMPARE(cell(0, ZiQiangPage::ColApplyState), QString("待申请"));
+}
+
+void TestZiGrabRun::tableClearedDuringRun()
+{
+    const QList<int> ids = m_site->productIds();
+    addLinks({m_site->productUrl(ids.at(0)), m_site->productUrl(ids.at(1))});
+    m_site.resetRecords();
+
+    // Cleared while the first page is loading: its result has no row left, and the run ends.
+    Watchdog watchdog;
+    Trigger clear([&] { return m_site->requestCount("/item/") > 0; }, [&] { m_page->slotClearAllZiLink(); });
+    m_page->grabButton()->click();
+    QVERIFY(clear.fired());
+    verifyIdle();
+    QCOMPARE(m_page->table()->rowCount(), 0);
+    QVERIFY(!G_ZI_PAUSE);
+}
+
+void TestZiGrabRun::closingEndsRun()
+{
+    const QList<int> ids = m_site->productIds();
+    m_site->setCaption(ids.at(0), "我要抢购");
+    addLinks({m_site->productUrl(ids.at(0)), m_site->productUrl(ids.at(1))});
+    m_site.resetRecords();
+
+    Watchdog watchdog;
+    // Closed while the first page loads: that apply finishes, the next row is not started.
+    Trigger close([&] { return m_site->requestCount("/item/") > 0; }, [] { AppShutdown::markClosing(); });
+    m_page->grabButton()->click();
+    QVERIFY(close.fired());
+    QVERIFY(!m_page->isGrabbing());
+    QCOMPARE(cell(0, ZiQiangPage::ColApplyState), QString("正在抢购(第1次)"));
+    QCOMPARE(m_site->clickCount(ids.at(1), kAccount), 0);
+    QCOMPARE(cell(1, ZiQiangPage::ColApplyState), QString("待申请"));
+}
+
+KORVEL_WEB_TEST_MAIN(TestZiGrabRun)
+#include "test_zi_grab_run.moc"

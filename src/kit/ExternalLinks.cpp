@@ -19,7 +19,7 @@ bool isWebAddress(const QUrl& url)
 bool open(const QUrl& url)
 {
     if (!isWebAddress(url)) {
-        qDebug() << "link_not_opened" << url.toString();
+        qDebug() << "link_not_opened" << url.toString(QUrl::RemoveUserInfo);
         return false;
     }
     return g_opener ? g_opener(url) : QDesktopServices::openUrl(url);

@@ -1,0 +1,137 @@
+// End to end through the real main window: log in on the demo site, add two links on the custom-link
+// tab, grab one pass, pause; the links are back in the next window.
+
+#include "browser/BrowserTestSupport.h"
+#include "support/DemoSiteFixture.h"
+
+#include "accounts/CLoginWeb.h"
+#include "accounts/LoginState.h"
+#include "config/ConfigFile.h"
+#include "config/SecretStore.h"
+#include "grab/ZiQiangPage.h"
+#include "kit/AppPaths.h"
+#include "kit/AppShutdown.h"
+#include "kit/MessageBoxes.h"
+#include "ui/CShowMainWin.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+class TestZiMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void loginAddGrabPause();
+
+private:
+    DemoSiteFixture m_site;
+    QTemporaryDir m_dir;
+};
+
+void TestZiMainWindow::initTestCase()
+{
+    QVERIFY(m_site.isRunning());
+    QVERIFY(m_dir.isValid());
+    AppPaths::setAppFolderForTests(m_dir.path());
+    AppPaths::setAppDataBaseForTests(m_dir.filePath(QStringLiteral("data")));
+    SecretStore::setKeyFolderForTests(m_dir.filePath(QStringLiteral("keys")));
+    MessageBoxes::setTestMode(true);
+    AppShutdown::resetForTests();
+
+    QFile config(m_dir.filePath(QStringLiteral("tarvon.xdv")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(QStringLiteral("[weburl]\nloginurl=%1\nallgoodsurl=%2\n[main]\nwaitsec=0\nzi_jianlou=1\n"
+                                "autologin=1\nlguser=%3\nlgpasswd=%4\n")
+                     .arg(m_site->loginUrl(), m_site->listUrl(), ConfigFile::encodeBase64(QStringLiteral("demo")),
+                          ConfigFile::encodeBase64(QStringLiteral("demo123")))
+                     .toUtf8());
+}
+
+void TestZiMainWindow::cleanupTestCase()
+{
+    AppPaths::setAppDataBaseForTests(QString());
+    AppShutdown::resetForTests();
+}
+
+void TestZiMainWindow::loginAddGrabPause()
+{
+    const QList<int> ids = m_site->productIds();
+    const QStringList links = {m_site->productUrl(ids.at(0)), m_site->productUrl(ids.at(1))};
+    m_site->setCaption(ids.at(0), QStringLiteral("我要抢购"));
+    m_site->setCaption(ids.at(1), QStringLiteral("即将上线"));
+    {
+        CShowMainWin window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ZiQiangPage* page = window.ziPage();
+        QCOMPARE(window.tabWidget()->tabText(1), QStringLiteral("自定义抢购"));
+        window.tabWidget()->setCurrentWidget(page);
+        QVERIFY(page->jianLouCheckBox()->isChecked());
+
+        // Log in with the saved account.
+        QPushButton* login = nullptr;
+        for (QPushButton* button : window.loginPanel()->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("登录"))
+                login = button;
+        }
+        QVERIFY(login);
+        login->click();
+        QTRY_VERIFY_WITH_TIMEOUT(G_LOGGED_IN, 30000);
+
+        for (const QString& link : links) {
+            MessageBoxes::queueTextAnswer(link);
+            page->addButton()->click();
+        }
+        QCOMPARE(page->table()->rowCount(), 2);
+
+        // Pause (answered Yes) while the second page loads: one pass.
+        m_site.resetRecords();
+        bool paused = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (m_site->requestCount(QUrl(links.at(1)).path()) == 0)
+                return;
+            poll.stop();
+            paused = true;
+            MessageBoxes::queueQuestionAnswer(true);
+            page->pauseButton()->click();
+        });
+        poll.start(10);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { AppShutdown::markClosing(); });
+        watchdog.start(120000);
+        page->grabButton()->click();
+        watchdog.stop();
+        QVERIFY(paused);
+
+        QCOMPARE(m_site->clickCount(ids.at(0), QStringLiteral("demo")), 1);
+        QCOMPARE(m_site->clickCount(ids.at(1), QStringLiteral("demo")), 1);
+        QCOMPARE(m_site->totalClicks(), 2);
+        QCOMPARE(page->table()->item(0, ZiQiangPage::ColApplyState)->text(), QStringLiteral("正在抢购(第1次)"));
+        QCOMPARE(page->table()->item(1, ZiQiangPage::ColApplyState)->text(), QStringLiteral("即将上线(检测第1次)"));
+        QVERIFY(page->grabButton()->isEnabled() && page->addButton()->isEnabled());
+        QVERIFY(!G_ZI_PAUSE);
+        window.close();
+    }
+
+    // The next start lists the stored links again.
+    AppShutdown::resetForTests();
+    CShowMainWin again;
+    QTableWidget* table = again.ziPage()->table();
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(0, ZiQiangPage::ColLink)->text(), links.at(0));
+    QCOMPARE(table->item(1, ZiQiangPage::ColLink)->text(), links.at(1));
+    QCOMPARE(table->item(1, ZiQiangPage::ColProductState)->text(), QStringLiteral("即将上线"));
+}
+
+KORVEL_WEB_TEST_MAIN(TestZiMainWindow)
+#include "test_zi_main_window.moc"

@@ -3,6 +3,7 @@
 #include "ZiPageFixture.h"
 #include "browser/BrowserTestSupport.h"
 #include "support/DemoSiteFixture.h"
+#include "support/RunTrigger.h"
 
 #include "accounts/LoginState.h"
 #include "grab/ZiQiangPage.h"
@@ -20,44 +21,11 @@ namespace {
 
 const QString kAccount = QStringLiteral("demo");
 
-// Runs `action` once, the first time `condition` holds; checked every 10 ms while the run waits.
-class Trigger : public QObject
-{
-public:
-    Trigger(std::function<bool()> condition, std::function<void()> action)
-        : m_condition(std::move(condition)), m_action(std::move(action))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_condition()) {
-                m_timer.stop();
-                m_fired = true;
-                m_action();
-            }
-        });
-        m_timer.start(10);
-    }
-    bool fired() const { return m_fired; }
-
-private:
-    QTimer m_timer;
-    std::function<bool()> m_condition;
-    std::function<void()> m_action;
-    bool m_fired = false;
-};
-
 // Ends a run that a test failed to stop, so a failure never hangs the test.
-class Watchdog : public QObject
+class Watchdog : public RunWatchdog
 {
 public:
-    Watchdog()
-    {
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [] { G_ZI_PAUSE = true; });
-        m_timer.start(120000);
-    }
-
-private:
-    QTimer m_timer;
+    Watchdog() : RunWatchdog([] { G_ZI_PAUSE = true; }) {}
 };
 
 } // namespace
@@ -87,9 +55,9 @@ private:
         return item ? item->text() : QString();
     }
     // Pauses through the pause button (answered Yes) once `condition` holds.
-    std::unique_ptr<Trigger> pauseWhen(std::function<bool()> condition)
+    std::unique_ptr<RunTrigger> pauseWhen(std::function<bool()> condition)
     {
-        return std::make_unique<Trigger>(std::move(condition), [this] {
+        return std::make_unique<RunTrigger>(std::move(condition), [this] {
             MessageBoxes::queueQuestionAnswer(true);
             m_page->pauseButton()->click();
         });
@@ -245,7 +213,7 @@ void TestZiGrabRun::optionToggledDuringRun()
     m_page->jianLouCheckBox()->setChecked(false);
 
     Watchdog watchdog;
-    Trigger toggle([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("失败"); },
+    RunTrigger toggle([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("失败"); },
                    [&] { m_page->jianLouCheckBox()->setChecked(true); });
     auto pause = pauseWhen([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("正在申请(第2次)"); });
     m_page->grabButton()->click();
@@ -278,7 +246,7 @@ void TestZiGrabRun::tableClearedDuringRun()
 
     // Cleared while the first page is loading: its result has no row left, and the run ends.
     Watchdog watchdog;
-    Trigger clear([&] { return m_site->requestCount("/item/") > 0; }, [&] { m_page->slotClearAllZiLink(); });
+    RunTrigger clear([&] { return m_site->requestCount("/item/") > 0; }, [&] { m_page->slotClearAllZiLink(); });
     m_page->grabButton()->click();
     QVERIFY(clear.fired());
     verifyIdle();
@@ -295,7 +263,7 @@ void TestZiGrabRun::closingEndsRun()
 
     Watchdog watchdog;
     // Closed while the first page loads: that apply finishes, the next row is not started.
-    Trigger close([&] { return m_site->requestCount("/item/") > 0; }, [] { AppShutdown::markClosing(); });
+    RunTrigger close([&] { return m_site->requestCount("/item/") > 0; }, [] { AppShutdown::markClosing(); });
     m_page->grabButton()->click();
     QVERIFY(close.fired());
     QVERIFY(!m_page->isGrabbing());

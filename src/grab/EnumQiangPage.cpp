@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -52,6 +54,35 @@ QString EnumQiangPage::Entry::text() const
     return QString::number(ProductTable::rowOf(row)) + QStringLiteral("^^") + link;
 }
 
+namespace {
+
+// The controls column is tight: the whole window has to fit in 1060 x 600.
+void makeCompact(QLayout* layout)
+{
+    layout->setSpacing(2);
+    layout->setContentsMargins(6, 2, 6, 4);
+}
+
+// Larger fonts than the window was drawn for must not push it past 600 pixels: the controls column
+// scrolls instead when it does not fit.
+QWidget* scrollableColumn(QLayout* column, QWidget* parent)
+{
+    auto* content = new QWidget;
+    content->setLayout(column);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* area = new QScrollArea(parent);
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setMinimumWidth(content->sizeHint().width() + area->verticalScrollBar()->sizeHint().width());
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return area;
+}
+
+} // namespace
+
 EnumQiangPage::EnumQiangPage(QWidget* parent)
     : QWidget(parent),
       m_sortKey(QStringLiteral("default")),
@@ -64,6 +95,7 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     initTable();
 
     auto* rightColumn = new QVBoxLayout;
+    rightColumn->setSpacing(2);
     rightColumn->addWidget(buildGrabBox());
     rightColumn->addWidget(buildDirectoryBox());
     rightColumn->addWidget(buildSortBox());
@@ -71,10 +103,12 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
 
     auto* mainBox = new QGroupBox(QStringLiteral("枚举抢购"), this);
     auto* boxLayout = new QHBoxLayout(mainBox);
+    boxLayout->setContentsMargins(4, 2, 4, 4);
     boxLayout->addWidget(m_table, 14);
-    boxLayout->addLayout(rightColumn, 2);
+    boxLayout->addWidget(scrollableColumn(rightColumn, mainBox), 2);
 
     auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(2, 2, 2, 2);
     pageLayout->addWidget(mainBox);
 
     connect(m_table, &QTableWidget::doubleClicked, this, &EnumQiangPage::slotTableDoubleClicked);
@@ -122,6 +156,7 @@ QWidget* EnumQiangPage::buildGrabBox()
     layout->addLayout(pageRow);
     layout->addLayout(runRow);
     layout->addLayout(tableRow);
+    makeCompact(layout);
 
     connect(m_collectButton, &QPushButton::clicked, this, &EnumQiangPage::slotCaiJi);
     connect(m_grabButton, &QPushButton::clicked, this, &EnumQiangPage::slotQiangGou);
@@ -141,6 +176,7 @@ QWidget* EnumQiangPage::buildDirectoryBox()
     m_directoryGroup->addButton(m_directoryRadio, 0);
     auto* layout = new QVBoxLayout(box);
     layout->addWidget(m_directoryRadio);
+    makeCompact(layout);
     connect(m_directoryGroup, &QButtonGroup::idClicked, this, &EnumQiangPage::slotDirClick);
     return box;
 }
@@ -179,6 +215,7 @@ QWidget* EnumQiangPage::buildSortBox()
         layout->addLayout(row);
         sortCombo(id)->setEnabled(id == 0);
     }
+    makeCompact(layout);
     m_sortGroup->button(0)->setChecked(true);
     connect(m_sortGroup, &QButtonGroup::idClicked, this, &EnumQiangPage::slotPaixuRadioClick);
     return box;
@@ -195,6 +232,7 @@ QWidget* EnumQiangPage::buildCategoryBox()
         m_categoryGroup->addButton(radio, id);
         grid->addWidget(radio, id / 2, id % 2);
     }
+    makeCompact(grid);
     m_categoryGroup->button(0)->setChecked(true);
     connect(m_categoryGroup, &QButtonGroup::idClicked, this, &EnumQiangPage::slotFenLeiClick);
     return box;

@@ -3,6 +3,7 @@
 #include "browser/BrowserTestSupport.h"
 #include "grab/EnumPageFixture.h"
 #include "support/DemoSiteFixture.h"
+#include "support/RunTrigger.h"
 
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
@@ -26,46 +27,6 @@ bool emptyPassLogged()
     const QStringList pass = LogCapture::from(QStringLiteral("start_chongxin_meiju"));
     return !pass.isEmpty() && !pass.first().contains(QStringLiteral("^^"));
 }
-
-// Runs `action` once, the first time `condition` holds; checked every 10 ms while the run waits.
-class Trigger : public QObject
-{
-public:
-    Trigger(std::function<bool()> condition, std::function<void()> action)
-        : m_condition(std::move(condition)), m_action(std::move(action))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_condition()) {
-                m_timer.stop();
-                m_fired = true;
-                m_action();
-            }
-        });
-        m_timer.start(10);
-    }
-    bool fired() const { return m_fired; }
-
-private:
-    QTimer m_timer;
-    std::function<bool()> m_condition;
-    std::function<void()> m_action;
-    bool m_fired = false;
-};
-
-// Ends a run that a test failed to pause, so a failure never hangs the test.
-class Watchdog
-{
-public:
-    Watchdog() : m_timer(std::make_unique<QTimer>())
-    {
-        m_timer->setSingleShot(true);
-        QObject::connect(m_timer.get(), &QTimer::timeout, [] { G_ENUM_PAUSE = true; });
-        m_timer->start(120000);
-    }
-
-private:
-    std::unique_ptr<QTimer> m_timer;
-};
 
 } // namespace
 
@@ -219,8 +180,8 @@ void TestEnumGrabRun::statesFollowCaptions()
     G_ENUM_JIANLOU = jianlou;
 
     // Pause once the last product has been applied for in pass 3.
-    Watchdog watchdog;
-    Trigger pause([&] { return clicks(products.last()) == 3; }, [&page] { page.pauseButton()->click(); });
+    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunTrigger pause([&] { return clicks(products.last()) == 3; }, [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
     QVERIFY(pause.fired());
 
@@ -264,8 +225,8 @@ void TestEnumGrabRun::pauseDuringFiveRowRun()
     EnumQiangPage page(nullptr);
     fill(page, products);
 
-    Watchdog watchdog;
-    Trigger pause([&] { return clicks(products.at(1)) == 1; }, [&page] { page.pauseButton()->click(); });
+    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunTrigger pause([&] { return clicks(products.at(1)) == 1; }, [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
     QVERIFY(pause.fired());
 
@@ -310,12 +271,12 @@ void TestEnumGrabRun::rowsUntickedDuringRun()
 
     // The second row is unticked while the first is applied for: it is skipped when its turn comes.
     // Then the first goes as well; passes without ticked rows still end on a confirmed pause.
-    Watchdog watchdog;
-    Trigger untick([&] { return clicks(products.at(0)) == 1; }, [&] {
+    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunTrigger untick([&] { return clicks(products.at(0)) == 1; }, [&] {
         table->item(1, 0)->setCheckState(Qt::Unchecked);
         table->item(0, 0)->setCheckState(Qt::Unchecked);
     });
-    Trigger pause([&] { return untick.fired() && emptyPassLogged(); },
+    RunTrigger pause([&] { return untick.fired() && emptyPassLogged(); },
                   [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
     QVERIFY(pause.fired());
@@ -343,14 +304,14 @@ void TestEnumGrabRun::tableChangedDuringRun()
     table->item(0, 0)->setCheckState(Qt::Checked);
 
     // While the first row is applied for it goes away; its result must not land on the row that moves up.
-    Watchdog watchdog;
-    Trigger change([&] { return clicks(products.at(0)) == 1; }, [&] {
+    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunTrigger change([&] { return clicks(products.at(0)) == 1; }, [&] {
         if (clearAll)
             page.clearButton()->click();
         else
             table->removeRow(0);
     });
-    Trigger pause([&] { return change.fired() && emptyPassLogged(); },
+    RunTrigger pause([&] { return change.fired() && emptyPassLogged(); },
                   [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
     QVERIFY(pause.fired());
@@ -373,8 +334,8 @@ void TestEnumGrabRun::closingEndsRun()
     const QList<const DemoProduct*> products = grabProducts(3);
     EnumQiangPage page(nullptr);
     fill(page, products);
-    Watchdog watchdog;
-    Trigger close([&] { return clicks(products.at(0)) == 1; }, [] { AppShutdown::markClosing(); });
+    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunTrigger close([&] { return clicks(products.at(0)) == 1; }, [] { AppShutdown::markClosing(); });
     page.grabButton()->click();
     QVERIFY(close.fired());
     QCOMPARE(m_site->totalClicks(), 1);

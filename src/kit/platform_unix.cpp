@@ -1,26 +1,11 @@
 #include "kit/Platform.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QStandardPaths>
 
-#include <cstdlib>
 #include <unistd.h>
 
 namespace Platform {
-
-void exitNow(int code)
-{
-    // No teardown: the web engine and widgets are left to the operating system.
-    std::_Exit(code);
-}
-
-bool openAppFolderAccess(const QString& folder)
-{
-    // Opening the program folder to every local user would let any of them replace the program.
-    qDebug() << "openAppFolderAccess_skipped" << folder;
-    return false;
-}
 
 QString appDataBase()
 {

@@ -1,23 +1,6 @@
 #include "kit/Platform.h"
 
-#include <QDebug>
-
-#include <cstdlib>
-
 namespace Platform {
-
-void exitNow(int code)
-{
-    std::_Exit(code);
-}
-
-bool openAppFolderAccess(const QString& folder)
-{
-    // The rights of the program folder are left as they are: granting Everyone full control
-    // would let any local user replace the program.
-    qDebug() << "openAppFolderAccess_skipped" << folder;
-    return false;
-}
 
 QString appDataBase()
 {

@@ -7,7 +7,8 @@ cd "$(dirname "$0")"
 bash scripts/install-deps
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+# Only the program, the demo site and the resources: the tests are built by ./test.sh.
+cmake --build "$BUILD_DIR" -j "$(nproc)" --target korvel korvel-demo-site korvel_resources
 
 BIN_DIR=$(cd "$BUILD_DIR/bin" && pwd)
 RUN_DIR=$(cd "$BUILD_DIR" && pwd)/demo-run

@@ -2,25 +2,21 @@
 // select all, grab two passes and pause.
 
 #include "browser/BrowserTestSupport.h"
+#include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
 
 #include "accounts/CLoginWeb.h"
 #include "accounts/LoginState.h"
-#include "config/ConfigFile.h"
-#include "config/SecretStore.h"
 #include "grab/EnumQiangPage.h"
-#include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
 #include "ui/CShowMainWin.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 class TestEnumMainWindow : public QObject
@@ -29,39 +25,17 @@ class TestEnumMainWindow : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void loginCollectGrabPause();
 
 private:
     DemoSiteFixture m_site;
-    QTemporaryDir m_dir;
+    DemoProgramFolder m_folder;
 };
 
 void TestEnumMainWindow::initTestCase()
 {
     QVERIFY(m_site.isRunning());
-    QVERIFY(m_dir.isValid());
-    AppPaths::setAppFolderForTests(m_dir.path());
-    AppPaths::setAppDataBaseForTests(m_dir.filePath(QStringLiteral("data")));
-    SecretStore::setKeyFolderForTests(m_dir.filePath(QStringLiteral("keys")));
-    MessageBoxes::setTestMode(true);
-    AppShutdown::resetForTests();
-
-    // The program's configuration file, pointed at the demo site, with the saved login filled in.
-    QFile config(m_dir.filePath(QStringLiteral("tarvon.xdv")));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("[weburl]\nloginurl=%1\nallgoodsurl=%2\n[main]\nwaitsec=0\nenum_jianlou=0\n"
-                                "autologin=1\nlguser=%3\nlgpasswd=%4\n")
-                     .arg(m_site->loginUrl(), m_site->listUrl(), ConfigFile::encodeBase64(QStringLiteral("demo")),
-                          ConfigFile::encodeBase64(QStringLiteral("demo123")))
-                     .toUtf8());
-    config.close();
-}
-
-void TestEnumMainWindow::cleanupTestCase()
-{
-    AppPaths::setAppDataBaseForTests(QString());
-    AppShutdown::resetForTests();
+    QVERIFY(m_folder.prepare(m_site.site(), "enum_jianlou=0\n"));
 }
 
 void TestEnumMainWindow::loginCollectGrabPause()

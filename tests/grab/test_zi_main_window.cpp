@@ -2,24 +2,20 @@
 // tab, grab one pass, pause; the links are back in the next window.
 
 #include "browser/BrowserTestSupport.h"
+#include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
 
 #include "accounts/CLoginWeb.h"
 #include "accounts/LoginState.h"
-#include "config/ConfigFile.h"
-#include "config/SecretStore.h"
 #include "grab/ZiQiangPage.h"
-#include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
 #include "ui/CShowMainWin.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 class TestZiMainWindow : public QObject
@@ -28,37 +24,17 @@ class TestZiMainWindow : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void loginAddGrabPause();
 
 private:
     DemoSiteFixture m_site;
-    QTemporaryDir m_dir;
+    DemoProgramFolder m_folder;
 };
 
 void TestZiMainWindow::initTestCase()
 {
     QVERIFY(m_site.isRunning());
-    QVERIFY(m_dir.isValid());
-    AppPaths::setAppFolderForTests(m_dir.path());
-    AppPaths::setAppDataBaseForTests(m_dir.filePath(QStringLiteral("data")));
-    SecretStore::setKeyFolderForTests(m_dir.filePath(QStringLiteral("keys")));
-    MessageBoxes::setTestMode(true);
-    AppShutdown::resetForTests();
-
-    QFile config(m_dir.filePath(QStringLiteral("tarvon.xdv")));
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write(QStringLiteral("[weburl]\nloginurl=%1\nallgoodsurl=%2\n[main]\nwaitsec=0\nzi_jianlou=1\n"
-                                "autologin=1\nlguser=%3\nlgpasswd=%4\n")
-                     .arg(m_site->loginUrl(), m_site->listUrl(), ConfigFile::encodeBase64(QStringLiteral("demo")),
-                          ConfigFile::encodeBase64(QStringLiteral("demo123")))
-                     .toUtf8());
-}
-
-void TestZiMainWindow::cleanupTestCase()
-{
-    AppPaths::setAppDataBaseForTests(QString());
-    AppShutdown::resetForTests();
+    QVERIFY(m_folder.prepare(m_site.site(), "zi_jianlou=1\n"));
 }
 
 void TestZiMainWindow::loginAddGrabPause()

@@ -50,7 +50,9 @@ done
 if [ ! -f "$RUN_DIR/tarvon.xdv" ]; then
     cp resources/demo/tarvon.xdv "$RUN_DIR/tarvon.xdv"
 fi
-sed -i -e "s#^loginurl=.*#loginurl=$BASE/login#" -e "s#^allgoodsurl=.*#allgoodsurl=$BASE/list#" "$RUN_DIR/tarvon.xdv"
+VERSION=$("$BIN_DIR/korvel" --version | cut -d' ' -f2)
+sed -i -e "s#^loginurl=.*#loginurl=$BASE/login#" -e "s#^allgoodsurl=.*#allgoodsurl=$BASE/list#" \
+    -e "s#^title=.*#title=Korvel自动试用软件V$VERSION (演示站点)#" "$RUN_DIR/tarvon.xdv"
 
 cd "$RUN_DIR"
 status=0

@@ -41,7 +41,7 @@ void installLogHandler()
 {
     if (g_log.installed)
         return;
-    const QString folder = AppPaths::appFolder() + QLatin1Char('/');
+    const QString folder = AppPaths::switchFolder() + QLatin1Char('/');
     g_log.forward = QFile::exists(folder + QStringLiteral("dbgview"));
     g_log.toFile = QFile::exists(folder + QStringLiteral("debug"));
     g_log.previousHandler = qInstallMessageHandler(logMessageHandler);
@@ -60,7 +60,7 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext& context, const 
 
 QString logFileName()
 {
-    QString path = AppPaths::executablePath();
+    QString path = AppPaths::logFileStem();
     const QString dated = Clock::now().toString(QStringLiteral(".yyMMdd")) + QStringLiteral(".log");
     if (path.endsWith(QLatin1String(".exe")))
         path.chop(4);

@@ -6,7 +6,7 @@
 #include <functional>
 
 // The diagnostic log: lines go to a dated file beside the executable when a "debug" file or folder
-// exists there at installation.
+// exists there at installation (for an installed program: in the per-user state folder, see AppPaths).
 namespace LogHandler {
 
 void installLogHandler();

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/CommandLine.h"
 #include "app/LogHandler.h"
 #include "app/SingleInstance.h"
 #include "browser/WebBrowserClick.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 
 #include <memory>
@@ -28,9 +30,15 @@ void applyStyleSheet(QApplication& app)
 
 int runKorvel(int argc, char** argv)
 {
+    if (CommandLine::printInfo(argc, argv))
+        return 0;
     Platform::prepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Icons and images are looked up relative to the working directory. An installed program is
+    // usually started from a menu or another folder, so it works in its own folder, which holds them.
+    if (AppPaths::usesUserFolders())
+        QDir::setCurrent(AppPaths::appFolder());
 
     SingleInstance instance(QStringLiteral("tarvona"));
     LogHandler::installLogHandler();

@@ -3,6 +3,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
 #include "config/SecretStore.h"
+#include "config/UserConfig.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
@@ -31,15 +32,17 @@ QString readText(const QSettings& settings, const char* key, const QString& fall
 
 } // namespace
 
-ConfigTarv::ConfigTarv(QObject* parent) : QObject(parent)
+ConfigTarv::ConfigTarv(QObject* parent)
+    : QObject(parent)
 {
-    if (fileExists()) {
+    if (prepareUserCopy() && fileExists()) {
         G_CONFIG = this;
         return;
     }
     qDebug() << "配置文件不存在";
-    const QString text = QStringLiteral("<font color='red' size=4><B>程序文件缺少，请重新安装程序或者联系<br>客服QQ:%1解决</B></font>")
-                             .arg(QString::fromUtf8(ConfigDefaults::kContactQq));
+    const QString text
+        = QStringLiteral("<font color='red' size=4><B>程序文件缺少，请重新安装程序或者联系<br>客服QQ:%1解决</B></font>")
+              .arg(QString::fromUtf8(ConfigDefaults::kContactQq));
     MessageBoxes::information(QStringLiteral("提示"), text, nullptr);
     Platform::exitNow(-1);
 }
@@ -51,7 +54,14 @@ QString ConfigTarv::fileName()
 
 QString ConfigTarv::filePath()
 {
-    return AppPaths::appFolder() + QLatin1Char('/') + fileName();
+    return AppPaths::configFilePath();
+}
+
+bool ConfigTarv::prepareUserCopy()
+{
+    if (!AppPaths::usesUserFolders())
+        return true;
+    return UserConfig::prepare(AppPaths::defaultConfigPath(), AppPaths::userConfigFolder());
 }
 
 bool ConfigTarv::fileExists()

@@ -3,7 +3,8 @@
 #include <QObject>
 #include <QString>
 
-// Reads "tarvon.xdv" beside the executable into the G_ configuration values.
+// Reads "tarvon.xdv" beside the executable (an installed program: the user's copy of it, see
+// AppPaths) into the G_ configuration values.
 class ConfigTarv : public QObject
 {
     Q_OBJECT
@@ -17,6 +18,10 @@ public:
     static QString fileName();
     static QString filePath();
     static bool fileExists();
+
+private:
+    // An installed program: copies the default file to the user's folder on first start.
+    static bool prepareUserCopy();
 };
 
 extern ConfigTarv* G_CONFIG;

@@ -28,12 +28,12 @@ extern int G_WAIT_SEC;
 
 namespace ConfigDefaults {
 
-extern const char* const kContactQq;     // customer-service contact number
-extern const char* const kSoftUrl;       // the program's web site
-extern const char* const kSoftTitle;     // "Korvel自动试用软件V2.8"
-extern const char* const kChatTemplate;  // chat link, "%1" = contact number
-extern const char* const kLoginUrl;      // the site's login page
-extern const char* const kAllGoodsUrl;   // the site's product-list root
+extern const char* const kContactQq; // customer-service contact number
+extern const char* const kSoftUrl; // the program's web site
+extern const char* const kSoftTitle; // "Korvel自动试用软件V" and the project version
+extern const char* const kChatTemplate; // chat link, "%1" = contact number
+extern const char* const kLoginUrl; // the site's login page
+extern const char* const kAllGoodsUrl; // the site's product-list root
 
 // Puts every value back to its default (tests; read() starts from these as well).
 void reset();

@@ -3,12 +3,19 @@
 #include "kit/Platform.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
 QString g_appFolder;
 QString g_executablePath;
 QString g_appDataBase;
+
+// The folder the writability was decided for, and the decision.
+QString g_decidedFolder;
+bool g_usesUserFolders = false;
+
+const QString kConfigFileName = QStringLiteral("tarvon.xdv");
 } // namespace
 
 namespace AppPaths {
@@ -23,6 +30,7 @@ QString appFolder()
 void setAppFolderForTests(const QString& folder)
 {
     g_appFolder = folder;
+    g_decidedFolder.clear();
 }
 
 QString executablePath()
@@ -52,6 +60,47 @@ void setAppDataBaseForTests(const QString& folder)
 QString userConfigFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/korvel");
+}
+
+QString userStateFolder()
+{
+    return Platform::userStateBase() + QStringLiteral("/korvel");
+}
+
+bool usesUserFolders()
+{
+    // Decided once, so that a folder whose rights change while the program runs does not split the
+    // files of one run over two places.
+    const QString folder = appFolder();
+    if (g_decidedFolder != folder) {
+        g_usesUserFolders = !Platform::folderWritable(folder);
+        g_decidedFolder = folder;
+    }
+    return g_usesUserFolders;
+}
+
+QString configFilePath()
+{
+    if (usesUserFolders())
+        return userConfigFolder() + QLatin1Char('/') + kConfigFileName;
+    return defaultConfigPath();
+}
+
+QString defaultConfigPath()
+{
+    return appFolder() + QLatin1Char('/') + kConfigFileName;
+}
+
+QString switchFolder()
+{
+    return usesUserFolders() ? userStateFolder() : appFolder();
+}
+
+QString logFileStem()
+{
+    if (usesUserFolders())
+        return userStateFolder() + QLatin1Char('/') + QFileInfo(executablePath()).fileName();
+    return executablePath();
 }
 
 } // namespace AppPaths

@@ -14,6 +14,13 @@ bool openAppFolderAccess(const QString& folder);
 // The per-user application data base folder ("APPDATA" decoded from GBK on Windows).
 QString appDataBase();
 
+// The base of the per-user state folder ($XDG_STATE_HOME or ~/.local/state on Linux).
+QString userStateBase();
+
+// True when the current user may create files in the folder. Its permission bits count also for
+// the superuser, so a folder made read-only reads as read-only for everyone.
+bool folderWritable(const QString& folder);
+
 // Prepares the process before the application object exists (web engine sandbox for root runs).
 void prepareProcess();
 

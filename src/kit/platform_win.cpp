@@ -1,5 +1,8 @@
 #include "kit/Platform.h"
 
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace Platform {
 
 QString appDataBase()
@@ -8,6 +11,18 @@ QString appDataBase()
     return qEnvironmentVariable("APPDATA");
 }
 
-void prepareProcess() {}
+QString userStateBase()
+{
+    // The local (not roaming) application data folder.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+bool folderWritable(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
+
+void prepareProcess() { }
 
 } // namespace Platform

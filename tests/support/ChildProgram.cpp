@@ -40,6 +40,11 @@ QString ChildProgram::appFolder() const
     return m_dir.path() + QStringLiteral("/app");
 }
 
+QString ChildProgram::homeFolder() const
+{
+    return m_dir.path() + QStringLiteral("/home");
+}
+
 QString ChildProgram::runtimeFolder() const
 {
     return m_dir.path() + QStringLiteral("/run");
@@ -58,6 +63,7 @@ QProcessEnvironment ChildProgram::environment() const
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
     env.insert(QStringLiteral("KORVEL_MESSAGE_LOG"), messageLogPath());
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -16,6 +16,7 @@ public:
 
     bool isReady() const { return m_ready; }
     QString appFolder() const;
+    QString homeFolder() const;
     QString runtimeFolder() const;
     QString messageLogPath() const;
     QProcessEnvironment environment() const;

@@ -105,10 +105,15 @@ private slots:
         std::unique_ptr<ReadOnlyFolder> guard;
         if (readOnly)
             guard = std::make_unique<ReadOnlyFolder>(app);
-        auto child = program.start();
+        // Started from elsewhere, as from a menu: an installed program works in its own folder, which
+        // holds the icons it loads by relative names.
+        auto child = program.start(program.homeFolder());
         QVERIFY(child->waitForStarted());
         QVERIFY(waitForLock(program, child->processId())); // past the configuration, building the window
         QVERIFY(!child->waitForFinished(1500));
+        const QString workingDirectory
+            = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(child->processId())).symLinkTarget();
+        QCOMPARE(workingDirectory, QFileInfo(readOnly ? app : program.homeFolder()).canonicalFilePath());
         child->kill();
         child->waitForFinished(10000);
         QVERIFY(program.messages().isEmpty());

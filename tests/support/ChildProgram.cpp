@@ -70,11 +70,11 @@ QProcessEnvironment ChildProgram::environment() const
     return env;
 }
 
-std::unique_ptr<QProcess> ChildProgram::start() const
+std::unique_ptr<QProcess> ChildProgram::start(const QString& workingDirectory) const
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment());
-    process->setWorkingDirectory(appFolder());
+    process->setWorkingDirectory(workingDirectory.isEmpty() ? appFolder() : workingDirectory);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(appFolder() + QStringLiteral("/korvel"), QStringList());
     return process;

@@ -21,8 +21,9 @@ public:
     QString messageLogPath() const;
     QProcessEnvironment environment() const;
 
-    // Starts a new copy of the program; the caller owns the process.
-    std::unique_ptr<QProcess> start() const;
+    // Starts a new copy of the program (in its own folder unless another working directory is given);
+    // the caller owns the process.
+    std::unique_ptr<QProcess> start(const QString& workingDirectory = QString()) const;
     // Every message box the children showed, as "title<TAB>text" lines.
     QStringList messages() const;
     // Writes the configuration file of the copy (replacing it).

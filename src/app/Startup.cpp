@@ -4,7 +4,6 @@
 #include "app/SingleInstance.h"
 #include "browser/WebBrowserClick.h"
 #include "kit/AppPaths.h"
-#include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
 #include "ui/CShowMainWin.h"
 
@@ -34,7 +33,6 @@ int runKorvel(int argc, char** argv)
 
     SingleInstance instance(QStringLiteral("tarvona"));
     LogHandler::installLogHandler();
-    MessageBoxes::enableFromEnvironment();
     if (!instance.acquire()) {
         if (instance.otherInstanceRuns())
             return 0;

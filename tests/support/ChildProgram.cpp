@@ -29,7 +29,10 @@ ChildProgram::ChildProgram()
     const QString bin = qEnvironmentVariable("KORVEL_BIN_DIR");
     if (bin.isEmpty() || !m_dir.isValid())
         return;
-    m_ready = copyFolder(bin, appFolder());
+    // The test build of the program sits beside the shipped one, so both find the same files.
+    const QString testProgram = qEnvironmentVariable("KORVEL_TEST_PROGRAM");
+    m_ready = copyFolder(bin, appFolder()) && !testProgram.isEmpty()
+              && QFile::copy(testProgram, programPath(Build::Test));
     QDir().mkpath(runtimeFolder());
     QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(m_dir.path() + QStringLiteral("/home"));
@@ -64,13 +67,18 @@ QProcessEnvironment ChildProgram::environment() const
     return env;
 }
 
-std::unique_ptr<QProcess> ChildProgram::start() const
+QString ChildProgram::programPath(Build build) const
+{
+    return appFolder() + (build == Build::Test ? QStringLiteral("/korvel-test") : QStringLiteral("/korvel"));
+}
+
+std::unique_ptr<QProcess> ChildProgram::start(Build build) const
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment());
     process->setWorkingDirectory(appFolder());
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(appFolder() + QStringLiteral("/korvel"), QStringList());
+    process->start(programPath(build), QStringList());
     return process;
 }
 

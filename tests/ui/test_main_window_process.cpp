@@ -88,7 +88,7 @@ private:
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(child.appFolder());
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(child.appFolder() + QStringLiteral("/korvel"), QStringList());
+        process->start(child.programPath(), QStringList());
         return process;
     }
 

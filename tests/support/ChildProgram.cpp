@@ -48,6 +48,11 @@ QString ChildProgram::runtimeFolder() const
     return m_dir.path() + QStringLiteral("/run");
 }
 
+QString ChildProgram::dataHome() const
+{
+    return m_dir.path() + QStringLiteral("/home/.local/share");
+}
+
 QString ChildProgram::messageLogPath() const
 {
     return m_dir.path() + QStringLiteral("/messages.txt");
@@ -59,7 +64,7 @@ QProcessEnvironment ChildProgram::environment() const
     const QString home = m_dir.path() + QStringLiteral("/home");
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("KORVEL_MESSAGE_LOG"), messageLogPath());
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))

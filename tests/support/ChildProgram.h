@@ -21,6 +21,8 @@ public:
     QString appFolder() const;
     QString runtimeFolder() const;
     QString messageLogPath() const;
+    // The child's per-user data folder (XDG_DATA_HOME), where its database lives.
+    QString dataHome() const;
     QProcessEnvironment environment() const;
 
     QString programPath(Build build = Build::Test) const;

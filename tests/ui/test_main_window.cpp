@@ -9,6 +9,8 @@
 #include "ui/UiTestEnv.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLayout>
 #include <QTabWidget>
 #include <QtTest>
@@ -94,6 +96,37 @@ private slots:
         window->showNormal();
         QTRY_VERIFY(!window->isMinimized());
         QCOMPARE(window->tabWidget()->count(), 2);
+    }
+
+    // Return in a field must not reach a title-bar button: the window stays as it is.
+    void returnInAnyFieldKeepsTheWindow()
+    {
+        auto window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QSignalSpy minimise(window->titleWidget(), &TitleWidget::sigShowMin);
+        QSignalSpy finished(window.get(), &QDialog::finished);
+        QStringList fields;
+        for (int tab = 0; tab < window->tabWidget()->count(); ++tab) {
+            window->tabWidget()->setCurrentIndex(tab);
+            for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+                if (!field->isVisible() || field->window() != window.get())
+                    continue;
+                field->setFocus();
+                QTRY_VERIFY(field->hasFocus());
+                QTest::keyClick(field, Qt::Key_Return);
+                QTest::keyClick(field, Qt::Key_Enter);
+                fields << field->objectName();
+            }
+        }
+        QVERIFY2(fields.size() >= 4, qPrintable(fields.join(','))); // login account and password, page range
+        QCOMPARE(minimise.count(), 0);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!window->isMinimized());
+        QVERIFY(window->isVisible());
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            QVERIFY2(!button->isDefault(), qPrintable(button->text()));
+        QVERIFY(!window->titleWidget()->minButton()->autoDefault());
+        QVERIFY(!window->titleWidget()->closeButton()->autoDefault());
     }
 
     void closingEndsGrabRuns_data()

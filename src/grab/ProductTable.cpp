@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 #include <QTableWidget>
 
@@ -54,17 +55,36 @@ QString withTimeParameter(const QString& link, const QTime& time)
     return link + QStringLiteral("?time=") + time.toString(QStringLiteral("hh:mm:sss"));
 }
 
-void showPreview(const QPixmap& picture)
+PreviewSplash* showPreview(const QPixmap& picture)
 {
     auto* splash = new PreviewSplash(picture);
     if (QScreen* screen = splash->screen())
         splash->move(screen->availableGeometry().center() - splash->rect().center());
     splash->show();
+    return splash;
 }
 
 } // namespace ProductTable
 
-PreviewSplash::PreviewSplash(const QPixmap& picture) : QSplashScreen(picture)
+namespace {
+
+// A picture that could not be fetched still gets a window that can be seen and clicked away:
+// an empty one of this size.
+QPixmap previewOrPlaceholder(const QPixmap& picture)
+{
+    if (!picture.isNull())
+        return picture;
+    QPixmap empty(160, 120);
+    empty.fill(Qt::white);
+    QPainter painter(&empty);
+    painter.setPen(QColor(169, 208, 241));
+    painter.drawRect(empty.rect().adjusted(0, 0, -1, -1));
+    return empty;
+}
+
+} // namespace
+
+PreviewSplash::PreviewSplash(const QPixmap& picture) : QSplashScreen(previewOrPlaceholder(picture))
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }

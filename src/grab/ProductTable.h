@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTime>
 
+class PreviewSplash;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -33,8 +34,9 @@ int rowOf(const QPersistentModelIndex& handle);
 // The product address with the changing "?time=" parameter ("hh:mm:sss") appended.
 QString withTimeParameter(const QString& link, const QTime& time);
 
-// Shows a picture at full size in a frameless window, centred, that a click hides; released when hidden.
-void showPreview(const QPixmap& picture);
+// Shows a picture at full size in a frameless window, centred, that a click hides; released when
+// hidden. A null picture gives a small empty window.
+PreviewSplash* showPreview(const QPixmap& picture);
 
 } // namespace ProductTable
 

@@ -43,6 +43,8 @@ private slots:
     void pauseRequests();
     void jianLouOption();
     void linkCellsOpenAndPreview();
+    void previewOfMissingPicture_data();
+    void previewOfMissingPicture();
 
 private:
     QString link(int index) { return m_site->productUrl(m_site->productIds().at(index)); }
@@ -493,6 +495,58 @@ void TestZiPage::linkCellsOpenAndPreview()
     QPointer<PreviewSplash> guard(preview);
     QTest::mouseClick(preview, Qt::LeftButton);
     QTRY_VERIFY(guard.isNull());
+}
+
+namespace {
+
+// Every preview window that still exists, shown or not (a hidden one that lingers is a leak).
+QList<PreviewSplash*> existingPreviews()
+{
+    QList<PreviewSplash*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* splash = qobject_cast<PreviewSplash*>(widget))
+            found << splash;
+    }
+    return found;
+}
+
+} // namespace
+
+void TestZiPage::previewOfMissingPicture_data()
+{
+    QTest::addColumn<QString>("imageLink");
+    QTest::newRow("refused") << "http://127.0.0.1:1/img/1.png";
+    QTest::newRow("not found") << "/img/999999.png";
+    QTest::newRow("not a picture") << "/zi/page.html";
+    QTest::newRow("no link") << "";
+}
+
+// A picture that cannot be fetched still gives a window one can see and click away, and every
+// click's window is released.
+void TestZiPage::previewOfMissingPicture()
+{
+    QFETCH(QString, imageLink);
+    if (imageLink.startsWith(QLatin1Char('/'))) {
+        m_site->setPage(QStringLiteral("/zi/page.html"), QByteArray("<p>no picture here</p>"));
+        imageLink.prepend(m_site->baseUrl().toString());
+    }
+    addLink(link(0));
+    table()->item(0, ZiQiangPage::ColImageLink)->setText(imageLink);
+    QVERIFY(existingPreviews().isEmpty());
+
+    for (int click = 0; click < 3; ++click) {
+        m_page->slotTableClicked(table()->model()->index(0, ZiQiangPage::ColThumbnail));
+        const QList<PreviewSplash*> previews = existingPreviews();
+        QCOMPARE(previews.size(), 1);
+        PreviewSplash* preview = previews.first();
+        QVERIFY(preview->isVisible());
+        QVERIFY(preview->width() >= 100 && preview->height() >= 80);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QPointer<PreviewSplash> guard(preview);
+        QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
+        QTRY_VERIFY(guard.isNull());
+    }
+    QVERIFY(existingPreviews().isEmpty());
 }
 
 QTEST_MAIN(TestZiPage)

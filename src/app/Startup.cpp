@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/LogHandler.h"
+#include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "browser/WebBrowserClick.h"
 #include "kit/AppPaths.h"
@@ -41,6 +42,7 @@ int runKorvel(int argc, char** argv)
     }
 
     applyStyleSheet(app);
+    installQtTranslations(app);
 
     auto window = std::make_unique<CShowMainWin>();
     window->resize(1060, 600);

@@ -1,7 +1,11 @@
 #include "grab/ProductTable.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -23,6 +27,36 @@ void setup(QTableWidget* table, const QStringList& headers, const QList<int>& wi
         table->setColumnWidth(column, widths.at(column));
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QString elideKeepingNumber(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    int numberStart = -1;
+    for (int i = text.size() - 1; i >= 0; --i) {
+        if (text.at(i).isDigit())
+            numberStart = i;
+        else if (numberStart >= 0)
+            break;
+    }
+    if (numberStart < 0)
+        return metrics.elidedText(text, Qt::ElideMiddle, width);
+    const QString ellipsis(QChar(0x2026));
+    const QString tail = ellipsis + text.mid(numberStart);
+    if (metrics.horizontalAdvance(tail) > width)
+        return metrics.elidedText(text.mid(numberStart), Qt::ElideRight, width);
+    int headLength = 0;
+    while (headLength < numberStart
+           && metrics.horizontalAdvance(text.left(headLength + 1) + tail) <= width)
+        ++headLength;
+    return text.left(headLength) + tail;
+}
+
+void showFullStateTexts(QTableWidget* table, const QList<int>& columns)
+{
+    for (const int column : columns)
+        table->setItemDelegateForColumn(column, new StateCellDelegate(table));
 }
 
 QTableWidgetItem* centeredItem(const QString& text)
@@ -65,6 +99,28 @@ PreviewSplash* showPreview(const QPixmap& picture)
 }
 
 } // namespace ProductTable
+
+void StateCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // Cut here rather than by the style, which would cut the pass number away at 65 px.
+    const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+    option->text = ProductTable::elideKeepingNumber(option->text, option->fontMetrics, option->rect.width() - 2 * margin);
+    option->textElideMode = Qt::ElideMiddle;
+}
+
+bool StateCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    // The full text, whoever wrote the cell: the grab runs only set texts.
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (event && event->type() == QEvent::ToolTip && !text.isEmpty()) {
+        QToolTip::showText(event->globalPos(), text, view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
 
 namespace {
 

@@ -66,6 +66,7 @@ void ZiQiangPage::buildUi()
                          QStringLiteral("抢购价"), QStringLiteral("申请状态"), QStringLiteral("商品状态"),
                          QStringLiteral("商品链接(双击可打开)"), QStringLiteral("图片链接")},
                         {135, 50, 80, 60, 65, 65, 165, 165});
+    ProductTable::showFullStateTexts(m_table, {ColApplyState, ColProductState});
 
     auto* tableLayout = new QVBoxLayout;
     tableLayout->addWidget(m_table);

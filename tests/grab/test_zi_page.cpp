@@ -186,6 +186,9 @@ void TestZiPage::addedLinksComeBackInOrder()
     QVERIFY(table()->item(0, ZiQiangPage::ColTitle)->font().bold());
     QCOMPARE(table()->item(0, ZiQiangPage::ColApplyState)->foreground().color(), QColor(0, 0, 204));
     QVERIFY(!table()->item(0, ZiQiangPage::ColProductState)->font().bold());
+    // State columns: cut in the middle, full text as tooltip (as on the enumerated page).
+    for (const int column : {ZiQiangPage::ColApplyState, ZiQiangPage::ColProductState})
+        QVERIFY(qobject_cast<StateCellDelegate*>(table()->itemDelegateForColumn(column)));
     auto* thumbnail = qobject_cast<QLabel*>(table()->cellWidget(0, ZiQiangPage::ColThumbnail));
     QVERIFY(thumbnail);
     QVERIFY(!thumbnail->pixmap().isNull());

@@ -11,8 +11,8 @@
 bool installQtTranslations(QCoreApplication& app)
 {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
-    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
-                              AppPaths::appFolder() + QStringLiteral("/translations")};
+    const QStringList folders {
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath), AppPaths::appFolder() + QStringLiteral("/translations")};
     for (const QString& folder : folders) {
         auto* translator = new QTranslator(&app);
         // "qt" is the catalogue that pulls in qtbase and the other modules' texts.

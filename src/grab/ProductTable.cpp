@@ -3,13 +3,13 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
-#include <QStyle>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolTip>
 
 namespace ProductTable {
 
@@ -47,8 +47,7 @@ QString elideKeepingNumber(const QString& text, const QFontMetrics& metrics, int
     if (metrics.horizontalAdvance(tail) > width)
         return metrics.elidedText(text.mid(numberStart), Qt::ElideRight, width);
     int headLength = 0;
-    while (headLength < numberStart
-           && metrics.horizontalAdvance(text.left(headLength + 1) + tail) <= width)
+    while (headLength < numberStart && metrics.horizontalAdvance(text.left(headLength + 1) + tail) <= width)
         ++headLength;
     return text.left(headLength) + tail;
 }
@@ -106,12 +105,13 @@ void StateCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     // Cut here rather than by the style, which would cut the pass number away at 65 px.
     const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
-    option->text = ProductTable::elideKeepingNumber(option->text, option->fontMetrics, option->rect.width() - 2 * margin);
+    option->text
+        = ProductTable::elideKeepingNumber(option->text, option->fontMetrics, option->rect.width() - 2 * margin);
     option->textElideMode = Qt::ElideMiddle;
 }
 
-bool StateCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index)
+bool StateCellDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     // The full text, whoever wrote the cell: the grab runs only set texts.
     const QString text = index.data(Qt::DisplayRole).toString();
@@ -140,7 +140,8 @@ QPixmap previewOrPlaceholder(const QPixmap& picture)
 
 } // namespace
 
-PreviewSplash::PreviewSplash(const QPixmap& picture) : QSplashScreen(previewOrPlaceholder(picture))
+PreviewSplash::PreviewSplash(const QPixmap& picture)
+    : QSplashScreen(previewOrPlaceholder(picture))
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }

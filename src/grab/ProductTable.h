@@ -1,13 +1,13 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QList>
 #include <QPersistentModelIndex>
-#include <QFontMetrics>
 #include <QPixmap>
 #include <QSplashScreen>
-#include <QStyledItemDelegate>
 #include <QString>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTime>
 
 class PreviewSplash;
@@ -61,7 +61,7 @@ public:
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
+        const QModelIndex& index) override;
 };
 
 // Splash window that goes away for good once a click hides it.

@@ -38,7 +38,7 @@ QString damageOf(const QSqlDatabase& db)
     QStringList problems;
     while (check.next())
         problems << check.value(0).toString();
-    if (problems == QStringList{QStringLiteral("ok")})
+    if (problems == QStringList {QStringLiteral("ok")})
         return QString();
     return problems.isEmpty() ? QStringLiteral("no answer") : problems.join(QLatin1String("; "));
 }

@@ -64,7 +64,7 @@ private slots:
         QTest::newRow("unreadable") << QByteArray("1\nkorvel\n") << true << false;
         // A process that runs, but on another machine's name: the file was left behind.
         QTest::newRow("foreign host") << QByteArray::number(QCoreApplication::applicationPid())
-                                             + "\nkorvel\nsome-other-host.example\n"
+                + "\nkorvel\nsome-other-host.example\n"
                                       << false << false;
         QTest::newRow("foreign host, old") << QByteArray("4242\nkorvel\nsome-other-host.example\n") << false << true;
         QTest::newRow("empty, old") << QByteArray() << false << true;
@@ -150,8 +150,7 @@ private slots:
         const QStringList messages = program.messages();
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages.first().contains(QStringLiteral("数据文件已损坏")));
-        const QStringList aside =
-            QDir(dataFolder).entryList({QStringLiteral("mlautarvon.dll.damaged-*")}, QDir::Files);
+        const QStringList aside = QDir(dataFolder).entryList({QStringLiteral("mlautarvon.dll.damaged-*")}, QDir::Files);
         QCOMPARE(aside.size(), 1);
         QVERIFY(messages.first().contains(aside.first()));
         QFile kept(dataFolder + QLatin1Char('/') + aside.first());

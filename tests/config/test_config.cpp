@@ -212,9 +212,9 @@ private slots:
         } else {
             QVERIFY(key.open(QIODevice::WriteOnly));
             key.write(damage == QLatin1String("short") ? QByteArray(16, 'k')
-                      : damage == QLatin1String("long")  ? QByteArray(64, 'k')
-                      : damage == QLatin1String("empty") ? QByteArray()
-                                                         : QByteArray(32, 'k'));
+                    : damage == QLatin1String("long")  ? QByteArray(64, 'k')
+                    : damage == QLatin1String("empty") ? QByteArray()
+                                                       : QByteArray(32, 'k'));
             key.close();
             if (damage == QLatin1String("unreadable"))
                 QVERIFY(key.setPermissions(QFileDevice::WriteOwner));

@@ -11,13 +11,13 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QHelpEvent>
 #include <QToolTip>
 #include <QtTest>
 
@@ -378,7 +378,7 @@ void TestEnumPage::stateCellsShowTheirFullText()
     const QString shown = option.text;
     QVERIFY2(option.fontMetrics.horizontalAdvance(shown) < 65, qPrintable(shown));
     QVERIFY2(shown.endsWith(text.right(text.size() - text.indexOf(QRegularExpression("\\d")))) || shown == text,
-             qPrintable(shown));
+        qPrintable(shown));
 
     const QPoint at = table->visualRect(index).center();
     QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));

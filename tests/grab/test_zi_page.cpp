@@ -318,12 +318,12 @@ void TestZiPage::editRefused()
     MessageBoxes::clearShown();
 
     editLink(0, typed);
-    QTRY_COMPARE(ZiPageFixture::messageTexts(), QStringList{message});
+    QTRY_COMPARE(ZiPageFixture::messageTexts(), QStringList {message});
     QCOMPARE(cell(0, ZiQiangPage::ColLink), link(0));
     QCOMPARE(cell(0, ZiQiangPage::ColTitle), productTitle(0));
-    QCOMPARE(m_fx->storedLinks(), QStringList{link(0)});
+    QCOMPARE(m_fx->storedLinks(), QStringList {link(0)});
     restart();
-    QCOMPARE(tableLinks(), QStringList{link(0)});
+    QCOMPARE(tableLinks(), QStringList {link(0)});
 }
 
 // The table cleared while an edited row fetches its page: nothing lands anywhere, nothing crashes.
@@ -361,7 +361,7 @@ void TestZiPage::clearAll()
     QCOMPARE(shown.first().kind, MessageBoxes::Kind::Question);
     QCOMPARE(shown.first().title, QStringLiteral("提示"));
     QCOMPARE(shown.first().text, QStringLiteral("是否确定清空所有商品链接？"));
-    const QStringList kept = yes ? QStringList() : QStringList{link(0), link(1)};
+    const QStringList kept = yes ? QStringList() : QStringList {link(0), link(1)};
     QCOMPARE(tableLinks(), kept);
     QCOMPARE(m_fx->storedLinks(), kept);
     restart();

@@ -28,7 +28,7 @@ void TestZiSiteLink::domains_data()
                                << QStringList{"login.tarvona.com", "tarvona.cn"};
     QTest::newRow("www without its dot stays") << QStringList{"http://wwwtarvona.com/"} << QStringList{"wwwtarvona.com"};
     QTest::newRow("list address with a category placeholder")
-        << QStringList{"http://127.0.0.1:45678/login", "http://127.0.0.1:45678/cat/%1"} << QStringList{"127.0.0.1"};
+        << QStringList {"http://127.0.0.1:45678/login", "http://127.0.0.1:45678/cat/%1"} << QStringList {"127.0.0.1"};
     QTest::newRow("nothing usable") << QStringList{"", "not an address", "file:///etc/passwd"} << QStringList{};
 }
 

@@ -73,9 +73,9 @@ private:
     void checkSetAside(const QString& file, const QByteArray& content, const QString& dataBase = QString())
     {
         const QString aside = m_kit.damagedDatabase();
-        QVERIFY2(QFileInfo(aside).fileName().startsWith(QStringLiteral("mlautarvon.dll.damaged-")
-                                                         + QDate::currentDate().toString("yyyyMMdd")),
-                 qPrintable(aside));
+        QVERIFY2(QFileInfo(aside).fileName().startsWith(
+                     QStringLiteral("mlautarvon.dll.damaged-") + QDate::currentDate().toString("yyyyMMdd")),
+            qPrintable(aside));
         QCOMPARE(QFileInfo(aside).absolutePath(), QFileInfo(file).absolutePath());
         QFile kept(aside);
         QVERIFY(kept.open(QIODevice::ReadOnly));
@@ -86,12 +86,12 @@ private:
         QVERIFY(QSqlDatabase::database().tables().contains("tbProduct"));
         QVERIFY(storedLinks().isEmpty());
         insertLink("http://h/item/5.html");
-        QCOMPARE(storedLinks(), QStringList{"http://h/item/5.html"});
+        QCOMPARE(storedLinks(), QStringList {"http://h/item/5.html"});
 
         // The next start finds a sound file: nothing more is set aside, the new link is there.
         QVERIFY(initWith(dataBase.isEmpty() ? path("data") : dataBase, path("app")));
         QVERIFY(m_kit.damagedDatabase().isEmpty());
-        QCOMPARE(storedLinks(), QStringList{"http://h/item/5.html"});
+        QCOMPARE(storedLinks(), QStringList {"http://h/item/5.html"});
     }
 
     void makeFile(const QString& name)

@@ -31,8 +31,8 @@ ChildProgram::ChildProgram()
         return;
     // The test build of the program sits beside the shipped one, so both find the same files.
     const QString testProgram = qEnvironmentVariable("KORVEL_TEST_PROGRAM");
-    m_ready = copyFolder(bin, appFolder()) && !testProgram.isEmpty()
-              && QFile::copy(testProgram, programPath(Build::Test));
+    m_ready
+        = copyFolder(bin, appFolder()) && !testProgram.isEmpty() && QFile::copy(testProgram, programPath(Build::Test));
     QDir().mkpath(runtimeFolder());
     QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(m_dir.path() + QStringLiteral("/home"));

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -148,8 +148,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTextBrowser* browser = dialog.browser();
         const QString text = browser->toPlainText();
-        const QString custom = text.mid(text.indexOf(QStringLiteral("3.")), text.indexOf(QStringLiteral("4."))
-                                                                                  - text.indexOf(QStringLiteral("3.")));
+        const QString custom = text.mid(text.indexOf(QStringLiteral("3.")),
+            text.indexOf(QStringLiteral("4.")) - text.indexOf(QStringLiteral("3.")));
         QVERIFY(custom.contains(QStringLiteral("自定义抢购")));
         QVERIFY2(!custom.contains(QStringLiteral("勾选")), qPrintable(custom));
         QVERIFY(custom.contains(QStringLiteral("增加")));
@@ -159,7 +159,10 @@ private slots:
         const int documentHeight = int(browser->document()->size().height());
         const int viewport = browser->viewport()->height();
         QVERIFY2(viewport + browser->verticalScrollBar()->maximum() >= documentHeight,
-                 qPrintable(QStringLiteral("%1 + %2 < %3").arg(viewport).arg(browser->verticalScrollBar()->maximum()).arg(documentHeight)));
+            qPrintable(QStringLiteral("%1 + %2 < %3")
+                           .arg(viewport)
+                           .arg(browser->verticalScrollBar()->maximum())
+                           .arg(documentHeight)));
         QVERIFY(browser->document()->size().width() <= browser->viewport()->width() + 1);
         // Scrolled to the end, the last line (the help link) is in view.
         browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->maximum());

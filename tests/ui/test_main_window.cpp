@@ -10,12 +10,12 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QLayout>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -110,9 +110,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QCOMPARE(window->size(), QSize(1060, 600));
         EnumQiangPage* page = window->enumPage();
-        QList<QWidget*> controls{page->collectButton(), page->grabButton(),  page->pauseButton(),
-                                 page->clearButton(),   page->selectAllButton(), page->jianLouCheckBox(),
-                                 page->fromPageEdit(),  page->toPageEdit()};
+        QList<QWidget*> controls {page->collectButton(), page->grabButton(), page->pauseButton(), page->clearButton(),
+            page->selectAllButton(), page->jianLouCheckBox(), page->fromPageEdit(), page->toPageEdit()};
         for (QAbstractButton* button : page->sortGroup()->buttons())
             controls << button;
         for (QAbstractButton* button : page->categoryGroup()->buttons())
@@ -125,12 +124,14 @@ private slots:
             QVERIFY(control->isVisible());
             // Inside the window, and inside every clipping parent up to it.
             const QRect inWindow(control->mapTo(window.get(), QPoint(0, 0)), control->size());
-            QVERIFY2(windowRect.contains(inWindow), qPrintable(control->objectName() + control->property("text").toString()));
-            for (QWidget* parent = control->parentWidget(); parent && parent != window.get(); parent = parent->parentWidget()) {
+            QVERIFY2(windowRect.contains(inWindow),
+                qPrintable(control->objectName() + control->property("text").toString()));
+            for (QWidget* parent = control->parentWidget(); parent && parent != window.get();
+                 parent = parent->parentWidget()) {
                 const QRect parentInWindow(parent->mapTo(window.get(), QPoint(0, 0)), parent->size());
                 QVERIFY2(parentInWindow.contains(inWindow),
-                         qPrintable(control->property("text").toString() + QStringLiteral(" cut by ")
-                                    + QString::fromLatin1(parent->metaObject()->className())));
+                    qPrintable(control->property("text").toString() + QStringLiteral(" cut by ")
+                        + QString::fromLatin1(parent->metaObject()->className())));
             }
         }
         // The login state text keeps its width, so nothing beside it moves when it changes.
@@ -139,7 +140,7 @@ private slots:
         const QRect tabs = window->tabWidget()->geometry();
         const int width = status->width();
         for (const QString& text : {QStringLiteral("<font color='red'>状态:登录失败</font>"),
-                                    QStringLiteral("<font color='yellow'>状态:已登录</font>")}) {
+                 QStringLiteral("<font color='yellow'>状态:已登录</font>")}) {
             status->setText(text);
             QCoreApplication::processEvents();
             QCOMPARE(status->width(), width);

@@ -14,25 +14,44 @@ BIN_DIR=$(cd "$BUILD_DIR/bin" && pwd)
 RUN_DIR=$(cd "$BUILD_DIR" && pwd)/demo-run
 mkdir -p "$RUN_DIR"
 
-# The demo site on a free port of 127.0.0.1; it prints its address as its first line.
+# The demo site on a fixed port of 127.0.0.1, so custom links stored in one demo run still load in
+# the next; when that port is taken, on a free one. It prints its address as its first line.
+DEMO_PORT=${KORVEL_DEMO_PORT:-28451}
 SITE_OUT=$(mktemp)
-"$BIN_DIR/korvel-demo-site" --port 0 >"$SITE_OUT" &
-SITE_PID=$!
+SITE_PID=
 cleanup() {
-    kill "$SITE_PID" 2>/dev/null || true
-    wait "$SITE_PID" 2>/dev/null || true
+    if [ -n "$SITE_PID" ]; then
+        kill "$SITE_PID" 2>/dev/null || true
+        wait "$SITE_PID" 2>/dev/null || true
+    fi
     rm -f "$SITE_OUT"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-BASE=
-for _ in $(seq 1 100); do
-    BASE=$(head -n 1 "$SITE_OUT" 2>/dev/null || true)
-    [ -n "$BASE" ] && break
-    kill -0 "$SITE_PID" 2>/dev/null || break
-    sleep 0.1
-done
+# Starts the demo site on the given port and sets BASE to its address (empty when it did not start).
+start_site() {
+    : >"$SITE_OUT"
+    "$BIN_DIR/korvel-demo-site" --port "$1" >"$SITE_OUT" 2>/dev/null &
+    SITE_PID=$!
+    BASE=
+    for _ in $(seq 1 100); do
+        BASE=$(head -n 1 "$SITE_OUT" 2>/dev/null || true)
+        [ -n "$BASE" ] && return 0
+        kill -0 "$SITE_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    wait "$SITE_PID" 2>/dev/null || true
+    SITE_PID=
+    BASE=
+}
+
+start_site "$DEMO_PORT"
+if [ -z "$BASE" ]; then
+    echo "run.sh: port $DEMO_PORT is taken; the demo site uses a free port instead" \
+        "(links stored in earlier demo runs point at port $DEMO_PORT and will not load)"
+    start_site 0
+fi
 if [ -z "$BASE" ]; then
     echo "run.sh: the demo site did not start" >&2
     exit 1
@@ -50,8 +69,9 @@ done
 if [ ! -f "$RUN_DIR/tarvon.xdv" ]; then
     cp resources/demo/tarvon.xdv "$RUN_DIR/tarvon.xdv"
 fi
+# The list address is the demo site's category lists: "%1" becomes the chosen category's code.
 VERSION=$("$BIN_DIR/korvel" --version | cut -d' ' -f2)
-sed -i -e "s#^loginurl=.*#loginurl=$BASE/login#" -e "s#^allgoodsurl=.*#allgoodsurl=$BASE/list#" \
+sed -i -e "s#^loginurl=.*#loginurl=$BASE/login#" -e "s#^allgoodsurl=.*#allgoodsurl=$BASE/cat/%1#" \
     -e "s#^title=.*#title=Korvel自动试用软件V$VERSION (演示站点)#" "$RUN_DIR/tarvon.xdv"
 
 cd "$RUN_DIR"

@@ -58,6 +58,14 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
     m_statusLabel = new QLabel(QString::fromUtf8(kStatusIdle), groupBox);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_statusLabel->setTextFormat(Qt::RichText);
+    // As wide as its widest text, so the column beside the tabs keeps its place when the state changes.
+    m_statusLabel->ensurePolished();
+    int statusWidth = 0;
+    for (const char* status : {kStatusBusy, kStatusDone, kStatusFailed, kStatusIdle}) {
+        m_statusLabel->setText(QString::fromUtf8(status));
+        statusWidth = qMax(statusWidth, m_statusLabel->sizeHint().width());
+    }
+    m_statusLabel->setFixedWidth(statusWidth);
     buttonRow->addWidget(m_loginButton);
     buttonRow->addWidget(m_statusLabel);
 

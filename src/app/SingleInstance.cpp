@@ -1,8 +1,11 @@
 #include "app/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 SingleInstance::SingleInstance(const QString& key) : m_key(key) {}
 
@@ -16,13 +19,38 @@ QString SingleInstance::lockFilePath() const
     return folder + QLatin1Char('/') + m_key + QStringLiteral(".lock");
 }
 
+namespace {
+
+// After a failed tryLock: true when the file names a process of this machine (Qt has already taken
+// over files whose process is gone). An empty or garbled file or another host's name means the
+// file was left behind, however young it is.
+bool holderLooksAlive(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString host;
+    QString appName;
+    if (!lock.getLockInfo(&pid, &host, &appName) || pid <= 0)
+        return false;
+    return host.isEmpty() || host == QSysInfo::machineHostName();
+}
+
+} // namespace
+
 bool SingleInstance::acquire()
 {
+    // Qt's own stale detection stays on: a file whose holder is gone, or that is older than the
+    // stale time without a live holder, is taken over.
     m_lock = std::make_unique<QLockFile>(lockFilePath());
-    // Never stale by age: only a holder that is gone releases the lock.
-    m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0))
         return true;
+    if (m_lock->error() == QLockFile::LockFailedError && !holderLooksAlive(*m_lock)) {
+        // Left behind by a copy that is gone. A live holder keeps its file locked natively, so
+        // removal fails then and that copy still wins.
+        if (!m_lock->removeStaleLockFile() && !QFileInfo(lockFilePath()).isReadable())
+            QFile::remove(lockFilePath());
+        if (m_lock->tryLock(0))
+            return true;
+    }
     m_otherRuns = m_lock->error() == QLockFile::LockFailedError;
     m_lock.reset();
     return false;

@@ -6,7 +6,8 @@
 class QLockFile;
 
 // One running copy per user. Uses a lock file named after the key in the user's runtime folder,
-// so a copy that died (killed, crashed, ended at once) never locks the next start out.
+// so a copy that died (killed, crashed, ended at once) or a lock file left empty, unreadable or
+// written on another host never locks the next start out; only a live holder wins.
 class SingleInstance
 {
 public:

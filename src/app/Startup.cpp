@@ -2,10 +2,10 @@
 
 #include "app/CommandLine.h"
 #include "app/LogHandler.h"
+#include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "browser/WebBrowserClick.h"
 #include "kit/AppPaths.h"
-#include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
 #include "ui/CShowMainWin.h"
 
@@ -42,7 +42,6 @@ int runKorvel(int argc, char** argv)
 
     SingleInstance instance(QStringLiteral("tarvona"));
     LogHandler::installLogHandler();
-    MessageBoxes::enableFromEnvironment();
     if (!instance.acquire()) {
         if (instance.otherInstanceRuns())
             return 0;
@@ -51,6 +50,7 @@ int runKorvel(int argc, char** argv)
     }
 
     applyStyleSheet(app);
+    installQtTranslations(app);
 
     auto window = std::make_unique<CShowMainWin>();
     window->resize(1060, 600);

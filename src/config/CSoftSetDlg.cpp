@@ -97,7 +97,8 @@ void CSoftSetDlg::slotSureClick()
     G_LOGIN_USER = m_accountEdit->text().trimmed();
     G_LOGIN_PASSWD = m_passwordEdit->text().trimmed();
     ConfigFile::writeBase64(QStringLiteral("main/lguser"), G_LOGIN_USER);
-    ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), G_LOGIN_PASSWD);
+    if (!ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), G_LOGIN_PASSWD))
+        G_COMMON->showMessageBox(QStringLiteral("提示"), ConfigFile::secretNotSavedText(), this);
 
     G_WAIT_SEC = m_intervalBox->currentText().toInt();
     ConfigFile::writeInt(QStringLiteral("main/waitsec"), G_WAIT_SEC);

@@ -28,9 +28,28 @@ void writeBase64(const QString& key, const QString& text)
     writeValue(key, encodeBase64(text));
 }
 
-void writeSecret(const QString& key, const QString& secret)
+bool writeSecret(const QString& key, const QString& secret)
 {
-    writeValue(key, SecretStore::protect(secret));
+    // A stored password that cannot be read now (key lost or damaged) was shown as an empty field;
+    // saving that empty field must not wipe it: the key may come back.
+    if (secret.isEmpty()) {
+        const QString stored = QSettings(ConfigTarv::filePath(), QSettings::IniFormat).value(key).toString();
+        if (stored.startsWith(QLatin1String(SecretStore::kMarker)) && SecretStore::unprotect(stored).isEmpty())
+            return true;
+    }
+    bool ok = false;
+    const QString stored = SecretStore::protect(secret, &ok);
+    if (!ok)
+        return false;
+    writeValue(key, stored);
+    return true;
+}
+
+QString secretNotSavedText()
+{
+    return QStringLiteral("<font color='red' size=4><B>密码无法加密保存，原来保存的密码没有改动。<br>"
+                          "请检查密钥文件：%1</B></font>")
+        .arg(SecretStore::keyFilePath().toHtmlEscaped());
 }
 
 QString encodeBase64(const QString& text)

@@ -13,8 +13,11 @@ void writeInt(const QString& key, int value);
 void writeDate(const QString& key, const QDate& value);
 // Base64 of the UTF-8 bytes.
 void writeBase64(const QString& key, const QString& text);
-// A password, stored protected (never in the clear).
-void writeSecret(const QString& key, const QString& secret);
+// A password, stored protected (never in the clear). When it cannot be protected nothing is written
+// and the stored value stays as it was: false, and the caller shows secretNotSavedText(). An empty
+// secret leaves a stored value alone that cannot be read now.
+bool writeSecret(const QString& key, const QString& secret);
+QString secretNotSavedText();
 
 QString encodeBase64(const QString& text);
 QString decodeBase64(const QString& stored);

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sodium.h>
 
@@ -25,26 +26,60 @@ QString keyFolder()
     return g_keyFolder.isEmpty() ? AppPaths::userConfigFolder() : g_keyFolder;
 }
 
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// Others must not read the key nor swap it: loose modes are tightened (0600 file, 0700 folder).
+// False, with a log line, when that is not possible.
+bool keepPrivate(const QString& path, QFileDevice::Permissions ownerOnly)
+{
+    const QFileDevice::Permissions modes = QFile::permissions(path);
+    if (!(modes & kOthers))
+        return true;
+    if (QFile::setPermissions(path, ownerOnly))
+        return true;
+    qDebug() << "secret_key_loose_modes" << path;
+    return false;
+}
+
 // The key, read from its file; created (0600) when absent and create is true. Empty on failure.
 QByteArray loadKey(bool create)
 {
     const QString path = SecretStore::keyFilePath();
-    QFile file(path);
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        if (!info.isFile()) {
+            qDebug() << "secret_key_unusable" << path;
             return QByteArray();
-        const QByteArray key = file.readAll();
-        return key.size() == kKeySize ? key : QByteArray();
+        }
+        if (!keepPrivate(keyFolder(), kOwnerFolder) || !keepPrivate(path, kOwnerFile))
+            return QByteArray();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            qDebug() << "secret_key_unusable" << path << file.errorString();
+            return QByteArray();
+        }
+        const QByteArray key = file.read(kKeySize + 1);
+        if (key.size() != kKeySize) {
+            qDebug() << "secret_key_unusable" << path << "size" << key.size();
+            return QByteArray();
+        }
+        return key;
     }
     if (!create)
         return QByteArray();
     QDir().mkpath(keyFolder());
-    QFile::setPermissions(keyFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!keepPrivate(keyFolder(), kOwnerFolder))
+        return QByteArray();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerFile))
         return QByteArray();
     QByteArray key(kKeySize, Qt::Uninitialized);
     randombytes_buf(key.data(), key.size());
-    if (file.write(key) != key.size()) {
+    if (file.write(key) != key.size() || !file.flush()) {
+        file.close();
         file.remove();
         return QByteArray();
     }
@@ -57,8 +92,10 @@ namespace SecretStore {
 
 const char* const kMarker = "enc1:";
 
-QString protect(const QString& secret)
+QString protect(const QString& secret, bool* ok)
 {
+    if (ok)
+        *ok = secret.isEmpty();
     if (secret.isEmpty() || !sodiumReady())
         return QString();
     const QByteArray key = loadKey(true);
@@ -66,6 +103,8 @@ QString protect(const QString& secret)
         qDebug() << "secret_key_unavailable";
         return QString();
     }
+    if (ok)
+        *ok = true;
     const QByteArray plain = secret.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(box.data());

@@ -60,7 +60,7 @@ namespace {
 void makeCompact(QLayout* layout)
 {
     layout->setSpacing(2);
-    layout->setContentsMargins(6, 2, 6, 4);
+    layout->setContentsMargins(6, 0, 6, 2);
 }
 
 // Larger fonts than the window was drawn for must not push it past 600 pixels: the controls column
@@ -95,7 +95,7 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     initTable();
 
     auto* rightColumn = new QVBoxLayout;
-    rightColumn->setSpacing(2);
+    rightColumn->setSpacing(0);
     rightColumn->addWidget(buildGrabBox());
     rightColumn->addWidget(buildDirectoryBox());
     rightColumn->addWidget(buildSortBox());
@@ -226,13 +226,17 @@ QWidget* EnumQiangPage::buildCategoryBox()
     auto* box = new QGroupBox(QStringLiteral("分类"), this);
     m_categoryGroup = new QButtonGroup(this);
     m_categoryGroup->setExclusive(true);
+    // Three to a row: six rows of two do not fit beside the table at 1060 x 600.
+    constexpr int kColumns = 3;
     auto* grid = new QGridLayout(box);
     for (int id = 0; id < ListUrls::categoryCount(); ++id) {
         auto* radio = new QRadioButton(ListUrls::categoryLabel(id), box);
         m_categoryGroup->addButton(radio, id);
-        grid->addWidget(radio, id / 2, id % 2);
+        grid->addWidget(radio, id / kColumns, id % kColumns);
     }
     makeCompact(grid);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(0);
     m_categoryGroup->button(0)->setChecked(true);
     connect(m_categoryGroup, &QButtonGroup::idClicked, this, &EnumQiangPage::slotFenLeiClick);
     return box;
@@ -245,6 +249,7 @@ void EnumQiangPage::initTable()
                          QStringLiteral("剩余份数"), QStringLiteral("抢购价"), QStringLiteral("申请状态"),
                          QStringLiteral("商品状态"), QStringLiteral("商品链接(双击可打开)"), QStringLiteral("图片链接")},
                         {135, 50, 80, 60, 65, 65, 65, 165, 165});
+    ProductTable::showFullStateTexts(m_table, {ApplyStateColumn, ProductStateColumn});
 }
 
 QComboBox* EnumQiangPage::sortCombo(int id) const

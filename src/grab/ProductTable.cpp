@@ -1,10 +1,15 @@
 #include "grab/ProductTable.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
+#include <QToolTip>
 
 namespace ProductTable {
 
@@ -22,6 +27,35 @@ void setup(QTableWidget* table, const QStringList& headers, const QList<int>& wi
         table->setColumnWidth(column, widths.at(column));
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+QString elideKeepingNumber(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    int numberStart = -1;
+    for (int i = text.size() - 1; i >= 0; --i) {
+        if (text.at(i).isDigit())
+            numberStart = i;
+        else if (numberStart >= 0)
+            break;
+    }
+    if (numberStart < 0)
+        return metrics.elidedText(text, Qt::ElideMiddle, width);
+    const QString ellipsis(QChar(0x2026));
+    const QString tail = ellipsis + text.mid(numberStart);
+    if (metrics.horizontalAdvance(tail) > width)
+        return metrics.elidedText(text.mid(numberStart), Qt::ElideRight, width);
+    int headLength = 0;
+    while (headLength < numberStart && metrics.horizontalAdvance(text.left(headLength + 1) + tail) <= width)
+        ++headLength;
+    return text.left(headLength) + tail;
+}
+
+void showFullStateTexts(QTableWidget* table, const QList<int>& columns)
+{
+    for (const int column : columns)
+        table->setItemDelegateForColumn(column, new StateCellDelegate(table));
 }
 
 QTableWidgetItem* centeredItem(const QString& text)
@@ -54,17 +88,60 @@ QString withTimeParameter(const QString& link, const QTime& time)
     return link + QStringLiteral("?time=") + time.toString(QStringLiteral("hh:mm:sss"));
 }
 
-void showPreview(const QPixmap& picture)
+PreviewSplash* showPreview(const QPixmap& picture)
 {
     auto* splash = new PreviewSplash(picture);
     if (QScreen* screen = splash->screen())
         splash->move(screen->availableGeometry().center() - splash->rect().center());
     splash->show();
+    return splash;
 }
 
 } // namespace ProductTable
 
-PreviewSplash::PreviewSplash(const QPixmap& picture) : QSplashScreen(picture)
+void StateCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    // Cut here rather than by the style, which would cut the pass number away at 65 px.
+    const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;
+    option->text
+        = ProductTable::elideKeepingNumber(option->text, option->fontMetrics, option->rect.width() - 2 * margin);
+    option->textElideMode = Qt::ElideMiddle;
+}
+
+bool StateCellDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    // The full text, whoever wrote the cell: the grab runs only set texts.
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (event && event->type() == QEvent::ToolTip && !text.isEmpty()) {
+        QToolTip::showText(event->globalPos(), text, view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+namespace {
+
+// A picture that could not be fetched still gets a window that can be seen and clicked away:
+// an empty one of this size.
+QPixmap previewOrPlaceholder(const QPixmap& picture)
+{
+    if (!picture.isNull())
+        return picture;
+    QPixmap empty(160, 120);
+    empty.fill(Qt::white);
+    QPainter painter(&empty);
+    painter.setPen(QColor(169, 208, 241));
+    painter.drawRect(empty.rect().adjusted(0, 0, -1, -1));
+    return empty;
+}
+
+} // namespace
+
+PreviewSplash::PreviewSplash(const QPixmap& picture)
+    : QSplashScreen(previewOrPlaceholder(picture))
 {
     setAttribute(Qt::WA_DeleteOnClose);
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QString>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QTime>
 
+class PreviewSplash;
 class QTableWidget;
 class QTableWidgetItem;
 
@@ -17,6 +20,15 @@ namespace ProductTable {
 // Header labels and widths, fixed 25 px non-clickable header with the blue style, no focus,
 // scroll bars as needed.
 void setup(QTableWidget* table, const QStringList& headers, const QList<int>& widths);
+
+// State columns keep their narrow widths: a text too long for the cell is cut in the middle, so
+// the pass number at its end stays visible ("正在…(第12次)"), and the cell's tooltip is its full text.
+void showFullStateTexts(QTableWidget* table, const QList<int>& columns);
+
+// The text cut to the width: when it does not fit, its trailing number and what follows it
+// ("12次)") are kept whole after "…" and as much of its start as fits goes before it. Texts without
+// such a number are cut in the middle.
+QString elideKeepingNumber(const QString& text, const QFontMetrics& metrics, int width);
 
 // A text cell centred horizontally and vertically.
 QTableWidgetItem* centeredItem(const QString& text);
@@ -33,10 +45,24 @@ int rowOf(const QPersistentModelIndex& handle);
 // The product address with the changing "?time=" parameter ("hh:mm:sss") appended.
 QString withTimeParameter(const QString& link, const QTime& time);
 
-// Shows a picture at full size in a frameless window, centred, that a click hides; released when hidden.
-void showPreview(const QPixmap& picture);
+// Shows a picture at full size in a frameless window, centred, that a click hides; released when
+// hidden. A null picture gives a small empty window.
+PreviewSplash* showPreview(const QPixmap& picture);
 
 } // namespace ProductTable
+
+// Item delegate of the state columns (see showFullStateTexts).
+class StateCellDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
+};
 
 // Splash window that goes away for good once a click hides it.
 class PreviewSplash : public QSplashScreen

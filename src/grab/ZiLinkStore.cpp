@@ -7,6 +7,14 @@
 
 namespace {
 
+bool prepare(QSqlQuery& query, const QString& statement, const char* what)
+{
+    if (query.prepare(statement))
+        return true;
+    qDebug() << what << query.lastError().text();
+    return false;
+}
+
 bool run(QSqlQuery& query, const char* what)
 {
     if (query.exec())
@@ -23,7 +31,7 @@ QList<ZiLinkStore::Record> ZiLinkStore::loadAll() const
 {
     QList<Record> records;
     QSqlQuery query;
-    if (!query.prepare(QStringLiteral("select mid, murl from %1 order by mid").arg(m_tableName))
+    if (!prepare(query, QStringLiteral("select mid, murl from %1 order by mid").arg(m_tableName), "zi_link_load_fail")
         || !run(query, "zi_link_load_fail"))
         return records;
     while (query.next())
@@ -34,7 +42,7 @@ QList<ZiLinkStore::Record> ZiLinkStore::loadAll() const
 qint64 ZiLinkStore::insert(const QString& link) const
 {
     QSqlQuery query;
-    if (!query.prepare(QStringLiteral("insert into %1 (murl) values (?)").arg(m_tableName)))
+    if (!prepare(query, QStringLiteral("insert into %1 (murl) values (?)").arg(m_tableName), "zi_link_insert_fail"))
         return -1;
     query.addBindValue(link);
     if (!run(query, "zi_link_insert_fail"))
@@ -46,7 +54,7 @@ qint64 ZiLinkStore::insert(const QString& link) const
 bool ZiLinkStore::update(qint64 mid, const QString& link) const
 {
     QSqlQuery query;
-    if (!query.prepare(QStringLiteral("update %1 set murl = ? where mid = ?").arg(m_tableName)))
+    if (!prepare(query, QStringLiteral("update %1 set murl = ? where mid = ?").arg(m_tableName), "zi_link_update_fail"))
         return false;
     query.addBindValue(link);
     query.addBindValue(mid);
@@ -56,7 +64,7 @@ bool ZiLinkStore::update(qint64 mid, const QString& link) const
 bool ZiLinkStore::remove(qint64 mid) const
 {
     QSqlQuery query;
-    if (!query.prepare(QStringLiteral("delete from %1 where mid = ?").arg(m_tableName)))
+    if (!prepare(query, QStringLiteral("delete from %1 where mid = ?").arg(m_tableName), "zi_link_delete_fail"))
         return false;
     query.addBindValue(mid);
     return run(query, "zi_link_delete_fail");
@@ -65,7 +73,7 @@ bool ZiLinkStore::remove(qint64 mid) const
 bool ZiLinkStore::removeAll() const
 {
     QSqlQuery query;
-    if (!query.prepare(QStringLiteral("delete from %1").arg(m_tableName)))
+    if (!prepare(query, QStringLiteral("delete from %1").arg(m_tableName), "zi_link_clear_fail"))
         return false;
     return run(query, "zi_link_clear_fail");
 }

@@ -4,6 +4,7 @@
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
+#include "grab/LinkEditDelegate.h"
 #include "grab/ProductDetail.h"
 #include "grab/ProductTable.h"
 #include "grab/SiteLinkCheck.h"
@@ -65,6 +66,7 @@ void ZiQiangPage::buildUi()
                          QStringLiteral("抢购价"), QStringLiteral("申请状态"), QStringLiteral("商品状态"),
                          QStringLiteral("商品链接(双击可打开)"), QStringLiteral("图片链接")},
                         {135, 50, 80, 60, 65, 65, 165, 165});
+    ProductTable::showFullStateTexts(m_table, {ColApplyState, ColProductState});
 
     auto* tableLayout = new QVBoxLayout;
     tableLayout->addWidget(m_table);
@@ -115,7 +117,9 @@ void ZiQiangPage::buildUi()
     connect(m_pauseButton, &QPushButton::clicked, this, &ZiQiangPage::slotPause);
     connect(m_table, &QTableWidget::doubleClicked, this, &ZiQiangPage::slotTableDoubleClicked);
     connect(m_table, &QTableWidget::clicked, this, &ZiQiangPage::slotTableClicked);
-    connect(m_table, &QTableWidget::itemChanged, this, &ZiQiangPage::slotItemChanged);
+    auto* linkEditor = new LinkEditDelegate(m_table);
+    m_table->setItemDelegateForColumn(ColLink, linkEditor);
+    connect(linkEditor, &LinkEditDelegate::linkEdited, this, &ZiQiangPage::slotLinkEdited, Qt::QueuedConnection);
 
     // Connected first, so a checked start writes the value back.
     connect(m_jianLouCheck, &QCheckBox::stateChanged, this, &ZiQiangPage::slotZiJianLou);
@@ -210,14 +214,12 @@ void ZiQiangPage::slotAddZiLink()
     const bool accepted =
         MessageBoxes::textInput(this, QStringLiteral("增加"), QStringLiteral("请输入商品url链接地址:"), &answer);
     const QString link = answer.trimmed();
-    if (!accepted || link.isEmpty()) {
+    if (!accepted) {
         showMessage(QStringLiteral("添加商品链接失败，请重新添加！"), 4);
         return;
     }
-    if (!SiteLinkCheck::isConfiguredSiteLink(link)) {
-        showMessage(QStringLiteral("此链接非Tarvona官网链接，请重新添加！"), 4);
+    if (!checkLink(link))
         return;
-    }
 
     QPointer<ZiQiangPage> self(this);
     const QPersistentModelIndex handle = insertZiLinkRow(link);
@@ -255,21 +257,85 @@ void ZiQiangPage::slotDeleteZiLink()
 
 void ZiQiangPage::slotClearAllZiLink()
 {
+    if (!MessageBoxes::question(QStringLiteral("提示"), QStringLiteral("是否确定清空所有商品链接？"), nullptr))
+        return;
     m_table->setRowCount(0);
     m_table->clearContents();
     if (!ZiLinkStore(m_tableName).removeAll())
         showStoreFailure();
 }
 
-void ZiQiangPage::slotItemChanged(QTableWidgetItem* item)
+bool ZiQiangPage::checkLink(const QString& link)
 {
-    if (m_filling || !item || item->column() != ColLink)
+    if (link.isEmpty()) {
+        showMessage(QStringLiteral("添加商品链接失败，请重新添加！"), 4);
+        return false;
+    }
+    if (!SiteLinkCheck::isConfiguredSiteLink(link)) {
+        showMessage(QStringLiteral("此链接非Tarvona官网链接，请重新添加！"), 4);
+        return false;
+    }
+    return true;
+}
+
+void ZiQiangPage::slotLinkEdited(const QPersistentModelIndex& index, const QString& text)
+{
+    QTableWidgetItem* item = index.isValid() ? m_table->item(index.row(), ColLink) : nullptr;
+    if (!item)
         return;
+    const QString link = text.trimmed();
+    if (link == item->text().trimmed())
+        return;
+    // A refused edit leaves the cell as it was: its text was never replaced.
+    if (!checkLink(link))
+        return;
+    item = index.isValid() ? m_table->item(index.row(), ColLink) : nullptr;
+    if (!item)
+        return;
+    {
+        FillGuard guard(m_filling);
+        item->setText(link);
+    }
     const QVariant mid = item->data(RecordIdRole);
-    if (!mid.isValid())
-        return;
-    if (!ZiLinkStore(m_tableName).update(mid.toLongLong(), item->text().trimmed()))
+    if (mid.isValid() && !ZiLinkStore(m_tableName).update(mid.toLongLong(), link))
         showStoreFailure();
+    refreshZiLinkRow(ProductTable::rowHandle(m_table, index.row()), link);
+}
+
+void ZiQiangPage::refreshZiLinkRow(const QPersistentModelIndex& handle, const QString& link)
+{
+    QPointer<ZiQiangPage> self(this);
+    const ProductDetail detail = ProductDetail::parse(link, G_COMMON->getUrlHtml(link));
+    if (!self)
+        return;
+    const QString imageurl = detail.imageFound ? detail.imageurl : QString();
+    const QPixmap picture = imageurl.isEmpty() ? QPixmap() : G_COMMON->getUrlPixmap(imageurl);
+    if (!self)
+        return;
+    // The row may have gone, or its link been edited again, while the page was fetched.
+    const int row = ProductTable::rowOf(handle);
+    const QTableWidgetItem* linkItem = row < 0 ? nullptr : m_table->item(row, ColLink);
+    if (!linkItem || linkItem->text() != link)
+        return;
+
+    FillGuard guard(m_filling);
+    auto text = [this, row](int column, const QString& value) {
+        if (QTableWidgetItem* item = m_table->item(row, column))
+            item->setText(value);
+        else
+            m_table->setItem(row, column, ProductTable::centeredItem(value));
+    };
+    QTableWidgetItem* titleItem = m_table->item(row, ColTitle);
+    if (!titleItem) {
+        titleItem = ProductTable::centeredItem(QString());
+        m_table->setItem(row, ColTitle, titleItem);
+    }
+    titleItem->setText(detail.title);
+    G_COMMON->setItemStyle(titleItem, QString(), ZiGrabStates::red(), true);
+    text(ColHuanSuanPrice, detail.huansuan_price);
+    text(ColXianDanPrice, detail.xiandan_price);
+    text(ColImageLink, imageurl);
+    ProductTable::setThumbnail(m_table, row, ColThumbnail, picture);
 }
 
 void ZiQiangPage::slotZiJianLou(int value)

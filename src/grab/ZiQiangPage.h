@@ -62,11 +62,16 @@ public slots:
     void slotTableClicked(QModelIndex index);
 
 private slots:
-    void slotItemChanged(QTableWidgetItem* item);
+    // A finished edit of a link cell: checked like an added link, then stored and the row refreshed.
+    void slotLinkEdited(const QPersistentModelIndex& index, const QString& text);
 
 private:
     void buildUi();
     void loadStoredLinks();
+    // Blank and host checks of a typed link; shows the refusal and returns false.
+    bool checkLink(const QString& link);
+    // Title, prices and picture of the row fetched anew for its (edited) link.
+    void refreshZiLinkRow(const QPersistentModelIndex& handle, const QString& link);
     void setRunning(bool running);
     void showMessage(const QString& text, int size = 5);
     void showStoreFailure();

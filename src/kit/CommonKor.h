@@ -23,6 +23,9 @@ public:
     bool initDatabase();
     bool openDatabaseInDataFolder(const QString& dataPath);
     bool openDatabaseInDirectory(const QString& directory);
+    // The dated name a damaged database file was moved to by the last set-up (a new file took its
+    // place); empty when the file was sound.
+    QString damagedDatabase() const { return m_damagedDatabase; }
 
     // Plain HTTP fetching and text helpers. Every wait runs a nested event loop.
     QString getUrlHtml(const QString& url);
@@ -39,6 +42,12 @@ public:
 
     // Creates the configuration reader and reads every value (ends the process when the file is missing).
     void loadConfig();
+
+private:
+    // Opens the file as the default connection; a damaged file is set aside and replaced by a new one.
+    bool openAt(const QString& filePath);
+
+    QString m_damagedDatabase;
 };
 
 extern CommonKor* G_COMMON;

@@ -1,6 +1,5 @@
 #include "kit/MessageBoxes.h"
 
-#include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,20 +19,11 @@ QList<MessageBoxes::Request> g_shown;
 QQueue<bool> g_questionAnswers;
 QQueue<TextAnswer> g_textAnswers;
 std::function<void(const MessageBoxes::Request&)> g_observer;
-QString g_logFile;
 
 void record(MessageBoxes::Kind kind, const QString& title, const QString& text)
 {
     const MessageBoxes::Request request{kind, title, text};
     g_shown.append(request);
-    if (!g_logFile.isEmpty()) {
-        QFile file(g_logFile);
-        if (file.open(QIODevice::Append)) {
-            QString line = title + QLatin1Char('\t') + text;
-            line.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            file.write(line.toUtf8() + '\n');
-        }
-    }
     if (g_observer)
         g_observer(request);
 }
@@ -117,13 +107,4 @@ void MessageBoxes::queueTextAnswer(const QString& text, bool accepted)
 void MessageBoxes::setObserver(std::function<void(const Request&)> observer)
 {
     g_observer = std::move(observer);
-}
-
-void MessageBoxes::enableFromEnvironment()
-{
-    const QString file = qEnvironmentVariable("KORVEL_MESSAGE_LOG");
-    if (file.isEmpty())
-        return;
-    g_logFile = file;
-    g_testMode = true;
 }

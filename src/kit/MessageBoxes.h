@@ -37,7 +37,4 @@ public:
     static void queueTextAnswer(const QString& text, bool accepted = true);
     // Called for every request in test mode, before it is answered (runs inside the caller's wait).
     static void setObserver(std::function<void(const Request&)> observer);
-    // Outside tests: when KORVEL_MESSAGE_LOG names a file, test mode is on and each box is appended
-    // to that file as one UTF-8 line, so a test can run the program as a child process.
-    static void enableFromEnvironment();
 };

@@ -165,5 +165,6 @@ void CJiangX::saveMailFields()
     G_MAIL_ADDRESS = m_addressEdit->text().trimmed();
     G_MAIL_PASSWD = m_passwordEdit->text().trimmed();
     ConfigFile::writeBase64(QStringLiteral("mail/address"), G_MAIL_ADDRESS);
-    ConfigFile::writeSecret(QStringLiteral("mail/passwd"), G_MAIL_PASSWD);
+    if (!ConfigFile::writeSecret(QStringLiteral("mail/passwd"), G_MAIL_PASSWD))
+        G_COMMON->showMessageBox(QStringLiteral("提示"), ConfigFile::secretNotSavedText(), this);
 }

@@ -25,6 +25,14 @@ QString databaseFailureText()
         .arg(QString::fromUtf8(ConfigDefaults::kContactQq));
 }
 
+// Shown once, on the start that found the database file damaged and replaced it.
+QString damagedDatabaseText(const QString& setAside)
+{
+    return QStringLiteral("<font color='red' size=4><B>数据文件已损坏，无法读取，已重新建立。<br>"
+                          "原来保存的商品链接需要重新添加；损坏的文件已另存为：<br>%1</B></font>")
+        .arg(setAside.toHtmlEscaped());
+}
+
 } // namespace
 
 CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
@@ -42,6 +50,8 @@ CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
         G_COMMON->showMessageBox(QStringLiteral("提示"), databaseFailureText(), this);
         Platform::exitNow(-1);
     }
+    if (!G_COMMON->damagedDatabase().isEmpty())
+        G_COMMON->showMessageBox(QStringLiteral("提示"), damagedDatabaseText(G_COMMON->damagedDatabase()), this);
     buildUi();
 }
 

@@ -31,6 +31,10 @@ QTextBrowser* fillDialog(QDialog* dialog, const QSize& size, const QString& icon
     browser->setOpenLinks(false);
     browser->setOpenExternalLinks(false);
     browser->setHtml(readFile(fileName));
+    // The dialogs have a fixed size: a longer text scrolls instead of being cut off.
+    browser->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    browser->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    browser->setLineWrapMode(QTextEdit::WidgetWidth);
 
     auto* layout = new QVBoxLayout;
     layout->addWidget(browser);

@@ -4,7 +4,15 @@
 #include <QPainter>
 #include <QPixmap>
 
-PushButton2::PushButton2(QWidget* parent) : QPushButton(parent) {}
+PushButton2::PushButton2(QWidget* parent)
+    : QPushButton(parent)
+{
+    // Inside a dialog (the main window is one) a push button that may take focus becomes its
+    // default button, and Return in any field would then click it: title-bar buttons never are.
+    setAutoDefault(false);
+    setDefault(false);
+    setFocusPolicy(Qt::NoFocus);
+}
 
 void PushButton2::loadPixmap(const QString& pictureName)
 {

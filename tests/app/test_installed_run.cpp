@@ -107,7 +107,7 @@ private slots:
             guard = std::make_unique<ReadOnlyFolder>(app);
         // Started from elsewhere, as from a menu: an installed program works in its own folder, which
         // holds the icons it loads by relative names.
-        auto child = program.start(program.homeFolder());
+        auto child = program.start(ChildProgram::Build::Test, program.homeFolder());
         QVERIFY(child->waitForStarted());
         QVERIFY(waitForLock(program, child->processId())); // past the configuration, building the window
         QVERIFY(!child->waitForFinished(1500));

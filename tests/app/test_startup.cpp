@@ -1,6 +1,8 @@
 #include "support/ChildProgram.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QtTest>
 
 #include <csignal>
@@ -49,6 +51,127 @@ private slots:
         third->kill();
         third->waitForFinished(10000);
         QVERIFY(program.messages().isEmpty());
+    }
+
+    // What a start finds in the lock file decides: only a live holder keeps it out.
+    void leftOverLockFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("unreadable");
+        QTest::addColumn<bool>("aged");
+        QTest::newRow("empty") << QByteArray() << false << false;
+        QTest::newRow("garbled") << QByteArray("\x01\x02not a pid\n") << false << false;
+        QTest::newRow("unreadable") << QByteArray("1\nkorvel\n") << true << false;
+        // A process that runs, but on another machine's name: the file was left behind.
+        QTest::newRow("foreign host") << QByteArray::number(QCoreApplication::applicationPid())
+                + "\nkorvel\nsome-other-host.example\n"
+                                      << false << false;
+        QTest::newRow("foreign host, old") << QByteArray("4242\nkorvel\nsome-other-host.example\n") << false << true;
+        QTest::newRow("empty, old") << QByteArray() << false << true;
+    }
+
+    void leftOverLockFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, unreadable);
+        QFETCH(bool, aged);
+        ChildProgram program;
+        QVERIFY(program.isReady());
+        QFile lock(program.runtimeFolder() + QStringLiteral("/tarvona.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+        lock.close();
+        if (aged) {
+            QVERIFY(lock.open(QIODevice::ReadWrite));
+            QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+            lock.close();
+        }
+        if (unreadable)
+            QVERIFY(lock.setPermissions(QFileDevice::Permissions()));
+
+        auto child = program.start();
+        QVERIFY(child->waitForStarted());
+        QVERIFY2(waitForLock(program, child->processId()), "the program did not take the lock over");
+        QVERIFY(!child->waitForFinished(1000)); // runs on normally
+        child->kill();
+        child->waitForFinished(10000);
+        QVERIFY(program.messages().isEmpty());
+    }
+
+    // A live holder wins, also when its lock file is older than Qt's stale time.
+    void liveHolderKeepsTheLock_data()
+    {
+        QTest::addColumn<bool>("aged");
+        QTest::newRow("fresh") << false;
+        QTest::newRow("old file") << true;
+    }
+
+    void liveHolderKeepsTheLock()
+    {
+        QFETCH(bool, aged);
+        ChildProgram program;
+        QVERIFY(program.isReady());
+        QLockFile holder(program.runtimeFolder() + QStringLiteral("/tarvona.lock"));
+        QVERIFY(holder.tryLock(0));
+        if (aged) {
+            QFile file(program.runtimeFolder() + QStringLiteral("/tarvona.lock"));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        }
+
+        auto child = program.start();
+        QVERIFY(child->waitForFinished(30000));
+        QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child->exitCode(), 0);
+        QCOMPARE(program.lockHolder(), QCoreApplication::applicationPid());
+        QVERIFY(program.messages().isEmpty());
+    }
+
+    // A database file that SQLite cannot read: set aside, a new one is used, the user is told once.
+    void damagedDatabaseIsReplacedAndReportedOnce()
+    {
+        ChildProgram program;
+        QVERIFY(program.isReady());
+        const QString dataFolder = program.dataHome() + QStringLiteral("/TarVon");
+        QVERIFY(QDir().mkpath(dataFolder));
+        QFile damaged(dataFolder + QStringLiteral("/mlautarvon.dll"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(4096, '\x5a'));
+        damaged.close();
+
+        for (int start = 0; start < 2; ++start) {
+            auto child = program.start();
+            QVERIFY(child->waitForStarted());
+            QVERIFY(waitForLock(program, child->processId()));
+            QVERIFY(!child->waitForFinished(1000));
+            child->kill();
+            child->waitForFinished(10000);
+        }
+        const QStringList messages = program.messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().contains(QStringLiteral("数据文件已损坏")));
+        const QStringList aside = QDir(dataFolder).entryList({QStringLiteral("mlautarvon.dll.damaged-*")}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(messages.first().contains(aside.first()));
+        QFile kept(dataFolder + QLatin1Char('/') + aside.first());
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray(4096, '\x5a'));
+    }
+
+    // The message-box switch is part of the test build only: the shipped program carries no trace of it.
+    void shippedProgramHasNoMessageLogSwitch()
+    {
+        ChildProgram program;
+        QVERIFY(program.isReady());
+        auto contents = [](const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray shipped = contents(program.programPath(ChildProgram::Build::Shipped));
+        const QByteArray testBuild = contents(program.programPath(ChildProgram::Build::Test));
+        QVERIFY(!shipped.isEmpty() && !testBuild.isEmpty());
+        QVERIFY(testBuild.contains("KORVEL_MESSAGE_LOG"));
+        QVERIFY(!shipped.contains("KORVEL_MESSAGE_LOG"));
     }
 
     void missingConfigurationShowsMessageAndEndsWithMinusOne()

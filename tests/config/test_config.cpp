@@ -4,9 +4,14 @@
 #include "config/SecretStore.h"
 #include "kit/AppPaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestConfig : public QObject
 {
@@ -169,6 +174,89 @@ private slots:
         QDir().mkpath(SecretStore::keyFilePath()); // a folder where the key file should be
         QVERIFY(SecretStore::protect(QStringLiteral("x")).isEmpty());
         QVERIFY(SecretStore::unprotect(QStringLiteral("enc1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==")).isEmpty());
+    }
+
+    QString storedPassword() const
+    {
+        return QSettings(configPath(), QSettings::IniFormat).value(QStringLiteral("main/lgpasswd")).toString();
+    }
+
+    // A key that cannot be used: saving a password neither wipes nor replaces the stored one.
+    void unusableKeyLeavesStoredPassword_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("wrong size") << "short";
+        QTest::newRow("empty key file") << "empty";
+        QTest::newRow("too long") << "long";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("dangling link") << "link";
+        QTest::newRow("unreadable") << "unreadable";
+    }
+
+    void unusableKeyLeavesStoredPassword()
+    {
+        QFETCH(QString, damage);
+        if (damage == QLatin1String("unreadable") && ::geteuid() == 0)
+            QSKIP("root reads every file");
+        QVERIFY(ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("old password")));
+        const QString before = storedPassword();
+        QVERIFY(before.startsWith(QLatin1String(SecretStore::kMarker)));
+
+        const QString keyPath = SecretStore::keyFilePath();
+        QVERIFY(QFile::remove(keyPath));
+        QFile key(keyPath);
+        if (damage == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(keyPath));
+        } else if (damage == QLatin1String("link")) {
+            QVERIFY(QFile::link(keyPath + QStringLiteral(".gone"), keyPath));
+        } else {
+            QVERIFY(key.open(QIODevice::WriteOnly));
+            key.write(damage == QLatin1String("short") ? QByteArray(16, 'k')
+                    : damage == QLatin1String("long")  ? QByteArray(64, 'k')
+                    : damage == QLatin1String("empty") ? QByteArray()
+                                                       : QByteArray(32, 'k'));
+            key.close();
+            if (damage == QLatin1String("unreadable"))
+                QVERIFY(key.setPermissions(QFileDevice::WriteOwner));
+        }
+
+        QVERIFY(!ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("new password")));
+        QCOMPARE(storedPassword(), before);
+        QVERIFY(ConfigFile::secretNotSavedText().contains(keyPath));
+        // The field showed empty (the value cannot be read now): saving it keeps the stored value.
+        readConfig();
+        QVERIFY(G_LOGIN_PASSWD.isEmpty());
+        QVERIFY(ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), G_LOGIN_PASSWD));
+        QCOMPARE(storedPassword(), before);
+    }
+
+    // Others must not read or swap the key: loose modes are tightened whenever the key is used.
+    void looseKeyModesAreTightened_data()
+    {
+        QTest::addColumn<int>("fileModes");
+        QTest::addColumn<int>("folderModes");
+        QTest::newRow("file 0644") << 0644 << 0700;
+        QTest::newRow("folder 0755") << 0600 << 0755;
+        QTest::newRow("both 0777") << 0777 << 0777;
+    }
+
+    void looseKeyModesAreTightened()
+    {
+        QFETCH(int, fileModes);
+        QFETCH(int, folderModes);
+        QVERIFY(ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("pw")));
+        const QString keyPath = SecretStore::keyFilePath();
+        const QString folder = QFileInfo(keyPath).path();
+        QCOMPARE(::chmod(QFile::encodeName(keyPath).constData(), mode_t(fileModes)), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderModes)), 0);
+
+        readConfig(); // reading uses the key as well
+        QCOMPARE(G_LOGIN_PASSWD, QStringLiteral("pw"));
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(keyPath).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0700);
     }
 
     void sameSecretEncryptsDifferently()

@@ -145,6 +145,42 @@ private slots:
         QCOMPARE(G_AUTO_LOGIN, 0);
     }
 
+    // With a damaged key the stored password stays as it was; a typed one that cannot be
+    // protected is reported, the other settings are still saved.
+    void damagedKeyKeepsStoredPassword_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("new password typed") << QStringLiteral("new pass") << true;
+        QTest::newRow("field left empty") << QString() << false;
+    }
+
+    void damagedKeyKeepsStoredPassword()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, reported);
+        QVERIFY(ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("old pass")));
+        const QString before = m_env->configEntries().value(QStringLiteral("main/lgpasswd"));
+        QFile key(SecretStore::keyFilePath());
+        QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        key.write(QByteArray(7, 'x'));
+        key.close();
+        ConfigTarv reader;
+        reader.read();
+
+        CSoftSetDlg dialog;
+        QVERIFY(dialog.passwordEdit()->text().isEmpty());
+        dialog.accountEdit()->setText(QStringLiteral("carol"));
+        dialog.passwordEdit()->setText(typed);
+        dialog.slotSureClick();
+        QCOMPARE(m_env->configEntries().value(QStringLiteral("main/lgpasswd")), before);
+        QCOMPARE(m_env->configEntries().value(QStringLiteral("main/lguser")), ConfigFile::encodeBase64("carol"));
+        const QStringList texts = m_env->messageTexts();
+        QCOMPARE(texts.size(), reported ? 1 : 0);
+        if (reported)
+            QVERIFY(texts.first().contains(QStringLiteral("密码无法加密保存，原来保存的密码没有改动。")));
+    }
+
     void plainStoredPasswordIsShownAndSavedProtected()
     {
         m_env->writeConfig("[main]\nlgpasswd=" + QByteArray("old pass").toBase64() + "\n");

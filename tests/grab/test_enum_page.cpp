@@ -11,12 +11,14 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
@@ -68,6 +70,8 @@ private slots:
     void doubleClickOpensOnlyLinks();
     void thumbnailClickShowsPreview();
     void clearAsksFirst();
+    void stateCellsShowTheirFullText_data();
+    void stateCellsShowTheirFullText();
 
     void rangeMessages_data();
     void rangeMessages();
@@ -335,6 +339,52 @@ void TestEnumPage::thumbnailClickShowsPreview()
     QTest::mouseClick(previews().first(), Qt::LeftButton);
     QTRY_COMPARE(previews().size(), 1);
     previews().first()->close();
+}
+
+void TestEnumPage::stateCellsShowTheirFullText_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("apply state, pass 12") << int(EnumQiangPage::ApplyStateColumn) << "正在抢购(第12次)";
+    QTest::newRow("apply state, coming soon") << int(EnumQiangPage::ApplyStateColumn) << "即将上线(检测第345次)";
+    QTest::newRow("product state") << int(EnumQiangPage::ProductStateColumn) << "还有机会";
+    QTest::newRow("apply state, pass 7") << int(EnumQiangPage::ApplyStateColumn) << "正在申请(第7次)";
+}
+
+// The state columns keep 65 px: long texts are cut in the middle (the pass number stays) and the
+// tooltip shows the whole text, whoever wrote the cell.
+void TestEnumPage::stateCellsShowTheirFullText()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    EnumQiangPage page(nullptr);
+    const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 1);
+    page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
+    QTableWidget* table = page.table();
+    QCOMPARE(table->columnWidth(column), 65);
+    table->item(0, column)->setText(text);
+    page.resize(1000, 500);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    auto* delegate = qobject_cast<StateCellDelegate*>(table->itemDelegateForColumn(column));
+    QVERIFY(delegate);
+    const QModelIndex index = table->model()->index(0, column);
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.rect = table->visualRect(index);
+    delegate->initStyleOption(&option, index);
+    // What the cell shows fits in it and keeps the text's end with the pass number.
+    const QString shown = option.text;
+    QVERIFY2(option.fontMetrics.horizontalAdvance(shown) < 65, qPrintable(shown));
+    QVERIFY2(shown.endsWith(text.right(text.size() - text.indexOf(QRegularExpression("\\d")))) || shown == text,
+        qPrintable(shown));
+
+    const QPoint at = table->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+    QVERIFY(delegate->helpEvent(&help, table, option, index));
+    QTRY_COMPARE(QToolTip::text(), text);
+    QToolTip::hideText();
 }
 
 void TestEnumPage::clearAsksFirst()

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -31,6 +32,10 @@ private slots:
     void addRefused();
     void deleteRemovesOnlyItsRecord();
     void editedLinkIsStored();
+    void editRefused_data();
+    void editRefused();
+    void rowRemovedWhileEditFetches();
+    void clearAll_data();
     void clearAll();
     void readOnlyDatabase();
     void tableClearedDuringAddWait();
@@ -38,6 +43,8 @@ private slots:
     void pauseRequests();
     void jianLouOption();
     void linkCellsOpenAndPreview();
+    void previewOfMissingPicture_data();
+    void previewOfMissingPicture();
 
 private:
     QString link(int index) { return m_site->productUrl(m_site->productIds().at(index)); }
@@ -51,6 +58,23 @@ private:
         m_page.reset();
         m_page = std::make_unique<ZiQiangPage>();
     }
+    // Edits a link cell as a user does: the cell's editor opens, takes the text and is closed with Return.
+    void editLink(int row, const QString& text)
+    {
+        const QModelIndex index = table()->model()->index(row, ZiQiangPage::ColLink);
+        table()->edit(index);
+        auto* editor = qobject_cast<QLineEdit*>(table()->indexWidget(index));
+        QVERIFY(editor);
+        editor->selectAll();
+        editor->insert(text); // typing over the selection
+        QCOMPARE(editor->text(), text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!table()->indexWidget(index));
+        // The edit is handled once the editor has gone (queued); its page fetch then runs.
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    }
+    QString productTitle(int index) { return m_site->catalog().product(m_site->productIds().at(index))->title; }
     QTableWidget* table() const { return m_page->table(); }
     QString cell(int row, int column) const
     {
@@ -162,6 +186,9 @@ void TestZiPage::addedLinksComeBackInOrder()
     QVERIFY(table()->item(0, ZiQiangPage::ColTitle)->font().bold());
     QCOMPARE(table()->item(0, ZiQiangPage::ColApplyState)->foreground().color(), QColor(0, 0, 204));
     QVERIFY(!table()->item(0, ZiQiangPage::ColProductState)->font().bold());
+    // State columns: cut in the middle, full text as tooltip (as on the enumerated page).
+    for (const int column : {ZiQiangPage::ColApplyState, ZiQiangPage::ColProductState})
+        QVERIFY(qobject_cast<StateCellDelegate*>(table()->itemDelegateForColumn(column)));
     auto* thumbnail = qobject_cast<QLabel*>(table()->cellWidget(0, ZiQiangPage::ColThumbnail));
     QVERIFY(thumbnail);
     QVERIFY(!thumbnail->pixmap().isNull());
@@ -236,10 +263,23 @@ void TestZiPage::editedLinkIsStored()
 {
     addLink(link(0));
     addLink(link(1));
+    MessageBoxes::clearShown();
 
-    // Edited as a user would: the cell's text changes; the record follows, trimmed.
-    table()->item(0, ZiQiangPage::ColLink)->setText(QStringLiteral("  ") + link(2) + QStringLiteral(" "));
+    // The record follows the edit, trimmed, and the row shows the new product.
+    editLink(0, QStringLiteral("  ") + link(2) + QStringLiteral(" "));
+    QTRY_COMPARE(cell(0, ZiQiangPage::ColTitle), productTitle(2));
     QCOMPARE(m_fx->storedLinks(), (QStringList{link(2), link(1)}));
+    QCOMPARE(cell(0, ZiQiangPage::ColLink), link(2));
+    const DemoProduct* product = m_site->catalog().product(m_site->productIds().at(2));
+    QCOMPARE(cell(0, ZiQiangPage::ColXianDanPrice), DemoCatalog::priceText(product->orderPriceCents));
+    QCOMPARE(cell(0, ZiQiangPage::ColHuanSuanPrice), DemoCatalog::priceText(product->grabPriceCents));
+    QCOMPARE(cell(0, ZiQiangPage::ColImageLink), m_site->imageUrl(product->id));
+    auto* thumbnail = qobject_cast<QLabel*>(table()->cellWidget(0, ZiQiangPage::ColThumbnail));
+    QVERIFY(thumbnail && !thumbnail->pixmap().isNull());
+    QCOMPARE(table()->item(0, ZiQiangPage::ColTitle)->foreground().color(), QColor(255, 0, 0));
+    QVERIFY(MessageBoxes::shown().isEmpty());
+
+    // Other cells are not links: editing them stores nothing.
     table()->item(1, ZiQiangPage::ColTitle)->setText(QStringLiteral("别的名字"));
     QCOMPARE(m_fx->storedLinks(), (QStringList{link(2), link(1)}));
 
@@ -248,24 +288,84 @@ void TestZiPage::editedLinkIsStored()
     m_page->slotDeleteZiLink();
     QCOMPARE(m_fx->storedLinks(), (QStringList{link(1)}));
 
-    table()->item(0, ZiQiangPage::ColLink)->setText(link(0));
+    editLink(0, link(0));
+    QTRY_COMPARE(cell(0, ZiQiangPage::ColTitle), productTitle(0));
     restart();
     QCOMPARE(tableLinks(), (QStringList{link(0)}));
-    QCOMPARE(cell(0, ZiQiangPage::ColTitle), m_site->catalog().product(m_site->productIds().at(0))->title);
+    QCOMPARE(cell(0, ZiQiangPage::ColTitle), productTitle(0));
     QVERIFY(!ZiPageFixture::messageTexts().contains(storeFailure()));
 }
 
-void TestZiPage::clearAll()
+void TestZiPage::editRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    const QString failed = ZiPageFixture::wrapped("添加商品链接失败，请重新添加！", 4);
+    const QString notSite = ZiPageFixture::wrapped("此链接非Tarvona官网链接，请重新添加！", 4);
+    QTest::newRow("emptied") << "" << failed;
+    QTest::newRow("blanks") << "   " << failed;
+    QTest::newRow("other host") << "http://localhost/item/1.html" << notSite;
+    QTest::newRow("site only in the query") << "http://x.com/?127.0.0.1" << notSite;
+    QTest::newRow("not an address") << "商品" << notSite;
+}
+
+// A refused edit says why and leaves the cell, the row and the record as they were.
+void TestZiPage::editRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    addLink(link(0));
+    MessageBoxes::clearShown();
+
+    editLink(0, typed);
+    QTRY_COMPARE(ZiPageFixture::messageTexts(), QStringList {message});
+    QCOMPARE(cell(0, ZiQiangPage::ColLink), link(0));
+    QCOMPARE(cell(0, ZiQiangPage::ColTitle), productTitle(0));
+    QCOMPARE(m_fx->storedLinks(), QStringList {link(0)});
+    restart();
+    QCOMPARE(tableLinks(), QStringList {link(0)});
+}
+
+// The table cleared while an edited row fetches its page: nothing lands anywhere, nothing crashes.
+void TestZiPage::rowRemovedWhileEditFetches()
 {
     addLink(link(0));
     addLink(link(1));
-    MessageBoxes::clearShown();
-    m_page->clearButton()->click();
+    m_site->setDelay(400);
+    QTimer::singleShot(150, m_page.get(), &ZiQiangPage::slotClearAllZiLink);
+    editLink(0, link(2));
+    QTRY_COMPARE(table()->rowCount(), 0);
+    QTest::qWait(1200); // the delayed page and picture arrive after the clear
     QCOMPARE(table()->rowCount(), 0);
     QVERIFY(m_fx->storedLinks().isEmpty());
-    QVERIFY(MessageBoxes::shown().isEmpty());
+}
+
+void TestZiPage::clearAll_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes clears") << true;
+    QTest::newRow("no keeps") << false;
+}
+
+// Clearing asks first, as the enumerated page does.
+void TestZiPage::clearAll()
+{
+    QFETCH(bool, yes);
+    addLink(link(0));
+    addLink(link(1));
+    MessageBoxes::clearShown();
+    MessageBoxes::queueQuestionAnswer(yes);
+    m_page->clearButton()->click();
+    const QList<MessageBoxes::Request> shown = MessageBoxes::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().kind, MessageBoxes::Kind::Question);
+    QCOMPARE(shown.first().title, QStringLiteral("提示"));
+    QCOMPARE(shown.first().text, QStringLiteral("是否确定清空所有商品链接？"));
+    const QStringList kept = yes ? QStringList() : QStringList {link(0), link(1)};
+    QCOMPARE(tableLinks(), kept);
+    QCOMPARE(m_fx->storedLinks(), kept);
     restart();
-    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(tableLinks(), kept);
 }
 
 void TestZiPage::readOnlyDatabase()
@@ -277,7 +377,8 @@ void TestZiPage::readOnlyDatabase()
 
     addLink(link(1));
     QCOMPARE(tableLinks(), (QStringList{link(0), link(1)}));
-    table()->item(0, ZiQiangPage::ColLink)->setText(link(2));
+    editLink(0, link(2));
+    QTRY_COMPARE(cell(0, ZiQiangPage::ColTitle), productTitle(2));
     table()->setCurrentCell(1, 0);
     m_page->slotDeleteZiLink(); // never stored: nothing to delete, nothing to say
     table()->setCurrentCell(0, 0);
@@ -397,6 +498,58 @@ void TestZiPage::linkCellsOpenAndPreview()
     QPointer<PreviewSplash> guard(preview);
     QTest::mouseClick(preview, Qt::LeftButton);
     QTRY_VERIFY(guard.isNull());
+}
+
+namespace {
+
+// Every preview window that still exists, shown or not (a hidden one that lingers is a leak).
+QList<PreviewSplash*> existingPreviews()
+{
+    QList<PreviewSplash*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* splash = qobject_cast<PreviewSplash*>(widget))
+            found << splash;
+    }
+    return found;
+}
+
+} // namespace
+
+void TestZiPage::previewOfMissingPicture_data()
+{
+    QTest::addColumn<QString>("imageLink");
+    QTest::newRow("refused") << "http://127.0.0.1:1/img/1.png";
+    QTest::newRow("not found") << "/img/999999.png";
+    QTest::newRow("not a picture") << "/zi/page.html";
+    QTest::newRow("no link") << "";
+}
+
+// A picture that cannot be fetched still gives a window one can see and click away, and every
+// click's window is released.
+void TestZiPage::previewOfMissingPicture()
+{
+    QFETCH(QString, imageLink);
+    if (imageLink.startsWith(QLatin1Char('/'))) {
+        m_site->setPage(QStringLiteral("/zi/page.html"), QByteArray("<p>no picture here</p>"));
+        imageLink.prepend(m_site->baseUrl().toString());
+    }
+    addLink(link(0));
+    table()->item(0, ZiQiangPage::ColImageLink)->setText(imageLink);
+    QVERIFY(existingPreviews().isEmpty());
+
+    for (int click = 0; click < 3; ++click) {
+        m_page->slotTableClicked(table()->model()->index(0, ZiQiangPage::ColThumbnail));
+        const QList<PreviewSplash*> previews = existingPreviews();
+        QCOMPARE(previews.size(), 1);
+        PreviewSplash* preview = previews.first();
+        QVERIFY(preview->isVisible());
+        QVERIFY(preview->width() >= 100 && preview->height() >= 80);
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        QPointer<PreviewSplash> guard(preview);
+        QTest::mouseClick(preview, Qt::LeftButton, {}, preview->rect().center());
+        QTRY_VERIFY(guard.isNull());
+    }
+    QVERIFY(existingPreviews().isEmpty());
 }
 
 QTEST_MAIN(TestZiPage)

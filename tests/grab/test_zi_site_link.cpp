@@ -27,6 +27,8 @@ void TestZiSiteLink::domains_data()
     QTest::newRow("two sites") << QStringList{"https://Login.Tarvona.com/x", "http://www.tarvona.cn/list"}
                                << QStringList{"login.tarvona.com", "tarvona.cn"};
     QTest::newRow("www without its dot stays") << QStringList{"http://wwwtarvona.com/"} << QStringList{"wwwtarvona.com"};
+    QTest::newRow("list address with a category placeholder")
+        << QStringList {"http://127.0.0.1:45678/login", "http://127.0.0.1:45678/cat/%1"} << QStringList {"127.0.0.1"};
     QTest::newRow("nothing usable") << QStringList{"", "not an address", "file:///etc/passwd"} << QStringList{};
 }
 
@@ -48,6 +50,19 @@ void TestZiSiteLink::links_data()
     QTest::newRow("upper case scheme and host") << "HTTP://WWW.TARVONA.COM/item/1.html" << true;
     QTest::newRow("other port") << "http://www.tarvona.com:8080/item/1.html" << true;
     QTest::newRow("blanks around") << "  http://www.tarvona.com/item/1.html \t" << true;
+    // Real links copied from a browser are not always well formed.
+    QTest::newRow("blank in the query") << "http://www.tarvona.com/item/1.html?from=list page" << true;
+    QTest::newRow("blank in the path") << "http://www.tarvona.com/item/1 2.html" << true;
+    QTest::newRow("stray percent") << "http://www.tarvona.com/item/1.html?off=50%" << true;
+    QTest::newRow("percent before letters") << "http://www.tarvona.com/item/1.html?q=%zz" << true;
+    QTest::newRow("braces in the query") << "http://www.tarvona.com/item/1.html?p={\"a\":1}" << true;
+    QTest::newRow("chinese in the query") << "http://www.tarvona.com/item/1.html?分类=女装" << true;
+    QTest::newRow("fragment") << "http://www.tarvona.com/item/1.html#detail" << true;
+    QTest::newRow("blank in the host") << "http://www.tar vona.com/item/1.html" << false;
+    QTest::newRow("stray percent, other host") << "http://x.com/item/1.html?off=50%&www.tarvona.com" << false;
+    QTest::newRow("backslash before the site") << "http://x.com\\@www.tarvona.com/item/1.html" << false;
+    QTest::newRow("backslash after the other host") << "http://x.com\\www.tarvona.com/item/1.html" << false;
+    QTest::newRow("user info before the site") << "http://user@www.tarvona.com/item/1.html" << false;
     QTest::newRow("domain only in the query") << "http://x.com/?tarvona.com" << false;
     QTest::newRow("domain only in the path") << "http://x.com/tarvona.com/item/1.html" << false;
     QTest::newRow("domain as a prefix of another host") << "http://tarvona.com.x.com/item/1.html" << false;

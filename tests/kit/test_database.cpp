@@ -1,3 +1,4 @@
+#include "grab/ZiLinkStore.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 
@@ -61,6 +62,38 @@ private:
         return ok;
     }
 
+    static void writeBytes(const QString& file, const QByteArray& content)
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(out.write(content), qint64(content.size()));
+    }
+
+    // The damaged file kept its bytes under a dated name, the log says where, and a new file works.
+    void checkSetAside(const QString& file, const QByteArray& content, const QString& dataBase = QString())
+    {
+        const QString aside = m_kit.damagedDatabase();
+        QVERIFY2(QFileInfo(aside).fileName().startsWith(
+                     QStringLiteral("mlautarvon.dll.damaged-") + QDate::currentDate().toString("yyyyMMdd")),
+            qPrintable(aside));
+        QCOMPARE(QFileInfo(aside).absolutePath(), QFileInfo(file).absolutePath());
+        QFile kept(aside);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), content);
+        QCOMPARE(g_log.filter(QStringLiteral("数据库文件已损坏，已另存为") + aside).size(), 1);
+
+        QCOMPARE(QDir::toNativeSeparators(dbName()), QDir::toNativeSeparators(file));
+        QVERIFY(QSqlDatabase::database().tables().contains("tbProduct"));
+        QVERIFY(storedLinks().isEmpty());
+        insertLink("http://h/item/5.html");
+        QCOMPARE(storedLinks(), QStringList {"http://h/item/5.html"});
+
+        // The next start finds a sound file: nothing more is set aside, the new link is there.
+        QVERIFY(initWith(dataBase.isEmpty() ? path("data") : dataBase, path("app")));
+        QVERIFY(m_kit.damagedDatabase().isEmpty());
+        QCOMPARE(storedLinks(), QStringList {"http://h/item/5.html"});
+    }
+
     void makeFile(const QString& name)
     {
         QFile file(path(name));
@@ -108,6 +141,107 @@ private slots:
         QVERIFY(initWith(path("data"), path("app")));
         QVERIFY(g_log.isEmpty()); // no folder line; the failing create statement stays silent
         QCOMPARE(storedLinks(), links);
+        QVERIFY(m_kit.damagedDatabase().isEmpty());
+    }
+
+    // A file SQLite cannot read is kept aside under a dated name, a new one takes its place.
+    void damagedFileIsSetAsideAndReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("withJournal");
+        QByteArray random(8192, Qt::Uninitialized);
+        for (int i = 0; i < random.size(); ++i)
+            random[i] = char((i * 7919 + 13) % 251);
+        QTest::newRow("random bytes") << random << false;
+        QTest::newRow("text") << QByteArray("these are not the links you stored\n") << false;
+        QTest::newRow("header only") << QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\xff') << false;
+        QTest::newRow("random bytes with a journal") << random << true;
+    }
+
+    void damagedFileIsSetAsideAndReplaced()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, withJournal);
+        const QString file = path("data/TarVon/mlautarvon.dll");
+        QVERIFY(QDir().mkpath(path("data/TarVon")));
+        writeBytes(file, content);
+        if (withJournal)
+            writeBytes(file + "-journal", QByteArray(512, 'j'));
+
+        QVERIFY(initWith(path("data"), path("app")));
+        checkSetAside(file, content);
+        // A journal of the damaged file is never replayed into the new one.
+        QVERIFY(!QFileInfo::exists(file + "-journal"));
+    }
+
+    // A real database cut short (a copy interrupted, a full disk) is damaged as well.
+    void truncatedDatabaseIsSetAside()
+    {
+        QVERIFY(initWith(path("data"), path("app")));
+        for (int i = 0; i < 400; ++i)
+            insertLink(QStringLiteral("http://h/item/%1.html?padding=%2").arg(i).arg(QString(200, 'x')));
+        QSqlDatabase::database().close();
+        const QString file = path("data/TarVon/mlautarvon.dll");
+        QFile whole(file);
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray cut = whole.read(whole.size() / 2);
+        whole.close();
+        writeBytes(file, cut);
+
+        QVERIFY(initWith(path("data"), path("app")));
+        checkSetAside(file, cut);
+    }
+
+    // The same set-aside in the fallback location, when the data folder cannot be used.
+    void damagedFileInFallbackLocation()
+    {
+        makeFile("blocked");
+        const QByteArray content("garbage, not a database, but long enough to have a header......................"
+                                 "..........................................................................");
+        writeBytes(path("app/mlautarvon.dll"), content);
+        QVERIFY(initWith(path("blocked"), path("app")));
+        checkSetAside(path("app/mlautarvon.dll"), content, path("blocked"));
+    }
+
+    void failedStatementsAreLogged_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("load") << 0 << "zi_link_load_fail";
+        QTest::newRow("insert") << 1 << "zi_link_insert_fail";
+        QTest::newRow("update") << 2 << "zi_link_update_fail";
+        QTest::newRow("delete") << 3 << "zi_link_delete_fail";
+        QTest::newRow("clear") << 4 << "zi_link_clear_fail";
+    }
+
+    // A table that is not there makes every statement fail at prepare time: each says so in the log.
+    void failedStatementsAreLogged()
+    {
+        QFETCH(int, operation);
+        QFETCH(QString, line);
+        QVERIFY(initWith(path("data"), path("app")));
+        const ZiLinkStore store(QStringLiteral("tbMissing"));
+        g_log.clear();
+        m_previous = qInstallMessageHandler(collect);
+        switch (operation) {
+        case 0:
+            QVERIFY(store.loadAll().isEmpty());
+            break;
+        case 1:
+            QCOMPARE(store.insert(QStringLiteral("http://h/item/1.html")), qint64(-1));
+            break;
+        case 2:
+            QVERIFY(!store.update(1, QStringLiteral("http://h/item/1.html")));
+            break;
+        case 3:
+            QVERIFY(!store.remove(1));
+            break;
+        default:
+            QVERIFY(!store.removeAll());
+        }
+        qInstallMessageHandler(m_previous);
+        QCOMPARE(g_log.size(), 1);
+        QVERIFY2(g_log.first().startsWith(line) && g_log.first().contains("tbMissing"), qPrintable(g_log.first()));
     }
 
     void existingFileWithOtherTablesIsUsed()

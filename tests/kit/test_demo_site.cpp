@@ -195,6 +195,9 @@ private slots:
         QTest::newRow("list waiting p=3") << "/list?type=wait&p=3" << "" << true << 20;
         QTest::newRow("jjry waiting") << "/cat/jjry?type=wait&p=1" << "jjry" << true << 6;
         QTest::newRow("sorted") << "/list?way=hits&order=desc&p=2" << "" << false << 20;
+        // The category list base as configured for the demo run, sorted lists leave "%1" in it.
+        QTest::newRow("sorted, category base") << "/cat/%1?way=hits&order=desc&p=2"
+                                               << "" << false << 20;
     }
 
     void listPagesFollowTheRules()

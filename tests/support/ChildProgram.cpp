@@ -29,7 +29,10 @@ ChildProgram::ChildProgram()
     const QString bin = qEnvironmentVariable("KORVEL_BIN_DIR");
     if (bin.isEmpty() || !m_dir.isValid())
         return;
-    m_ready = copyFolder(bin, appFolder());
+    // The test build of the program sits beside the shipped one, so both find the same files.
+    const QString testProgram = qEnvironmentVariable("KORVEL_TEST_PROGRAM");
+    m_ready
+        = copyFolder(bin, appFolder()) && !testProgram.isEmpty() && QFile::copy(testProgram, programPath(Build::Test));
     QDir().mkpath(runtimeFolder());
     QFile::setPermissions(runtimeFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QDir().mkpath(m_dir.path() + QStringLiteral("/home"));
@@ -50,6 +53,11 @@ QString ChildProgram::runtimeFolder() const
     return m_dir.path() + QStringLiteral("/run");
 }
 
+QString ChildProgram::dataHome() const
+{
+    return m_dir.path() + QStringLiteral("/home/.local/share");
+}
+
 QString ChildProgram::messageLogPath() const
 {
     return m_dir.path() + QStringLiteral("/messages.txt");
@@ -61,7 +69,7 @@ QProcessEnvironment ChildProgram::environment() const
     const QString home = m_dir.path() + QStringLiteral("/home");
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
     env.insert(QStringLiteral("KORVEL_MESSAGE_LOG"), messageLogPath());
@@ -70,13 +78,18 @@ QProcessEnvironment ChildProgram::environment() const
     return env;
 }
 
-std::unique_ptr<QProcess> ChildProgram::start(const QString& workingDirectory) const
+QString ChildProgram::programPath(Build build) const
+{
+    return appFolder() + (build == Build::Test ? QStringLiteral("/korvel-test") : QStringLiteral("/korvel"));
+}
+
+std::unique_ptr<QProcess> ChildProgram::start(Build build, const QString& workingDirectory) const
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment());
     process->setWorkingDirectory(workingDirectory.isEmpty() ? appFolder() : workingDirectory);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(appFolder() + QStringLiteral("/korvel"), QStringList());
+    process->start(programPath(build), QStringList());
     return process;
 }
 

@@ -7,11 +7,14 @@
 #include <QTemporaryDir>
 #include <memory>
 
-// Runs the real korvel executable as a child process from a private copy of its folder, with its own
-// runtime, home and data folders, message boxes recorded and answered (KORVEL_MESSAGE_LOG).
+// Runs the real program as a child process from a private copy of its folder, with its own runtime,
+// home and data folders. The test build records and answers its message boxes (KORVEL_MESSAGE_LOG);
+// the shipped build shows them.
 class ChildProgram
 {
 public:
+    enum class Build { Test, Shipped };
+
     ChildProgram();
 
     bool isReady() const { return m_ready; }
@@ -19,11 +22,14 @@ public:
     QString homeFolder() const;
     QString runtimeFolder() const;
     QString messageLogPath() const;
+    // The child's per-user data folder (XDG_DATA_HOME), where its database lives.
+    QString dataHome() const;
     QProcessEnvironment environment() const;
 
+    QString programPath(Build build = Build::Test) const;
     // Starts a new copy of the program (in its own folder unless another working directory is given);
     // the caller owns the process.
-    std::unique_ptr<QProcess> start(const QString& workingDirectory = QString()) const;
+    std::unique_ptr<QProcess> start(Build build = Build::Test, const QString& workingDirectory = QString()) const;
     // Every message box the children showed, as "title<TAB>text" lines.
     QStringList messages() const;
     // Writes the configuration file of the copy (replacing it).

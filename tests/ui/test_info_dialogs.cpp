@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -134,6 +136,38 @@ private slots:
                 }
             }
         }
+    }
+
+    // The shipped usage text can be read to its end in its fixed-size dialog, and it does not speak
+    // of ticking custom links (they have no tick boxes).
+    void usageTextCanBeReadToTheEnd()
+    {
+        QVERIFY(m_env->copyFromProgram(QStringLiteral("explain")));
+        CSoftExplainDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTextBrowser* browser = dialog.browser();
+        const QString text = browser->toPlainText();
+        const QString custom = text.mid(text.indexOf(QStringLiteral("3.")),
+            text.indexOf(QStringLiteral("4.")) - text.indexOf(QStringLiteral("3.")));
+        QVERIFY(custom.contains(QStringLiteral("自定义抢购")));
+        QVERIFY2(!custom.contains(QStringLiteral("勾选")), qPrintable(custom));
+        QVERIFY(custom.contains(QStringLiteral("增加")));
+
+        QCOMPARE(browser->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(browser->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff);
+        const int documentHeight = int(browser->document()->size().height());
+        const int viewport = browser->viewport()->height();
+        QVERIFY2(viewport + browser->verticalScrollBar()->maximum() >= documentHeight,
+            qPrintable(QStringLiteral("%1 + %2 < %3")
+                           .arg(viewport)
+                           .arg(browser->verticalScrollBar()->maximum())
+                           .arg(documentHeight)));
+        QVERIFY(browser->document()->size().width() <= browser->viewport()->width() + 1);
+        // Scrolled to the end, the last line (the help link) is in view.
+        browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->maximum());
+        const QRect last = browser->cursorRect(QTextCursor(browser->document()->lastBlock()));
+        QVERIFY(browser->viewport()->rect().contains(last));
     }
 
     void contactDialog()

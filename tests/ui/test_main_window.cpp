@@ -8,8 +8,14 @@
 #include "ui/ToolWidget.h"
 #include "ui/UiTestEnv.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -94,6 +100,84 @@ private slots:
         window->showNormal();
         QTRY_VERIFY(!window->isMinimized());
         QCOMPARE(window->tabWidget()->count(), 2);
+    }
+
+    // Every control of the enumerated page can be seen and reached without scrolling at the
+    // window's own size (the fonts are the ones the tests run with: Debian's).
+    void enumPageControlsFitAt1060x600()
+    {
+        auto window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(window->size(), QSize(1060, 600));
+        EnumQiangPage* page = window->enumPage();
+        QList<QWidget*> controls {page->collectButton(), page->grabButton(), page->pauseButton(), page->clearButton(),
+            page->selectAllButton(), page->jianLouCheckBox(), page->fromPageEdit(), page->toPageEdit()};
+        for (QAbstractButton* button : page->sortGroup()->buttons())
+            controls << button;
+        for (QAbstractButton* button : page->categoryGroup()->buttons())
+            controls << button;
+        for (int id = 0; id < 5; ++id)
+            controls << page->sortCombo(id);
+        QCOMPARE(controls.size(), 8 + 5 + 11 + 5);
+        const QRect windowRect = window->rect();
+        for (QWidget* control : controls) {
+            QVERIFY(control->isVisible());
+            // Inside the window, and inside every clipping parent up to it.
+            const QRect inWindow(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+            QVERIFY2(windowRect.contains(inWindow),
+                qPrintable(control->objectName() + control->property("text").toString()));
+            for (QWidget* parent = control->parentWidget(); parent && parent != window.get();
+                 parent = parent->parentWidget()) {
+                const QRect parentInWindow(parent->mapTo(window.get(), QPoint(0, 0)), parent->size());
+                QVERIFY2(parentInWindow.contains(inWindow),
+                    qPrintable(control->property("text").toString() + QStringLiteral(" cut by ")
+                        + QString::fromLatin1(parent->metaObject()->className())));
+            }
+        }
+        // The login state text keeps its width, so nothing beside it moves when it changes.
+        auto* status = window->loginPanel()->findChild<QLabel*>(QStringLiteral("statusLabel"));
+        QVERIFY(status);
+        const QRect tabs = window->tabWidget()->geometry();
+        const int width = status->width();
+        for (const QString& text : {QStringLiteral("<font color='red'>状态:登录失败</font>"),
+                 QStringLiteral("<font color='yellow'>状态:已登录</font>")}) {
+            status->setText(text);
+            QCoreApplication::processEvents();
+            QCOMPARE(status->width(), width);
+            QVERIFY(status->sizeHint().width() <= width);
+            QCOMPARE(window->tabWidget()->geometry(), tabs);
+        }
+    }
+
+    // Return in a field must not reach a title-bar button: the window stays as it is.
+    void returnInAnyFieldKeepsTheWindow()
+    {
+        auto window = makeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QSignalSpy minimise(window->titleWidget(), &TitleWidget::sigShowMin);
+        QSignalSpy finished(window.get(), &QDialog::finished);
+        QStringList fields;
+        for (int tab = 0; tab < window->tabWidget()->count(); ++tab) {
+            window->tabWidget()->setCurrentIndex(tab);
+            for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+                if (!field->isVisible() || field->window() != window.get())
+                    continue;
+                field->setFocus();
+                QTRY_VERIFY(field->hasFocus());
+                QTest::keyClick(field, Qt::Key_Return);
+                QTest::keyClick(field, Qt::Key_Enter);
+                fields << field->objectName();
+            }
+        }
+        QVERIFY2(fields.size() >= 4, qPrintable(fields.join(','))); // login account and password, page range
+        QCOMPARE(minimise.count(), 0);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!window->isMinimized());
+        QVERIFY(window->isVisible());
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            QVERIFY2(!button->isDefault(), qPrintable(button->text()));
+        QVERIFY(!window->titleWidget()->minButton()->autoDefault());
+        QVERIFY(!window->titleWidget()->closeButton()->autoDefault());
     }
 
     void closingEndsGrabRuns_data()

@@ -79,7 +79,8 @@ private:
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
-    std::unique_ptr<QProcess> startProgram(const ChildProgram& child) const
+    std::unique_ptr<QProcess> startProgram(const ChildProgram& child,
+                                           ChildProgram::Build build = ChildProgram::Build::Test) const
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = child.environment();
@@ -88,7 +89,7 @@ private:
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(child.appFolder());
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(child.appFolder() + QStringLiteral("/korvel"), QStringList());
+        process->start(child.programPath(build), QStringList());
         return process;
     }
 
@@ -181,6 +182,38 @@ private slots:
         QCOMPARE(program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(program->exitCode(), 0);
         QVERIFY(child.messages().isEmpty());
+    }
+
+    // The shipped program has no message-box switch: with KORVEL_MESSAGE_LOG set it still shows its
+    // box (here: the configuration file is missing) and waits for the user.
+    void shippedProgramIgnoresTheMessageLogSwitch()
+    {
+        ChildProgram child;
+        QVERIFY(child.isReady());
+        QVERIFY(QFile::remove(child.appFolder() + QStringLiteral("/tarvon.xdv")));
+        QVERIFY(child.environment().contains(QStringLiteral("KORVEL_MESSAGE_LOG")));
+        auto program = startProgram(child, ChildProgram::Build::Shipped);
+        QVERIFY(program->waitForStarted(10000));
+
+        QString box;
+        QElapsedTimer timer;
+        timer.start();
+        while (box.isEmpty() && timer.elapsed() < 60000 && program->state() == QProcess::Running) {
+            box = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                           QStringLiteral("^提示$")})
+                      .section(QLatin1Char('\n'), 0, 0);
+            if (box.isEmpty())
+                QTest::qWait(200);
+        }
+        QVERIFY2(!box.isEmpty(), "the shipped program showed no message box");
+        QCOMPARE(program->state(), QProcess::Running);
+        QVERIFY(!QFile::exists(child.messageLogPath()));
+
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        QVERIFY(program->waitForFinished(20000));
+        QCOMPARE(program->exitCode(), 255); // -1 after the box
+        QVERIFY(!QFile::exists(child.messageLogPath()));
     }
 };
 

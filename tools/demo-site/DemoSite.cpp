@@ -369,6 +369,9 @@ DemoReply DemoSite::handle(const DemoRequest& request)
         reply = request.post ? loginReply(request) : htmlReply(DemoCatalog::loginPage(QString()));
     } else if (path == QLatin1String("/list")) {
         reply = listReply(QStringLiteral("list"), request);
+    } else if (path == QLatin1String("/cat/%1")) {
+        // A category list base used as it is (sorted lists carry no category): the whole list.
+        reply = listReply(QStringLiteral("list"), request);
     } else if (path.startsWith(QLatin1String("/cat/"))) {
         reply = listReply(path.mid(5), request);
     } else if ((match = itemPath.match(path)).hasMatch() && m_catalog.product(match.captured(1).toInt())) {

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QColor>
 #include <QModelIndex>
+#include <QPixmap>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QWidget>
 
+class FetchQueue;
 class QCheckBox;
+class ZiLinkLoader;
+struct FetchResult;
+struct ProductDetail;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
@@ -48,6 +54,10 @@ public:
     QPushButton* pauseButton() const { return m_pauseButton; }
     QCheckBox* jianLouCheckBox() const { return m_jianLouCheck; }
     bool isGrabbing() const { return m_grabbing; }
+    // Stored links whose page or picture is still being fetched.
+    bool isLoading() const;
+    // Requests to one host at a time while stored links load; tests and benchmarks.
+    FetchQueue* fetchQueue() const { return m_fetches; }
 
 public slots:
     void slotAddZiLink();
@@ -67,6 +77,14 @@ private slots:
 private:
     void buildUi();
     void loadStoredLinks();
+    // A row with only its link, record id and the state "加载中"; filled by fillRow when the page comes.
+    QPersistentModelIndex insertLoadingRow(const QString& link, qint64 mid);
+    bool rowStillShows(const QPersistentModelIndex& handle, const QString& link) const;
+    void fillRow(const QPersistentModelIndex& handle, const QString& link, const ProductDetail& detail,
+                 const FetchResult& page);
+    void setRowPicture(const QPersistentModelIndex& handle, const QString& link, const QPixmap& picture);
+    static QString loadingState();
+    static QColor unknownColor();
     void setRunning(bool running);
     void showMessage(const QString& text, int size = 5);
     void showStoreFailure();
@@ -81,6 +99,8 @@ private:
     QPushButton* m_grabButton = nullptr;
     QPushButton* m_pauseButton = nullptr;
     QCheckBox* m_jianLouCheck = nullptr;
+    FetchQueue* m_fetches = nullptr;
+    ZiLinkLoader* m_loader = nullptr;
     bool m_filling = false;  // rows being filled by the page itself: not a user edit
     bool m_grabbing = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/FetchResult.h"
+
 #include <QObject>
 #include <QPixmap>
 #include <QSize>
@@ -26,8 +28,10 @@ public:
 
     // Plain HTTP fetching and text helpers. Every wait runs a nested event loop.
     QString getUrlHtml(const QString& url);
+    // The same GET with its status and failure kept, for callers that tell the user why a page is missing.
+    FetchResult fetchUrl(const QString& url);
     QPixmap getUrlPixmap(const QString& url);
-    QString getSubStr(const QString& source, const QString& start, const QString& end);
+    QString getSubStr(QStringView source, QStringView start, QStringView end);
     void setItemStyle(QTableWidgetItem* item, const QString& text, const QColor& color, bool bold);
     void waitMsec(int msec);
 

@@ -486,10 +486,16 @@ void EnumQiangPage::insertListPage(const QString& page, bool waiting)
             known.insert(item->text());
     }
     const ListPageResult result = ListPageParser::parse(page, waiting, known);
+    // The page's rows go in at once; each thumbnail label is made when its picture has come.
+    int row = m_table->rowCount();
+    m_table->setRowCount(row + int(result.products.size()));
     for (const ListProduct& product : result.products) {
-        appendProductRow(product);
-        if (!product.imageLink.isEmpty())
-            fetchThumbnail(ProductTable::rowHandle(m_table, m_table->rowCount() - 1), product.imageLink);
+        appendProductRow(row, product);
+        if (product.imageLink.isEmpty())
+            ProductTable::setThumbnail(m_table, row, ThumbnailColumn, QPixmap());
+        else
+            fetchThumbnail(ProductTable::rowHandle(m_table, row), product.imageLink);
+        ++row;
     }
 }
 
@@ -513,15 +519,13 @@ void EnumQiangPage::fetchThumbnail(const QPersistentModelIndex& handle, const QS
             imageLink, [land](const FetchResult& picture) { land(picture.body); }, wanted);
 }
 
-void EnumQiangPage::appendProductRow(const ListProduct& product)
+void EnumQiangPage::appendProductRow(int row, const ListProduct& product)
 {
-    const int row = m_table->rowCount();
-    m_table->insertRow(row);
-
     QTableWidgetItem* name = ProductTable::centeredItem(product.title);
     name->setCheckState(Qt::Unchecked);
+    // Styled as the cell-changed handler styles an unticked name, so that handler changes nothing.
+    G_COMMON->setItemStyle(name, QString(), QColor(0, 0, 0), false);
     m_table->setItem(row, NameColumn, name);
-    ProductTable::setThumbnail(m_table, row, ThumbnailColumn, QPixmap());
     m_table->setItem(row, OrderPriceColumn, ProductTable::centeredItem(product.orderPrice));
     m_table->setItem(row, RemainingColumn, ProductTable::centeredItem(product.remaining));
     m_table->setItem(row, GrabPriceColumn, ProductTable::centeredItem(product.grabPrice));

@@ -108,7 +108,8 @@ private:
 
     void showNotice(const QString& text);
     bool waitingMode() const;
-    void appendProductRow(const ListProduct& product);
+    // Fills the cells of a new, empty row.
+    void appendProductRow(int row, const ListProduct& product);
     void insertListPage(const QString& page, bool waiting);
     void fetchThumbnail(const QPersistentModelIndex& handle, const QString& imageLink);
     void takeListPage(int index, const FetchResult& page);

@@ -9,29 +9,29 @@ namespace ListPageParser {
 
 namespace {
 
-constexpr QStringView kBlockSeparator = u"goodsShow-tit";
-constexpr QStringView kWaitingMark = u"待追加";
-constexpr QStringView kGrabMark = u"我要抢购";
-constexpr QStringView kComingMark = u"即将上线";
-constexpr QStringView kWaitingLinkArea = u"goodsShow-cont-pic";
-constexpr QStringView kLinkArea = u"查看此商品";
-constexpr QStringView kLinkStart = u"href=\"";
-constexpr QStringView kWaitingLinkEnd = u" tit";
-constexpr QStringView kTagEnd = u"\">";
-constexpr QStringView kAnchorEnd = u"</a>";
-constexpr QStringView kTitleStart = u"title=\"";
-constexpr QStringView kOrderPriceStart = u"下单价：<em>¥";
-constexpr QStringView kEmphasisEnd = u"</em>";
-constexpr QStringView kRemainingStart = u"剩余";
-constexpr QStringView kSpanEnd = u"</span>";
-constexpr QStringView kGrabPriceStart = u"抢购价：<em>¥";
-constexpr QStringView kImageStart = u"class=\"img\" src=\"";
-constexpr QStringView kImageEnd = u"\" alt=";
+const TextCut::Marker kBlockSeparator(u"goodsShow-tit");
+const TextCut::Marker kWaitingMark(u"待追加");
+const TextCut::Marker kGrabMark(u"我要抢购");
+const TextCut::Marker kComingMark(u"即将上线");
+const TextCut::Marker kWaitingLinkArea(u"goodsShow-cont-pic");
+const TextCut::Marker kLinkArea(u"查看此商品");
+const TextCut::Marker kLinkStart(u"href=\"");
+const TextCut::Marker kWaitingLinkEnd(u" tit");
+const TextCut::Marker kTagEnd(u"\">");
+const TextCut::Marker kAnchorEnd(u"</a>");
+const TextCut::Marker kTitleStart(u"title=\"");
+const TextCut::Marker kOrderPriceStart(u"下单价：<em>¥");
+const TextCut::Marker kEmphasisEnd(u"</em>");
+const TextCut::Marker kRemainingStart(u"剩余");
+const TextCut::Marker kSpanEnd(u"</span>");
+const TextCut::Marker kGrabPriceStart(u"抢购价：<em>¥");
+const TextCut::Marker kImageStart(u"class=\"img\" src=\"");
+const TextCut::Marker kImageEnd(u"\" alt=");
 
 // The block from the first area marker on; the whole block when the marker is missing.
-QStringView linkArea(QStringView block, QStringView marker)
+QStringView linkArea(QStringView block, const TextCut::Marker& marker)
 {
-    const qsizetype at = block.indexOf(marker);
+    const qsizetype at = marker.in(block);
     return at < 0 ? block : block.mid(at);
 }
 
@@ -39,9 +39,9 @@ QStringView linkArea(QStringView block, QStringView marker)
 
 bool blockPasses(QStringView block, bool waitingMode)
 {
-    if (waitingMode && block.contains(kWaitingMark))
+    if (waitingMode && kWaitingMark.in(block) >= 0)
         return true;
-    return block.contains(kGrabMark) || block.contains(kComingMark);
+    return kGrabMark.in(block) >= 0 || kComingMark.in(block) >= 0;
 }
 
 QString remainingCopies(QStringView block)
@@ -59,10 +59,10 @@ ListPageResult parse(QStringView page, bool waitingMode, const QSet<QString>& kn
     QSet<QString> found;
     // Blocks are the pieces between separators, read in place; what stands before the first one is
     // not a block.
-    qsizetype at = page.indexOf(kBlockSeparator);
+    qsizetype at = kBlockSeparator.in(page);
     while (at >= 0) {
         const qsizetype from = at + kBlockSeparator.size();
-        at = page.indexOf(kBlockSeparator, from);
+        at = kBlockSeparator.in(page, from);
         const QStringView block = at < 0 ? page.mid(from) : page.mid(from, at - from);
         if (block.isEmpty() || !blockPasses(block, waitingMode))
             continue;
@@ -78,7 +78,7 @@ ListPageResult parse(QStringView page, bool waitingMode, const QSet<QString>& kn
         }
 
         ListProduct product;
-        product.state = waitingMode ? kWaitingMark.toString() : TextCut::getSubStr(area, kTagEnd, kAnchorEnd);
+        product.state = waitingMode ? kWaitingMark.text() : TextCut::getSubStr(area, kTagEnd, kAnchorEnd);
         product.title = TextCut::getSubStr(block, kTitleStart, kTagEnd);
         qCDebug(lcProductLines) << "state" << product.state;
         qCDebug(lcProductLines) << "title" << product.title;

@@ -2,18 +2,36 @@
 
 namespace TextCut {
 
+namespace {
+
+// The cut between the markers found at s and e (see getSubStr); a null view when there is none.
+QStringView cutAt(QStringView source, qsizetype s, qsizetype startSize, qsizetype e)
+{
+    if (e <= s)
+        return QStringView();
+    const qsizetype from = s + startSize;
+    const qsizetype length = e - s - startSize;
+    return length < 0 ? source.mid(from) : source.mid(from, length);
+}
+
+} // namespace
+
+QString getSubStr(QStringView source, const Marker& start, const Marker& end)
+{
+    const qsizetype s = start.in(source);
+    if (s <= 0)
+        return QString();
+    const QStringView cut = cutAt(source, s, start.size(), end.in(source, s));
+    return cut.isNull() ? QString() : unquotedTrimmed(cut);
+}
+
 QStringView cutBetween(QStringView source, QStringView start, QStringView end)
 {
     const qsizetype s = source.indexOf(start);
     // Positions count from 1: a start marker first found at 0 gives nothing.
     if (s <= 0)
         return QStringView();
-    const qsizetype e = source.indexOf(end, s);
-    if (e <= s)
-        return QStringView();
-    const qsizetype from = s + start.size();
-    const qsizetype length = e - s - start.size();
-    return length < 0 ? source.mid(from) : source.mid(from, length);
+    return cutAt(source, s, start.size(), source.indexOf(end, s));
 }
 
 QString unquotedTrimmed(QStringView text)

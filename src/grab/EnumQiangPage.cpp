@@ -456,6 +456,11 @@ QString EnumQiangPage::collectionFailure(const FetchResult& failed, int pages)
 
 void EnumQiangPage::takeListPage(int index, const FetchResult& page)
 {
+    // The window is closing: nothing more is cut or asked for.
+    if (AppShutdown::isClosing()) {
+        m_collector->stop();
+        return;
+    }
     // Logged as each page is cut, so the lines read as in a collection of one page after the other.
     if (m_collection.logCategoryBase)
         qDebug() << "goodurlgoodurl" << m_collection.categoryBase;

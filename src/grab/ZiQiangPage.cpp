@@ -135,22 +135,26 @@ void ZiQiangPage::loadStoredLinks()
     const QList<ZiLinkStore::Record> records = ZiLinkStore(m_tableName).loadAll();
     for (const ZiLinkStore::Record& record : records) {
         const QString link = record.murl.trimmed();
-        const QPersistentModelIndex handle = insertLoadingRow(link, record.mid);
-        QPointer<ZiQiangPage> self(this);
-        ZiLinkLoader::Handlers handlers;
-        handlers.page = [self, handle, link](const ProductDetail& detail, const FetchResult& page) {
-            if (self)
-                self->fillRow(handle, link, detail, page);
-        };
-        handlers.picture = [self, handle, link](const QByteArray& bytes) {
-            QPixmap picture;
-            picture.loadFromData(bytes);
-            if (self)
-                self->setRowPicture(handle, link, picture);
-        };
-        handlers.wanted = [self, handle, link] { return self && self->rowStillShows(handle, link); };
-        m_loader->load(link, handlers);
+        loadRow(insertLoadingRow(link, record.mid), link);
     }
+}
+
+void ZiQiangPage::loadRow(const QPersistentModelIndex& handle, const QString& link)
+{
+    QPointer<ZiQiangPage> self(this);
+    ZiLinkLoader::Handlers handlers;
+    handlers.page = [self, handle, link](const ProductDetail& detail, const FetchResult& page) {
+        if (self)
+            self->fillRow(handle, link, detail, page);
+    };
+    handlers.picture = [self, handle, link](const QByteArray& bytes) {
+        QPixmap picture;
+        picture.loadFromData(bytes);
+        if (self)
+            self->setRowPicture(handle, link, picture);
+    };
+    handlers.wanted = [self, handle, link] { return self && self->rowStillShows(handle, link); };
+    m_loader->load(link, handlers);
 }
 
 bool ZiQiangPage::isLoading() const
@@ -355,6 +359,10 @@ void ZiQiangPage::slotItemChanged(QTableWidgetItem* item)
     const QVariant mid = item->data(RecordIdRole);
     if (!mid.isValid())
         return;
+    // A row still loading loads its new link instead; the answer for the old one is not for it.
+    const QTableWidgetItem* state = m_table->item(item->row(), ColProductState);
+    if (state && state->text() == loadingState())
+        loadRow(ProductTable::rowHandle(m_table, item->row()), item->text().trimmed());
     if (!ZiLinkStore(m_tableName).update(mid.toLongLong(), item->text().trimmed()))
         showStoreFailure();
 }

@@ -79,6 +79,8 @@ private:
     void loadStoredLinks();
     // A row with only its link, record id and the state "加载中"; filled by fillRow when the page comes.
     QPersistentModelIndex insertLoadingRow(const QString& link, qint64 mid);
+    // Fetches the row's page and picture through the page's queue and fills the row as they come.
+    void loadRow(const QPersistentModelIndex& handle, const QString& link);
     bool rowStillShows(const QPersistentModelIndex& handle, const QString& link) const;
     void fillRow(const QPersistentModelIndex& handle, const QString& link, const ProductDetail& detail,
                  const FetchResult& page);

@@ -50,6 +50,8 @@ private:
     {
         m_page.reset();
         m_page = std::make_unique<ZiQiangPage>();
+        // Stored rows are filled as their pages come.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 60000);
     }
     QTableWidget* table() const { return m_page->table(); }
     QString cell(int row, int column) const

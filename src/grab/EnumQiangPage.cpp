@@ -494,6 +494,8 @@ void EnumQiangPage::insertListPage(const QString& page, bool waiting)
     // The page's rows go in at once; each thumbnail label is made when its picture has come.
     int row = m_table->rowCount();
     m_table->setRowCount(row + int(result.products.size()));
+    // New cells come styled as the cell-changed handler would leave them, so it need not hear of them.
+    const QSignalBlocker quiet(m_table);
     for (const ListProduct& product : result.products) {
         appendProductRow(row, product);
         if (product.imageLink.isEmpty())

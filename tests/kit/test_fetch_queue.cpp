@@ -130,7 +130,10 @@ void TestFetchQueue::failures()
     QCOMPARE(answer.url, target);
     QCOMPARE(int(answer.failure()), expected);
     QCOMPARE(answer.cameBack(), expected == int(FetchResult::Failure::None));
-    QVERIFY2(answer.failureReason().startsWith(reason), qPrintable(answer.failureReason()));
+    if (reason.isEmpty())
+        QVERIFY(answer.failureReason().isEmpty());
+    else
+        QVERIFY2(answer.failureReason().startsWith(reason), qPrintable(answer.failureReason()));
     if (answer.cameBack())
         QVERIFY(answer.text().contains(QStringLiteral("goodsShow-tit")));
 }

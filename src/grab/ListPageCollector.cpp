@@ -4,7 +4,10 @@
 
 #include <QPointer>
 
-ListPageCollector::ListPageCollector(FetchQueue* queue, QObject* parent) : QObject(parent), m_queue(queue) {}
+ListPageCollector::ListPageCollector(FetchQueue* queue, QObject* parent)
+    : QObject(parent)
+    , m_queue(queue)
+{ }
 
 void ListPageCollector::start(const QStringList& pageUrls)
 {
@@ -28,8 +31,8 @@ void ListPageCollector::start(const QStringList& pageUrls)
     checkFinished();
 }
 
-void ListPageCollector::fetchPicture(const QString& url, std::function<void(const QByteArray&)> done,
-                                     std::function<bool()> wanted)
+void ListPageCollector::fetchPicture(
+    const QString& url, std::function<void(const QByteArray&)> done, std::function<bool()> wanted)
 {
     const quint64 run = m_run;
     ++m_progress.picturesTotal;

@@ -35,7 +35,8 @@ public:
     void start(const QStringList& pageUrls);
     // Asks for a picture while the collection runs; `done` gets its bytes (empty when it could not be
     // fetched). `wanted` is asked when its turn comes: false drops it (its row went meanwhile).
-    void fetchPicture(const QString& url, std::function<void(const QByteArray&)> done, std::function<bool()> wanted = {});
+    void fetchPicture(
+        const QString& url, std::function<void(const QByteArray&)> done, std::function<bool()> wanted = {});
     // Ends the collection here: nothing more is handed over or finished.
     void stop();
 

@@ -4,7 +4,10 @@
 
 #include <QPointer>
 
-ZiLinkLoader::ZiLinkLoader(FetchQueue* queue, QObject* parent) : QObject(parent), m_queue(queue) {}
+ZiLinkLoader::ZiLinkLoader(FetchQueue* queue, QObject* parent)
+    : QObject(parent)
+    , m_queue(queue)
+{ }
 
 void ZiLinkLoader::load(const QString& link, Handlers handlers)
 {
@@ -28,8 +31,7 @@ void ZiLinkLoader::load(const QString& link, Handlers handlers)
         handlers.wanted);
 }
 
-void ZiLinkLoader::fetch(const QString& url, std::function<void(const FetchResult&)> done,
-                         std::function<bool()> wanted)
+void ZiLinkLoader::fetch(const QString& url, std::function<void(const FetchResult&)> done, std::function<bool()> wanted)
 {
     ++m_pending;
     QPointer<ZiLinkLoader> self(this);

@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QTimer>
 
-FetchQueue::FetchQueue(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+FetchQueue::FetchQueue(QObject* parent)
+    : QObject(parent)
+    , m_manager(new QNetworkAccessManager(this))
+{ }
 
 FetchQueue::~FetchQueue()
 {

@@ -8,21 +8,21 @@ struct FetchResult
 {
     enum class Failure {
         None,
-        TimedOut,        // the time limit passed first
-        Refused,         // the connection was refused
+        TimedOut, // the time limit passed first
+        Refused, // the connection was refused
         HostNotFound,
-        NetworkError,    // any other network failure; see errorText
-        HttpError,       // an error status (400 and above)
-        Empty,           // answered, but with no bytes
-        BadAddress,      // the text is no usable http(s) address
+        NetworkError, // any other network failure; see errorText
+        HttpError, // an error status (400 and above)
+        Empty, // answered, but with no bytes
+        BadAddress, // the text is no usable http(s) address
     };
 
     QString url;
     QByteArray body;
-    int httpStatus = 0;  // 0 when no status line arrived
+    int httpStatus = 0; // 0 when no status line arrived
     bool timedOut = false;
     int networkError = 0; // QNetworkReply::NetworkError
-    QString errorText;    // the network layer's own words, for the log
+    QString errorText; // the network layer's own words, for the log
 
     // True when bytes arrived without an error status: a page that can be cut (it may still be cut short).
     bool cameBack() const { return failure() == Failure::None; }

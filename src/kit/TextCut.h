@@ -15,7 +15,10 @@ QString getSubStr(QStringView source, QStringView start, QStringView end);
 class Marker
 {
 public:
-    explicit Marker(QStringView text) : m_matcher(text), m_size(text.size()) {}
+    explicit Marker(QStringView text)
+        : m_matcher(text)
+        , m_size(text.size())
+    { }
     qsizetype in(QStringView source, qsizetype from = 0) const { return m_matcher.indexIn(source, from); }
     qsizetype size() const { return m_size; }
     QString text() const { return m_matcher.pattern(); }

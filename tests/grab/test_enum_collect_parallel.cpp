@@ -26,7 +26,7 @@ struct Outcome
 {
     QList<QStringList> rows; // the text cells, and whether the thumbnail shows a picture
     QStringList messages;
-    QStringList lines;       // the collection's diagnostic lines
+    QStringList lines; // the collection's diagnostic lines
     int peakInFlight = 0;
 };
 
@@ -36,8 +36,9 @@ QStringList rowCells(const EnumQiangPage& page, int row)
     for (int column = 0; column < EnumQiangPage::ColumnCount; ++column) {
         if (column == EnumQiangPage::ThumbnailColumn) {
             const auto* label = qobject_cast<const QLabel*>(page.table()->cellWidget(row, column));
-            cells << (!label ? QStringLiteral("<no label>") : label->pixmap().isNull() ? QStringLiteral("<empty>")
-                                                                                   : QStringLiteral("<picture>"));
+            cells << (!label                   ? QStringLiteral("<no label>")
+                    : label->pixmap().isNull() ? QStringLiteral("<empty>")
+                                               : QStringLiteral("<picture>"));
         } else {
             cells << EnumPageFixture::cell(page, row, column);
         }
@@ -140,9 +141,9 @@ void TestEnumCollectParallel::parallelEqualsSerial_data()
 {
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    QTest::addColumn<bool>("duplicate");   // page 2's fourth product is listed before the collection
-    QTest::addColumn<QString>("failing");  // a page that fails with a server error
-    QTest::addColumn<bool>("laterFirst");  // later pages answer before earlier ones
+    QTest::addColumn<bool>("duplicate"); // page 2's fourth product is listed before the collection
+    QTest::addColumn<QString>("failing"); // a page that fails with a server error
+    QTest::addColumn<bool>("laterFirst"); // later pages answer before earlier ones
 
     QTest::newRow("pages 1-5") << 1 << 5 << false << "" << false;
     QTest::newRow("later pages first") << 1 << 3 << false << "" << true;
@@ -186,7 +187,7 @@ void TestEnumCollectParallel::parallelEqualsSerial()
     QCOMPARE(parallel.rows, serial.rows);
     QCOMPARE(parallel.messages, serial.messages);
     QCOMPARE(parallel.lines, serial.lines);
-    QCOMPARE(serial.messages, QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+    QCOMPARE(serial.messages, QStringList {EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
     QCOMPARE(serial.lines.filter(QStringLiteral("theurl_is_chongfu")).size(), duplicate ? 1 : 0);
     for (const QStringList& row : serial.rows)
         QCOMPARE(row.at(EnumQiangPage::ThumbnailColumn), QStringLiteral("<picture>"));
@@ -208,12 +209,15 @@ void TestEnumCollectParallel::latePicturesLandNowhere()
     refill.replace(QStringLiteral("/img/"), QStringLiteral("/notimage.png?of="));
 
     EnumQiangPage page(nullptr);
-    RunTrigger clearAndRefill([&] { return m_site->requestsInFlight() > 0 && page.table()->rowCount() > 0 &&
-                                           m_site->requestedPaths().filter(QStringLiteral("/img/")).size() > 0; },
-                              [&] {
-                                  page.clearButton()->click();
-                                  page.parseListPage(refill);
-                              });
+    RunTrigger clearAndRefill(
+        [&] {
+            return m_site->requestsInFlight() > 0 && page.table()->rowCount() > 0
+                && m_site->requestedPaths().filter(QStringLiteral("/img/")).size() > 0;
+        },
+        [&] {
+            page.clearButton()->click();
+            page.parseListPage(refill);
+        });
     collect(page, 1, 1);
     QVERIFY(clearAndRefill.fired());
     QVERIFY(m_site->requestedPaths().filter(QStringLiteral("/img/")).size() > 0);
@@ -235,14 +239,14 @@ void TestEnumCollectParallel::buttonAndProgress()
     EnumQiangPage page(nullptr);
     int clicksDuring = 0;
     RunTrigger during([&] { return page.table()->rowCount() > 0; },
-                      [&] {
-                          QVERIFY(!page.collectButton()->isEnabled());
-                          QVERIFY(page.isCollecting());
-                          QVERIFY(page.progressLabel()->text().startsWith(QStringLiteral("页 ")));
-                          // A second collection cannot start inside this one.
-                          page.slotCaiJi();
-                          ++clicksDuring;
-                      });
+        [&] {
+            QVERIFY(!page.collectButton()->isEnabled());
+            QVERIFY(page.isCollecting());
+            QVERIFY(page.progressLabel()->text().startsWith(QStringLiteral("页 ")));
+            // A second collection cannot start inside this one.
+            page.slotCaiJi();
+            ++clicksDuring;
+        });
     collect(page, 1, 3);
     QCOMPARE(clicksDuring, 1);
     QVERIFY(page.collectButton()->isEnabled());
@@ -250,7 +254,8 @@ void TestEnumCollectParallel::buttonAndProgress()
     QVERIFY(rows > 20);
     QCOMPARE(page.progressLabel()->text(), QStringLiteral("页 3/3  图 %1/%1").arg(rows));
     QCOMPARE(m_site->requestCount(QStringLiteral("/list")), 3);
-    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+    QCOMPARE(EnumPageFixture::messageTexts(),
+        QStringList {EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
 }
 
 void TestEnumCollectParallel::pickUpModeReadOnce()
@@ -271,7 +276,7 @@ void TestEnumCollectParallel::pickUpModeReadOnce()
 void TestEnumCollectParallel::failureNamesTheAddress_data()
 {
     QTest::addColumn<QString>("base"); // "refused": a port nobody listens on
-    QTest::addColumn<int>("failure");  // DemoSite::Failure of the site's /list
+    QTest::addColumn<int>("failure"); // DemoSite::Failure of the site's /list
     QTest::addColumn<int>("pages");
     QTest::addColumn<QString>("reason");
 
@@ -303,7 +308,7 @@ void TestEnumCollectParallel::failureNamesTheAddress()
     if (pages > 1)
         expected += QStringLiteral("，其余 1 页也都无法打开");
     expected += QStringLiteral("。请检查网络或设置里的商品列表地址。");
-    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(expected)});
+    QCOMPARE(EnumPageFixture::messageTexts(), QStringList {EnumPageFixture::notice(expected)});
     QCOMPARE(page.table()->rowCount(), 0);
     QVERIFY(page.collectButton()->isEnabled());
     QVERIFY(!LogCapture::from(QStringLiteral("caiji_failed")).isEmpty());
@@ -316,7 +321,7 @@ void TestEnumCollectParallel::failureNamesTheAddress()
         collect(page, 1, 2);
         QVERIFY(page.table()->rowCount() > 0);
         QCOMPARE(EnumPageFixture::messageTexts(),
-                 QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+            QStringList {EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
     }
 }
 

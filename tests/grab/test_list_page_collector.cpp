@@ -35,9 +35,9 @@ private:
 void TestListPageCollector::pagesInPageOrder_data()
 {
     QTest::addColumn<QList<int>>("delays"); // per page, ms
-    QTest::newRow("last first") << QList<int>{900, 600, 300, 0};
-    QTest::newRow("middle slow") << QList<int>{0, 900, 0, 0};
-    QTest::newRow("even") << QList<int>{100, 100, 100, 100};
+    QTest::newRow("last first") << QList<int> {900, 600, 300, 0};
+    QTest::newRow("middle slow") << QList<int> {0, 900, 0, 0};
+    QTest::newRow("even") << QList<int> {100, 100, 100, 100};
 }
 
 void TestListPageCollector::pagesInPageOrder()
@@ -62,7 +62,7 @@ void TestListPageCollector::pagesInPageOrder()
     collector.start(urls);
     QVERIFY(collector.isRunning());
     QVERIFY(finished.wait(60000));
-    QCOMPARE(order, (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(order, (QList<int> {0, 1, 2, 3}));
     QCOMPARE(finished.size(), 1);
     QVERIFY(!collector.isRunning());
     QCOMPARE(collector.pagesCameBack(), 4);
@@ -110,11 +110,11 @@ void TestListPageCollector::failuresAreKept()
     ListPageCollector collector(&queue);
     QList<bool> cameBack;
     connect(&collector, &ListPageCollector::pageReady, this,
-            [&](int, const FetchResult& answer) { cameBack << answer.cameBack(); });
+        [&](int, const FetchResult& answer) { cameBack << answer.cameBack(); });
     QSignalSpy finished(&collector, &ListPageCollector::finished);
     collector.start({page(1), page(2), page(3)});
     QVERIFY(finished.wait(60000));
-    QCOMPARE(cameBack, (QList<bool>{true, false, false}));
+    QCOMPARE(cameBack, (QList<bool> {true, false, false}));
     QCOMPARE(collector.pagesCameBack(), 1);
     QVERIFY(collector.firstFailure());
     QCOMPARE(collector.firstFailure()->url, page(2));

@@ -124,10 +124,14 @@ void TestZiLoading::linkThatCannotBeFetched_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("refused") << "refused" << "连接被拒绝";
-    QTest::newRow("server error") << "error" << "网站回答错误 500";
-    QTest::newRow("no such page") << "missing" << "网站回答错误 404";
-    QTest::newRow("empty answer") << "empty" << "网站回答了空白内容";
+    QTest::newRow("refused") << "refused"
+                             << "连接被拒绝";
+    QTest::newRow("server error") << "error"
+                                  << "网站回答错误 500";
+    QTest::newRow("no such page") << "missing"
+                                  << "网站回答错误 404";
+    QTest::newRow("empty answer") << "empty"
+                                  << "网站回答了空白内容";
 }
 
 void TestZiLoading::linkThatCannotBeFetched()
@@ -143,8 +147,8 @@ void TestZiLoading::linkThatCannotBeFetched()
     } else if (kind == QLatin1String("missing")) {
         bad = m_site->baseUrl().toString() + QStringLiteral("/item/999999.html");
     } else {
-        m_site->setFailure(QUrl(bad).path(),
-                           kind == QLatin1String("error") ? DemoSite::Failure::Error : DemoSite::Failure::Empty);
+        m_site->setFailure(
+            QUrl(bad).path(), kind == QLatin1String("error") ? DemoSite::Failure::Error : DemoSite::Failure::Empty);
     }
     store({link(0), bad, link(1)});
 
@@ -199,7 +203,7 @@ void TestZiLoading::rowsChangedWhileLoading()
     QCOMPARE(cell(2, ZiQiangPage::ColTitle), m_site->catalog().product(id(3))->title);
     checkFilled(3, 4);
     checkFilled(4, 5);
-    QCOMPARE(m_fx->storedLinks(), (QStringList{link(0), link(10), link(3), link(4), link(5)}));
+    QCOMPARE(m_fx->storedLinks(), (QStringList {link(0), link(10), link(3), link(4), link(5)}));
 
     // Cleared while loading: the answers land nowhere.
     m_page = std::make_unique<ZiQiangPage>();

@@ -146,8 +146,10 @@ void TestFetchQueue::clearedAndUnwantedRequestsReachNobody()
     int answered = 0;
     bool wanted = true;
     queue.get(url(QStringLiteral("/list?p=1")), [&](const FetchResult&) { ++answered; });
-    queue.get(url(QStringLiteral("/img/1.png")), [&](const FetchResult&) { ++answered; }, [&] { return wanted; });
-    queue.get(url(QStringLiteral("/img/2.png")), [&](const FetchResult&) { ++answered; }, [&] { return wanted; });
+    queue.get(
+        url(QStringLiteral("/img/1.png")), [&](const FetchResult&) { ++answered; }, [&] { return wanted; });
+    queue.get(
+        url(QStringLiteral("/img/2.png")), [&](const FetchResult&) { ++answered; }, [&] { return wanted; });
     // Asked when their turn comes, after the caller stopped wanting them: dropped without a request.
     wanted = false;
     QTRY_COMPARE_WITH_TIMEOUT(answered, 1, 60000);

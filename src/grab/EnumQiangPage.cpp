@@ -95,7 +95,7 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
 {
     G_ENUM_PAUSE = false;
 
-    m_fetches = new FetchQueue(this);
+    m_fetches = G_COMMON->fetchQueue();
     m_collector = new ListPageCollector(m_fetches, this);
     connect(m_collector, &ListPageCollector::pageReady, this, &EnumQiangPage::takeListPage);
 

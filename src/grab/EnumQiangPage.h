@@ -67,7 +67,8 @@ public:
     // Pages and pictures done of the running (or last) collection.
     QLabel* progressLabel() const { return m_progressLabel; }
     bool isCollecting() const;
-    // Requests to one host at a time during a collection (1: one after the other); tests and benchmarks.
+    // Requests to one host at a time (1: one after the other) in the program's shared fetch queue;
+    // tests and benchmarks.
     void setRequestsPerHost(int requests);
     QPushButton* grabButton() const { return m_grabButton; }
     QPushButton* pauseButton() const { return m_pauseButton; }
@@ -154,7 +155,7 @@ private:
         bool logCategoryBase = false; // the site's default order was chosen
         QString categoryBase;
     };
-    FetchQueue* m_fetches = nullptr;
+    FetchQueue* m_fetches = nullptr; // the kit's, shared with the other page
     ListPageCollector* m_collector = nullptr;
     Collection m_collection;
     QLabel* m_progressLabel = nullptr;

@@ -45,7 +45,9 @@ void ZiLinkLoader::fetch(const QString& url, std::function<void(const FetchResul
                 self->settle();
         },
         [self, wanted] {
-            if (!self || !wanted || wanted())
+            if (!self)
+                return false;
+            if (!wanted || wanted())
                 return true;
             // Dropped without a request: it is done all the same.
             QMetaObject::invokeMethod(self, &ZiLinkLoader::settle, Qt::QueuedConnection);

@@ -56,7 +56,7 @@ private:
 ZiQiangPage::ZiQiangPage(QWidget* parent) : QWidget(parent), m_tableName(QStringLiteral("tbProduct"))
 {
     G_ZI_PAUSE = false;
-    m_fetches = new FetchQueue(this);
+    m_fetches = G_COMMON->fetchQueue();
     m_loader = new ZiLinkLoader(m_fetches, this);
     buildUi();
     loadStoredLinks();

@@ -56,8 +56,6 @@ public:
     bool isGrabbing() const { return m_grabbing; }
     // Stored links whose page or picture is still being fetched.
     bool isLoading() const;
-    // Requests to one host at a time while stored links load; tests and benchmarks.
-    FetchQueue* fetchQueue() const { return m_fetches; }
 
 public slots:
     void slotAddZiLink();
@@ -101,7 +99,7 @@ private:
     QPushButton* m_grabButton = nullptr;
     QPushButton* m_pauseButton = nullptr;
     QCheckBox* m_jianLouCheck = nullptr;
-    FetchQueue* m_fetches = nullptr;
+    FetchQueue* m_fetches = nullptr; // the kit's, shared with the other page
     ZiLinkLoader* m_loader = nullptr;
     bool m_filling = false;  // rows being filled by the page itself: not a user edit
     bool m_grabbing = false;

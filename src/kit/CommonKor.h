@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 
+class FetchQueue;
 class QColor;
 class QTableWidgetItem;
 class QWidget;
@@ -30,6 +31,9 @@ public:
     QString getUrlHtml(const QString& url);
     // The same GET with its status and failure kept, for callers that tell the user why a page is missing.
     FetchResult fetchUrl(const QString& url);
+    // The one queue through which pages fetch many pages and pictures at once: the bound of requests
+    // to one host holds for the whole program.
+    FetchQueue* fetchQueue();
     QPixmap getUrlPixmap(const QString& url);
     QString getSubStr(QStringView source, QStringView start, QStringView end);
     void setItemStyle(QTableWidgetItem* item, const QString& text, const QColor& color, bool bold);
@@ -43,6 +47,9 @@ public:
 
     // Creates the configuration reader and reads every value (ends the process when the file is missing).
     void loadConfig();
+
+private:
+    FetchQueue* m_fetchQueue = nullptr;
 };
 
 extern CommonKor* G_COMMON;

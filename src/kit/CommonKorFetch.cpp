@@ -35,6 +35,13 @@ FetchResult CommonKor::fetchUrl(const QString& url)
     return fetchOnce(url);
 }
 
+FetchQueue* CommonKor::fetchQueue()
+{
+    if (!m_fetchQueue)
+        m_fetchQueue = new FetchQueue(this);
+    return m_fetchQueue;
+}
+
 QString CommonKor::getUrlHtml(const QString& url)
 {
     return fetchOnce(url).text();

@@ -9,6 +9,7 @@
 
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
+#include "kit/FetchQueue.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -98,6 +99,7 @@ void TestEnumCollectParallel::initTestCase()
 void TestEnumCollectParallel::init()
 {
     m_env = std::make_unique<EnumPageFixture>();
+    G_COMMON->fetchQueue()->setPerHostLimit(FetchQueue::kDefaultPerHost);
     G_ALL_GOODS_URL = m_site->listUrl();
     m_site->setDelay(0);
     m_site->clearAnswerRules();

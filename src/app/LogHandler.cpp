@@ -2,6 +2,7 @@
 
 #include "kit/AppPaths.h"
 #include "kit/Clock.h"
+#include "kit/ProductLog.h"
 
 #include <QFile>
 
@@ -46,6 +47,8 @@ void installLogHandler()
     g_log.toFile = QFile::exists(folder + QStringLiteral("debug"));
     g_log.previousHandler = qInstallMessageHandler(logMessageHandler);
     g_log.installed = true;
+    // Lines that go nowhere are not even formatted.
+    ProductLog::setEnabled(g_log.toFile || (g_log.forward && g_log.previousHandler));
 }
 
 void logMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
@@ -91,6 +94,7 @@ void uninstallForTests()
     if (g_log.installed)
         qInstallMessageHandler(g_log.previousHandler);
     g_log = LogState();
+    ProductLog::setEnabled(true);
 }
 
 } // namespace LogHandler

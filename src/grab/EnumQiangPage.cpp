@@ -5,6 +5,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
 #include "grab/EnumGrabStates.h"
+#include "grab/ListPageCollector.h"
 #include "grab/ListPageParser.h"
 #include "grab/ListUrls.h"
 #include "grab/ProductTable.h"
@@ -12,12 +13,14 @@
 #include "kit/Clock.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
+#include "kit/FetchQueue.h"
 #include "kit/MessageBoxes.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,6 +33,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 bool G_ENUM_PAUSE = false;
@@ -90,6 +94,10 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
       m_categoryCode(QStringLiteral("list"))
 {
     G_ENUM_PAUSE = false;
+
+    m_fetches = G_COMMON->fetchQueue();
+    m_collector = new ListPageCollector(m_fetches, this);
+    connect(m_collector, &ListPageCollector::pageReady, this, &EnumQiangPage::takeListPage);
 
     m_table = new QTableWidget(this);
     initTable();
@@ -152,10 +160,14 @@ QWidget* EnumQiangPage::buildGrabBox()
     tableRow->addWidget(m_clearButton);
     tableRow->addWidget(m_selectAllButton);
 
+    m_progressLabel = new QLabel(box);
+    connect(m_collector, &ListPageCollector::progressChanged, this, &EnumQiangPage::showProgress);
+
     auto* layout = new QVBoxLayout(box);
     layout->addLayout(pageRow);
     layout->addLayout(runRow);
     layout->addLayout(tableRow);
+    layout->addWidget(m_progressLabel);
     makeCompact(layout);
 
     connect(m_collectButton, &QPushButton::clicked, this, &EnumQiangPage::slotCaiJi);
@@ -378,6 +390,9 @@ void EnumQiangPage::slotTableClicked(const QModelIndex& index)
 
 void EnumQiangPage::slotCaiJi()
 {
+    // The button is disabled while a collection runs; a click that got through anyway is ignored.
+    if (m_collector->isRunning())
+        return;
     const int fromPage = ListUrls::pageNumber(m_fromPageEdit->text());
     const int toPage = ListUrls::pageNumber(m_toPageEdit->text());
     switch (ListUrls::checkRange(fromPage, toPage)) {
@@ -392,67 +407,137 @@ void EnumQiangPage::slotCaiJi()
     }
 
     const QString base = G_ALL_GOODS_URL;
-    const QString sortKey = m_sortKey;
-    const QString order = m_sortOrder;
-    const QString category = m_categoryCode;
+    // Read once: the addresses and the cutting of every page follow the same choice.
     const bool waiting = waitingMode();
+    m_collection = Collection();
+    m_collection.waiting = waiting;
+    m_collection.logCategoryBase = m_sortKey == QLatin1String("default");
+    m_collection.categoryBase = ListUrls::categoryBase(base, m_categoryCode);
+    for (int page = fromPage; page <= toPage; ++page)
+        m_collection.urls << ListUrls::pageUrl(base, m_sortKey, m_sortOrder, m_categoryCode, waiting, page);
+
+    // Waits here until every page and picture is in, as a one-by-one collection did; the window stays live.
     QPointer<EnumQiangPage> self(this);
-    for (int page = fromPage; page <= toPage; ++page) {
-        if (sortKey == QLatin1String("default"))
-            qDebug() << "goodurlgoodurl" << ListUrls::categoryBase(base, category);
-        const QString url = ListUrls::pageUrl(base, sortKey, order, category, waiting, page);
-        qDebug() << "goodurl" << url;
-        const QString html = G_COMMON->getUrlHtml(url);
-        if (!self || AppShutdown::isClosing())
+    QEventLoop loop;
+    connect(m_collector, &ListPageCollector::finished, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer closing;
+    connect(&closing, &QTimer::timeout, &loop, [this, &loop] {
+        if (!AppShutdown::isClosing())
             return;
-        parseListPage(html);
-        if (!self || AppShutdown::isClosing())
-            return;
+        m_collector->stop();
+        loop.quit();
+    });
+    closing.start(50);
+    m_collectButton->setEnabled(false);
+    m_collector->start(m_collection.urls);
+    if (m_collector->isRunning())
+        loop.exec();
+    if (!self)
+        return;
+    m_collector->stop();
+    m_collectButton->setEnabled(!m_grabRunning);
+    if (AppShutdown::isClosing())
+        return;
+
+    if (m_collector->pagesCameBack() == 0) {
+        const FetchResult failed = m_collector->firstFailure().value_or(FetchResult());
+        qDebug() << "caiji_failed" << failed.url << failed.failureReason();
+        showNotice(collectionFailure(failed, m_collection.urls.size()));
+        return;
     }
     showNotice(QStringLiteral("所有商品已经采集完毕!"));
     m_grabButton->setEnabled(true);
 }
 
+QString EnumQiangPage::collectionFailure(const FetchResult& failed, int pages)
+{
+    QString text = QStringLiteral("没有采集到商品：无法打开 %1（%2）")
+                       .arg(failed.url.toHtmlEscaped(), failed.failureReason().toHtmlEscaped());
+    if (pages > 1)
+        text += QStringLiteral("，其余 %1 页也都无法打开").arg(pages - 1);
+    return text + QStringLiteral("。请检查网络或设置里的商品列表地址。");
+}
+
+void EnumQiangPage::takeListPage(int index, const FetchResult& page)
+{
+    // The window is closing: nothing more is cut or asked for.
+    if (AppShutdown::isClosing()) {
+        m_collector->stop();
+        return;
+    }
+    // Logged as each page is cut, so the lines read as in a collection of one page after the other.
+    if (m_collection.logCategoryBase)
+        qDebug() << "goodurlgoodurl" << m_collection.categoryBase;
+    qDebug() << "goodurl" << m_collection.urls.value(index);
+    insertListPage(page.text(), m_collection.waiting);
+}
+
+void EnumQiangPage::showProgress()
+{
+    const ListPageCollector::Progress progress = m_collector->progress();
+    m_progressLabel->setText(QStringLiteral("页 %1/%2  图 %3/%4")
+                                 .arg(progress.pagesDone)
+                                 .arg(progress.pagesTotal)
+                                 .arg(progress.picturesDone)
+                                 .arg(progress.picturesTotal));
+}
+
 void EnumQiangPage::parseListPage(const QString& page)
+{
+    insertListPage(page, waitingMode());
+}
+
+void EnumQiangPage::insertListPage(const QString& page, bool waiting)
 {
     QSet<QString> known;
     for (int row = 0; row < m_table->rowCount(); ++row) {
         if (const QTableWidgetItem* item = m_table->item(row, LinkColumn))
             known.insert(item->text());
     }
-    const ListPageResult result = ListPageParser::parse(page, waitingMode(), known);
-
-    // All rows first, then the page's thumbnails: fetching waits, and rows may go meanwhile.
-    QList<QPair<QPersistentModelIndex, QString>> thumbnails;
+    const ListPageResult result = ListPageParser::parse(page, waiting, known);
+    // The page's rows go in at once; each thumbnail label is made when its picture has come.
+    int row = m_table->rowCount();
+    m_table->setRowCount(row + int(result.products.size()));
+    // New cells come styled as the cell-changed handler would leave them, so it need not hear of them.
+    const QSignalBlocker quiet(m_table);
     for (const ListProduct& product : result.products) {
-        appendProductRow(product);
-        const int row = m_table->rowCount() - 1;
-        if (!product.imageLink.isEmpty())
-            thumbnails.append({ProductTable::rowHandle(m_table, row), product.imageLink});
-    }
-
-    QPointer<EnumQiangPage> self(this);
-    for (const auto& thumbnail : thumbnails) {
-        if (ProductTable::rowOf(thumbnail.first) < 0)
-            continue;
-        const QPixmap picture = G_COMMON->getUrlPixmap(thumbnail.second);
-        if (!self || AppShutdown::isClosing())
-            return;
-        const int row = ProductTable::rowOf(thumbnail.first);
-        if (row >= 0)
-            ProductTable::setThumbnail(m_table, row, ThumbnailColumn, picture);
+        appendProductRow(row, product);
+        if (product.imageLink.isEmpty())
+            ProductTable::setThumbnail(m_table, row, ThumbnailColumn, QPixmap());
+        else
+            fetchThumbnail(ProductTable::rowHandle(m_table, row), product.imageLink);
+        ++row;
     }
 }
 
-void EnumQiangPage::appendProductRow(const ListProduct& product)
+void EnumQiangPage::fetchThumbnail(const QPersistentModelIndex& handle, const QString& imageLink)
 {
-    const int row = m_table->rowCount();
-    m_table->insertRow(row);
+    // The picture lands on its own row, wherever that is by then; a row that went gets nothing.
+    QPointer<EnumQiangPage> self(this);
+    auto land = [self, handle](const QByteArray& bytes) {
+        const int row = ProductTable::rowOf(handle);
+        if (!self || row < 0)
+            return;
+        QPixmap picture;
+        picture.loadFromData(bytes);
+        ProductTable::setThumbnail(self->m_table, row, ThumbnailColumn, picture);
+    };
+    auto wanted = [handle] { return ProductTable::rowOf(handle) >= 0; };
+    if (m_collector->isRunning())
+        m_collector->fetchPicture(imageLink, land, wanted);
+    else
+        m_fetches->get(
+            imageLink, [land](const FetchResult& picture) { land(picture.body); }, wanted);
+}
 
+void EnumQiangPage::appendProductRow(int row, const ListProduct& product)
+{
     QTableWidgetItem* name = ProductTable::centeredItem(product.title);
     name->setCheckState(Qt::Unchecked);
+    // Styled as the cell-changed handler styles an unticked name, so that handler changes nothing.
+    G_COMMON->setItemStyle(name, QString(), QColor(0, 0, 0), false);
     m_table->setItem(row, NameColumn, name);
-    ProductTable::setThumbnail(m_table, row, ThumbnailColumn, QPixmap());
     m_table->setItem(row, OrderPriceColumn, ProductTable::centeredItem(product.orderPrice));
     m_table->setItem(row, RemainingColumn, ProductTable::centeredItem(product.remaining));
     m_table->setItem(row, GrabPriceColumn, ProductTable::centeredItem(product.grabPrice));
@@ -616,4 +701,14 @@ void EnumQiangPage::slotPause()
     }
     if (MessageBoxes::question(kNoticeTitle, QStringLiteral("是否暂停所有枚举抢购？"), nullptr))
         G_ENUM_PAUSE = true;
+}
+
+bool EnumQiangPage::isCollecting() const
+{
+    return m_collector->isRunning();
+}
+
+void EnumQiangPage::setRequestsPerHost(int requests)
+{
+    m_fetches->setPerHostLimit(requests);
 }

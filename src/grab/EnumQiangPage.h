@@ -3,9 +3,13 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+class FetchQueue;
+class ListPageCollector;
 class QButtonGroup;
+class QLabel;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -13,6 +17,7 @@ class QModelIndex;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+struct FetchResult;
 struct ListProduct;
 
 // Pause request of the enumerated grab run: set by slotPause, read and cleared by the run.
@@ -59,6 +64,12 @@ public:
     // Read access for the main window and tests.
     QTableWidget* table() const { return m_table; }
     QPushButton* collectButton() const { return m_collectButton; }
+    // Pages and pictures done of the running (or last) collection.
+    QLabel* progressLabel() const { return m_progressLabel; }
+    bool isCollecting() const;
+    // Requests to one host at a time (1: one after the other) in the program's shared fetch queue;
+    // tests and benchmarks.
+    void setRequestsPerHost(int requests);
     QPushButton* grabButton() const { return m_grabButton; }
     QPushButton* pauseButton() const { return m_pauseButton; }
     QPushButton* clearButton() const { return m_clearButton; }
@@ -98,7 +109,13 @@ private:
 
     void showNotice(const QString& text);
     bool waitingMode() const;
-    void appendProductRow(const ListProduct& product);
+    // Fills the cells of a new, empty row.
+    void appendProductRow(int row, const ListProduct& product);
+    void insertListPage(const QString& page, bool waiting);
+    void fetchThumbnail(const QPersistentModelIndex& handle, const QString& imageLink);
+    void takeListPage(int index, const FetchResult& page);
+    void showProgress();
+    static QString collectionFailure(const FetchResult& failed, int pages);
     bool isTicked(const QPersistentModelIndex& row) const;
     void showResult(const QPersistentModelIndex& row, const QString& result, int pass);
     // True when the run must end now (pause confirmed or window closing); ends it.
@@ -129,4 +146,17 @@ private:
     QButtonGroup* m_directoryGroup = nullptr;
     bool m_grabRunning = false;
     bool m_stylingCell = false;
+
+    // The collection under way: its page addresses and the choices read once at its start.
+    struct Collection
+    {
+        QStringList urls;
+        bool waiting = false;
+        bool logCategoryBase = false; // the site's default order was chosen
+        QString categoryBase;
+    };
+    FetchQueue* m_fetches = nullptr; // the kit's, shared with the other page
+    ListPageCollector* m_collector = nullptr;
+    Collection m_collection;
+    QLabel* m_progressLabel = nullptr;
 };

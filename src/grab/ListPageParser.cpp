@@ -1,85 +1,87 @@
 #include "grab/ListPageParser.h"
 
+#include "kit/ProductLog.h"
 #include "kit/TextCut.h"
 
 #include <QDebug>
-#include <QStringList>
 
 namespace ListPageParser {
 
 namespace {
 
-const QString kBlockSeparator = QStringLiteral("goodsShow-tit");
-const QString kWaitingMark = QStringLiteral("待追加");
-const QString kGrabMark = QStringLiteral("我要抢购");
-const QString kComingMark = QStringLiteral("即将上线");
-const QString kWaitingLinkArea = QStringLiteral("goodsShow-cont-pic");
-const QString kLinkArea = QStringLiteral("查看此商品");
-const QString kLinkStart = QStringLiteral("href=\"");
-const QString kWaitingLinkEnd = QStringLiteral(" tit");
-const QString kTagEnd = QStringLiteral("\">");
-const QString kAnchorEnd = QStringLiteral("</a>");
-const QString kTitleStart = QStringLiteral("title=\"");
-const QString kOrderPriceStart = QStringLiteral("下单价：<em>¥");
-const QString kEmphasisEnd = QStringLiteral("</em>");
-const QString kRemainingStart = QStringLiteral("剩余");
-const QString kSpanEnd = QStringLiteral("</span>");
-const QString kGrabPriceStart = QStringLiteral("抢购价：<em>¥");
-const QString kImageStart = QStringLiteral("class=\"img\" src=\"");
-const QString kImageEnd = QStringLiteral("\" alt=");
+const TextCut::Marker kBlockSeparator(u"goodsShow-tit");
+const TextCut::Marker kWaitingMark(u"待追加");
+const TextCut::Marker kGrabMark(u"我要抢购");
+const TextCut::Marker kComingMark(u"即将上线");
+const TextCut::Marker kWaitingLinkArea(u"goodsShow-cont-pic");
+const TextCut::Marker kLinkArea(u"查看此商品");
+const TextCut::Marker kLinkStart(u"href=\"");
+const TextCut::Marker kWaitingLinkEnd(u" tit");
+const TextCut::Marker kTagEnd(u"\">");
+const TextCut::Marker kAnchorEnd(u"</a>");
+const TextCut::Marker kTitleStart(u"title=\"");
+const TextCut::Marker kOrderPriceStart(u"下单价：<em>¥");
+const TextCut::Marker kEmphasisEnd(u"</em>");
+const TextCut::Marker kRemainingStart(u"剩余");
+const TextCut::Marker kSpanEnd(u"</span>");
+const TextCut::Marker kGrabPriceStart(u"抢购价：<em>¥");
+const TextCut::Marker kImageStart(u"class=\"img\" src=\"");
+const TextCut::Marker kImageEnd(u"\" alt=");
 
 // The block from the first area marker on; the whole block when the marker is missing.
-QString linkArea(const QString& block, const QString& marker)
+QStringView linkArea(QStringView block, const TextCut::Marker& marker)
 {
-    const int at = block.indexOf(marker);
+    const qsizetype at = marker.in(block);
     return at < 0 ? block : block.mid(at);
 }
 
 } // namespace
 
-bool blockPasses(const QString& block, bool waitingMode)
+bool blockPasses(QStringView block, bool waitingMode)
 {
-    if (waitingMode && block.contains(kWaitingMark))
+    if (waitingMode && kWaitingMark.in(block) >= 0)
         return true;
-    return block.contains(kGrabMark) || block.contains(kComingMark);
+    return kGrabMark.in(block) >= 0 || kComingMark.in(block) >= 0;
 }
 
-QString remainingCopies(const QString& block)
+QString remainingCopies(QStringView block)
 {
     QString text = TextCut::getSubStr(block, kRemainingStart, kSpanEnd);
     text.remove(QStringLiteral("<em>"));
     text.remove(QStringLiteral("</em>"));
-    return text.mid(1).trimmed();
+    text.remove(0, 1);
+    return std::move(text).trimmed();
 }
 
-ListPageResult parse(const QString& page, bool waitingMode, const QSet<QString>& knownLinks)
+ListPageResult parse(QStringView page, bool waitingMode, const QSet<QString>& knownLinks)
 {
     ListPageResult result;
-    QSet<QString> known = knownLinks;
-    QStringList blocks = page.split(kBlockSeparator, Qt::KeepEmptyParts);
-    if (!blocks.isEmpty())
-        blocks.removeFirst();
-
-    for (const QString& block : qAsConst(blocks)) {
+    QSet<QString> found;
+    // Blocks are the pieces between separators, read in place; what stands before the first one is
+    // not a block.
+    qsizetype at = kBlockSeparator.in(page);
+    while (at >= 0) {
+        const qsizetype from = at + kBlockSeparator.size();
+        at = kBlockSeparator.in(page, from);
+        const QStringView block = at < 0 ? page.mid(from) : page.mid(from, at - from);
         if (block.isEmpty() || !blockPasses(block, waitingMode))
             continue;
 
-        const QString area = linkArea(block, waitingMode ? kWaitingLinkArea : kLinkArea);
-        const QString link = TextCut::getSubStr(area, kLinkStart, waitingMode ? kWaitingLinkEnd : kTagEnd);
+        const QStringView area = linkArea(block, waitingMode ? kWaitingLinkArea : kLinkArea);
+        QString link = TextCut::getSubStr(area, kLinkStart, waitingMode ? kWaitingLinkEnd : kTagEnd);
         if (link.isEmpty())
             continue;
-        if (known.contains(link)) {
+        if (knownLinks.contains(link) || found.contains(link)) {
             qDebug() << "theurl_is_chongfu,soquit" << link;
             result.stoppedAtDuplicate = true;
             break;
         }
 
         ListProduct product;
-        product.link = link;
-        product.state = waitingMode ? kWaitingMark : TextCut::getSubStr(area, kTagEnd, kAnchorEnd);
+        product.state = waitingMode ? kWaitingMark.text() : TextCut::getSubStr(area, kTagEnd, kAnchorEnd);
         product.title = TextCut::getSubStr(block, kTitleStart, kTagEnd);
-        qDebug() << "state" << product.state;
-        qDebug() << "title" << product.title;
+        qCDebug(lcProductLines) << "state" << product.state;
+        qCDebug(lcProductLines) << "title" << product.title;
         if (product.title.isEmpty())
             continue;
         product.orderPrice = TextCut::getSubStr(block, kOrderPriceStart, kEmphasisEnd);
@@ -87,8 +89,9 @@ ListPageResult parse(const QString& page, bool waitingMode, const QSet<QString>&
         product.grabPrice = TextCut::getSubStr(block, kGrabPriceStart, kEmphasisEnd);
         product.imageLink = TextCut::getSubStr(block, kImageStart, kImageEnd);
 
-        known.insert(link);
-        result.products.append(product);
+        found.insert(link);
+        product.link = std::move(link);
+        result.products.append(std::move(product));
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
 // One product block of a list page, as it becomes a product row.
 struct ListProduct
@@ -28,13 +29,13 @@ namespace ListPageParser {
 
 // `knownLinks` are the links already in the table; links found earlier on the same page count as
 // known as well, since their rows stand in the table by then.
-ListPageResult parse(const QString& page, bool waitingMode, const QSet<QString>& knownLinks);
+ListPageResult parse(QStringView page, bool waitingMode, const QSet<QString>& knownLinks);
 
 // True when a block is taken: in waiting mode a block with the waiting mark; otherwise (and also
 // in waiting mode) a block with the grab mark or the coming mark.
-bool blockPasses(const QString& block, bool waitingMode);
+bool blockPasses(QStringView block, bool waitingMode);
 
 // The remaining-copies text: emphasis tags removed, first character (the colon) dropped, trimmed.
-QString remainingCopies(const QString& block);
+QString remainingCopies(QStringView block);
 
 } // namespace ListPageParser

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // The display fields cut out of one product page of the site.
 struct ProductDetail
@@ -14,5 +15,5 @@ struct ProductDetail
     bool imageFound = false; // false when the page has no details marker (imageurl then untouched)
 
     // Cuts the fields out of the page text fetched for link (empty page: empty fields, "我要抢购").
-    static ProductDetail parse(const QString& link, const QString& html);
+    static ProductDetail parse(const QString& link, QStringView html);
 };

@@ -9,11 +9,14 @@
 #include "grab/ProductTable.h"
 #include "grab/SiteLinkCheck.h"
 #include "grab/ZiGrabStates.h"
+#include "grab/ZiLinkLoader.h"
 #include "grab/ZiLinkStore.h"
 #include "kit/AppShutdown.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
+#include "kit/FetchQueue.h"
 #include "kit/MessageBoxes.h"
+#include "kit/ProductLog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -54,6 +57,8 @@ private:
 ZiQiangPage::ZiQiangPage(QWidget* parent) : QWidget(parent), m_tableName(QStringLiteral("tbProduct"))
 {
     G_ZI_PAUSE = false;
+    m_fetches = G_COMMON->fetchQueue();
+    m_loader = new ZiLinkLoader(m_fetches, this);
     buildUi();
     loadStoredLinks();
 }
@@ -129,13 +134,36 @@ void ZiQiangPage::buildUi()
 
 void ZiQiangPage::loadStoredLinks()
 {
+    // Every stored link is listed at once; the pages and pictures are fetched afterwards, many at a
+    // time, and each row is filled when its own answer comes. Nothing goes out before the event loop runs.
     const QList<ZiLinkStore::Record> records = ZiLinkStore(m_tableName).loadAll();
-    QPointer<ZiQiangPage> self(this);
     for (const ZiLinkStore::Record& record : records) {
-        insertZiLinkRow(record.murl.trimmed(), record.mid);
-        if (!self)
-            return;
+        const QString link = record.murl.trimmed();
+        loadRow(insertLoadingRow(link, record.mid), link);
     }
+}
+
+void ZiQiangPage::loadRow(const QPersistentModelIndex& handle, const QString& link)
+{
+    QPointer<ZiQiangPage> self(this);
+    ZiLinkLoader::Handlers handlers;
+    handlers.page = [self, handle, link](const ProductDetail& detail, const FetchResult& page) {
+        if (self)
+            self->fillRow(handle, link, detail, page);
+    };
+    handlers.picture = [self, handle, link](const QByteArray& bytes) {
+        QPixmap picture;
+        picture.loadFromData(bytes);
+        if (self)
+            self->setRowPicture(handle, link, picture);
+    };
+    handlers.wanted = [self, handle, link] { return self && self->rowStillShows(handle, link); };
+    m_loader->load(link, handlers);
+}
+
+bool ZiQiangPage::isLoading() const
+{
+    return m_loader->isLoading();
 }
 
 void ZiQiangPage::getAllShangPinInfo(const QString& cururl, QString& geturl, QString& title, QString& xiandan_price,
@@ -153,23 +181,25 @@ void ZiQiangPage::getAllShangPinInfo(const QString& cururl, QString& geturl, QSt
 
 QPersistentModelIndex ZiQiangPage::insertZiLinkRow(const QString& link, qint64 mid)
 {
-    QString geturl, title, xiandanPrice, state, huansuanPrice, imageurl;
     QPointer<ZiQiangPage> self(this);
-    getAllShangPinInfo(link, geturl, title, xiandanPrice, state, huansuanPrice, imageurl);
+    const FetchResult page = G_COMMON->fetchUrl(link);
     if (!self)
         return QPersistentModelIndex();
-    qDebug() << "url" << geturl;
-    qDebug() << "title" << title;
-    qDebug() << "xiandan_price" << xiandanPrice;
-    qDebug() << "huansuan_price" << huansuanPrice;
-    qDebug() << "state" << state;
-    qDebug() << "imageurl" << imageurl;
-
+    const ProductDetail detail = ProductDetail::parse(link, page.text());
     // Both fetches are done before the row exists, so no wait falls between inserting and filling it.
-    const QPixmap picture = imageurl.isEmpty() ? QPixmap() : G_COMMON->getUrlPixmap(imageurl);
+    const QPixmap picture =
+        page.cameBack() && !detail.imageurl.isEmpty() ? G_COMMON->getUrlPixmap(detail.imageurl) : QPixmap();
     if (!self)
         return QPersistentModelIndex();
 
+    const QPersistentModelIndex handle = insertLoadingRow(link, mid);
+    fillRow(handle, link, detail, page);
+    setRowPicture(handle, link, picture);
+    return handle;
+}
+
+QPersistentModelIndex ZiQiangPage::insertLoadingRow(const QString& link, qint64 mid)
+{
     FillGuard guard(m_filling);
     const int row = m_table->rowCount();
     m_table->insertRow(row);
@@ -179,18 +209,79 @@ QPersistentModelIndex ZiQiangPage::insertZiLinkRow(const QString& link, qint64 m
         G_COMMON->setItemStyle(item, text, color, bold);
         return item;
     };
-    m_table->setItem(row, ColTitle, styled(title, ZiGrabStates::red(), true));
-    ProductTable::setThumbnail(m_table, row, ColThumbnail, picture);
-    m_table->setItem(row, ColHuanSuanPrice, ProductTable::centeredItem(huansuanPrice));
-    m_table->setItem(row, ColXianDanPrice, ProductTable::centeredItem(xiandanPrice));
+    m_table->setItem(row, ColTitle, styled(QString(), ZiGrabStates::red(), true));
+    ProductTable::setThumbnail(m_table, row, ColThumbnail, QPixmap());
+    m_table->setItem(row, ColHuanSuanPrice, ProductTable::centeredItem(QString()));
+    m_table->setItem(row, ColXianDanPrice, ProductTable::centeredItem(QString()));
     m_table->setItem(row, ColApplyState, styled(QStringLiteral("待申请"), ZiGrabStates::blue(), false));
-    m_table->setItem(row, ColProductState, styled(state, ZiGrabStates::blue(), false));
-    QTableWidgetItem* linkItem = ProductTable::centeredItem(geturl);
+    m_table->setItem(row, ColProductState, styled(loadingState(), unknownColor(), false));
+    QTableWidgetItem* linkItem = ProductTable::centeredItem(link);
     if (mid >= 0)
         linkItem->setData(RecordIdRole, mid);
     m_table->setItem(row, ColLink, linkItem);
-    m_table->setItem(row, ColImageLink, ProductTable::centeredItem(imageurl));
+    m_table->setItem(row, ColImageLink, ProductTable::centeredItem(QString()));
     return ProductTable::rowHandle(m_table, row);
+}
+
+bool ZiQiangPage::rowStillShows(const QPersistentModelIndex& handle, const QString& link) const
+{
+    const int row = ProductTable::rowOf(handle);
+    const QTableWidgetItem* linkItem = row < 0 ? nullptr : m_table->item(row, ColLink);
+    return linkItem && linkItem->text().trimmed() == link;
+}
+
+void ZiQiangPage::fillRow(const QPersistentModelIndex& handle, const QString& link, const ProductDetail& detail,
+                          const FetchResult& page)
+{
+    qCDebug(lcProductLines) << "url" << detail.geturl;
+    qCDebug(lcProductLines) << "title" << detail.title;
+    qCDebug(lcProductLines) << "xiandan_price" << detail.xiandan_price;
+    qCDebug(lcProductLines) << "huansuan_price" << detail.huansuan_price;
+    qCDebug(lcProductLines) << "state" << detail.state;
+    qCDebug(lcProductLines) << "imageurl" << detail.imageurl;
+    // An answer for a row that went, or whose link was changed meanwhile, is not this row's.
+    if (!rowStillShows(handle, link))
+        return;
+    const int row = ProductTable::rowOf(handle);
+    FillGuard guard(m_filling);
+    auto setText = [this, row](int column, const QString& text) {
+        if (QTableWidgetItem* item = m_table->item(row, column))
+            item->setText(text);
+        else
+            m_table->setItem(row, column, ProductTable::centeredItem(text));
+    };
+    setText(ColTitle, detail.title);
+    setText(ColHuanSuanPrice, detail.huansuan_price);
+    setText(ColXianDanPrice, detail.xiandan_price);
+    setText(ColImageLink, detail.imageurl);
+
+    // A grab run that already wrote the row's state keeps it.
+    QTableWidgetItem* state = m_table->item(row, ColProductState);
+    if (!state || state->text() != loadingState())
+        return;
+    if (page.cameBack()) {
+        G_COMMON->setItemStyle(state, detail.state, ZiGrabStates::blue(), false);
+    } else {
+        G_COMMON->setItemStyle(state, QStringLiteral("无法打开"), unknownColor(), false);
+        state->setToolTip(QStringLiteral("无法打开 %1：%2").arg(link, page.failureReason()));
+    }
+}
+
+void ZiQiangPage::setRowPicture(const QPersistentModelIndex& handle, const QString& link, const QPixmap& picture)
+{
+    if (!rowStillShows(handle, link))
+        return;
+    ProductTable::setThumbnail(m_table, ProductTable::rowOf(handle), ColThumbnail, picture);
+}
+
+QString ZiQiangPage::loadingState()
+{
+    return QStringLiteral("加载中");
+}
+
+QColor ZiQiangPage::unknownColor()
+{
+    return QColor(128, 128, 128);
 }
 
 qint64 ZiQiangPage::saveZiLink(const QString& link)
@@ -299,43 +390,9 @@ void ZiQiangPage::slotLinkEdited(const QPersistentModelIndex& index, const QStri
     const QVariant mid = item->data(RecordIdRole);
     if (mid.isValid() && !ZiLinkStore(m_tableName).update(mid.toLongLong(), link))
         showStoreFailure();
-    refreshZiLinkRow(ProductTable::rowHandle(m_table, index.row()), link);
-}
-
-void ZiQiangPage::refreshZiLinkRow(const QPersistentModelIndex& handle, const QString& link)
-{
-    QPointer<ZiQiangPage> self(this);
-    const ProductDetail detail = ProductDetail::parse(link, G_COMMON->getUrlHtml(link));
-    if (!self)
-        return;
-    const QString imageurl = detail.imageFound ? detail.imageurl : QString();
-    const QPixmap picture = imageurl.isEmpty() ? QPixmap() : G_COMMON->getUrlPixmap(imageurl);
-    if (!self)
-        return;
-    // The row may have gone, or its link been edited again, while the page was fetched.
-    const int row = ProductTable::rowOf(handle);
-    const QTableWidgetItem* linkItem = row < 0 ? nullptr : m_table->item(row, ColLink);
-    if (!linkItem || linkItem->text() != link)
-        return;
-
-    FillGuard guard(m_filling);
-    auto text = [this, row](int column, const QString& value) {
-        if (QTableWidgetItem* item = m_table->item(row, column))
-            item->setText(value);
-        else
-            m_table->setItem(row, column, ProductTable::centeredItem(value));
-    };
-    QTableWidgetItem* titleItem = m_table->item(row, ColTitle);
-    if (!titleItem) {
-        titleItem = ProductTable::centeredItem(QString());
-        m_table->setItem(row, ColTitle, titleItem);
-    }
-    titleItem->setText(detail.title);
-    G_COMMON->setItemStyle(titleItem, QString(), ZiGrabStates::red(), true);
-    text(ColHuanSuanPrice, detail.huansuan_price);
-    text(ColXianDanPrice, detail.xiandan_price);
-    text(ColImageLink, imageurl);
-    ProductTable::setThumbnail(m_table, row, ColThumbnail, picture);
+    // Title, prices and picture follow the new link as its page comes; an answer for the old link
+    // (a row still loading) no longer matches the row and is dropped.
+    loadRow(ProductTable::rowHandle(m_table, item->row()), link);
 }
 
 void ZiQiangPage::slotZiJianLou(int value)
@@ -386,6 +443,7 @@ void ZiQiangPage::applyResult(const QPersistentModelIndex& handle, const QString
     G_COMMON->setItemStyle(m_table->item(row, ColApplyState), states.applyState, ZiGrabStates::red(), true);
     G_COMMON->setItemStyle(m_table->item(row, ColProductState), states.productState, states.productColor,
                            states.productBold);
+    m_table->item(row, ColProductState)->setToolTip(QString());
 }
 
 void ZiQiangPage::slotZiQiangGou()

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QColor>
 #include <QModelIndex>
+#include <QPixmap>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QWidget>
 
+class FetchQueue;
 class QCheckBox;
+class ZiLinkLoader;
+struct FetchResult;
+struct ProductDetail;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
@@ -48,6 +54,8 @@ public:
     QPushButton* pauseButton() const { return m_pauseButton; }
     QCheckBox* jianLouCheckBox() const { return m_jianLouCheck; }
     bool isGrabbing() const { return m_grabbing; }
+    // Stored links whose page or picture is still being fetched.
+    bool isLoading() const;
 
 public slots:
     void slotAddZiLink();
@@ -70,8 +78,16 @@ private:
     void loadStoredLinks();
     // Blank and host checks of a typed link; shows the refusal and returns false.
     bool checkLink(const QString& link);
-    // Title, prices and picture of the row fetched anew for its (edited) link.
-    void refreshZiLinkRow(const QPersistentModelIndex& handle, const QString& link);
+    // A row with only its link, record id and the state "加载中"; filled by fillRow when the page comes.
+    QPersistentModelIndex insertLoadingRow(const QString& link, qint64 mid);
+    // Fetches the row's page and picture through the page's queue and fills the row as they come.
+    void loadRow(const QPersistentModelIndex& handle, const QString& link);
+    bool rowStillShows(const QPersistentModelIndex& handle, const QString& link) const;
+    void fillRow(const QPersistentModelIndex& handle, const QString& link, const ProductDetail& detail,
+                 const FetchResult& page);
+    void setRowPicture(const QPersistentModelIndex& handle, const QString& link, const QPixmap& picture);
+    static QString loadingState();
+    static QColor unknownColor();
     void setRunning(bool running);
     void showMessage(const QString& text, int size = 5);
     void showStoreFailure();
@@ -86,6 +102,8 @@ private:
     QPushButton* m_grabButton = nullptr;
     QPushButton* m_pauseButton = nullptr;
     QCheckBox* m_jianLouCheck = nullptr;
+    FetchQueue* m_fetches = nullptr; // the kit's, shared with the other page
+    ZiLinkLoader* m_loader = nullptr;
     bool m_filling = false;  // rows being filled by the page itself: not a user edit
     bool m_grabbing = false;
 };

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "kit/FetchResult.h"
+
 #include <QObject>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
 
+class FetchQueue;
 class QColor;
 class QTableWidgetItem;
 class QWidget;
@@ -29,8 +32,13 @@ public:
 
     // Plain HTTP fetching and text helpers. Every wait runs a nested event loop.
     QString getUrlHtml(const QString& url);
+    // The same GET with its status and failure kept, for callers that tell the user why a page is missing.
+    FetchResult fetchUrl(const QString& url);
+    // The one queue through which pages fetch many pages and pictures at once: the bound of requests
+    // to one host holds for the whole program.
+    FetchQueue* fetchQueue();
     QPixmap getUrlPixmap(const QString& url);
-    QString getSubStr(const QString& source, const QString& start, const QString& end);
+    QString getSubStr(QStringView source, QStringView start, QStringView end);
     void setItemStyle(QTableWidgetItem* item, const QString& text, const QColor& color, bool bold);
     void waitMsec(int msec);
 
@@ -48,6 +56,7 @@ private:
     bool openAt(const QString& filePath);
 
     QString m_damagedDatabase;
+    FetchQueue* m_fetchQueue = nullptr;
 };
 
 extern CommonKor* G_COMMON;

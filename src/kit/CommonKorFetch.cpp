@@ -1,63 +1,60 @@
 #include "kit/CommonKor.h"
 
+#include "kit/FetchQueue.h"
 #include "kit/TextCut.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTableWidgetItem>
 #include <QThread>
 #include <QTimer>
 
 namespace {
 
-// Longest wait for one page or image.
-constexpr int kFetchLimitMs = 5000;
-
-// One GET with a fresh manager and a local event loop; ends when the reply finishes or the limit
-// passes, and returns every byte that had arrived by then. Redirects are not followed: a redirect's
-// own body is the answer. The HTTP status is not looked at. The manager takes the reply with it,
-// and the limit timer stops with this call.
-QByteArray fetchBytes(const QString& url)
+// One GET with a queue (and so a network access manager) of its own and a local event loop; ends when
+// the reply finishes or the 5000 ms limit passes, with every byte that had arrived by then. Redirects
+// are not followed; the status is kept for callers that look at it.
+FetchResult fetchOnce(const QString& url)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    FetchQueue queue;
     QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    limit.setTimerType(Qt::PreciseTimer); // a coarse timer may end up to 5 % early
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QNetworkReply* reply = manager.get(request);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    limit.start(kFetchLimitMs);
-    if (!reply->isFinished())
-        loop.exec();
-    return reply->readAll();
+    FetchResult result;
+    queue.get(url, [&](const FetchResult& answer) {
+        result = answer;
+        loop.quit();
+    });
+    loop.exec();
+    return result;
 }
 
 } // namespace
 
+FetchResult CommonKor::fetchUrl(const QString& url)
+{
+    return fetchOnce(url);
+}
+
+FetchQueue* CommonKor::fetchQueue()
+{
+    if (!m_fetchQueue)
+        m_fetchQueue = new FetchQueue(this);
+    return m_fetchQueue;
+}
+
 QString CommonKor::getUrlHtml(const QString& url)
 {
-    QByteArray bytes = fetchBytes(url);
-    const int zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    return QString::fromUtf8(bytes);
+    return fetchOnce(url).text();
 }
 
 QPixmap CommonKor::getUrlPixmap(const QString& url)
 {
     QPixmap pixmap;
-    pixmap.loadFromData(fetchBytes(url));
+    pixmap.loadFromData(fetchOnce(url).body);
     return pixmap;
 }
 
-QString CommonKor::getSubStr(const QString& source, const QString& start, const QString& end)
+QString CommonKor::getSubStr(QStringView source, QStringView start, QStringView end)
 {
     return TextCut::getSubStr(source, start, end);
 }

@@ -2,20 +2,65 @@
 
 namespace TextCut {
 
-QString getSubStr(const QString& source, const QString& start, const QString& end)
+namespace {
+
+// The cut between the markers found at s and e (see getSubStr); a null view when there is none.
+QStringView cutAt(QStringView source, qsizetype s, qsizetype startSize, qsizetype e)
 {
-    const int s = source.indexOf(start);
-    // Positions count from 1: a start marker first found at 0 gives nothing.
+    if (e <= s)
+        return QStringView();
+    const qsizetype from = s + startSize;
+    const qsizetype length = e - s - startSize;
+    return length < 0 ? source.mid(from) : source.mid(from, length);
+}
+
+} // namespace
+
+QString getSubStr(QStringView source, const Marker& start, const Marker& end)
+{
+    const qsizetype s = start.in(source);
     if (s <= 0)
         return QString();
-    const int e = source.indexOf(end, s);
-    if (e <= s)
-        return QString();
-    const int from = s + start.size();
-    const int length = e - s - start.size();
-    QString cut = length < 0 ? source.mid(from) : source.mid(from, length);
-    cut.remove(QLatin1Char('"'));
-    return cut.trimmed();
+    const QStringView cut = cutAt(source, s, start.size(), end.in(source, s));
+    return cut.isNull() ? QString() : unquotedTrimmed(cut);
+}
+
+QStringView cutBetween(QStringView source, QStringView start, QStringView end)
+{
+    const qsizetype s = source.indexOf(start);
+    // Positions count from 1: a start marker first found at 0 gives nothing.
+    if (s <= 0)
+        return QStringView();
+    return cutAt(source, s, start.size(), source.indexOf(end, s));
+}
+
+QString unquotedTrimmed(QStringView text)
+{
+    // Removing the quotes and then trimming equals skipping blanks and quotes alike at both ends and
+    // dropping the quotes in between.
+    auto dropped = [](QChar c) { return c == QLatin1Char('"') || c.isSpace(); };
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && dropped(text[first]))
+        ++first;
+    while (last > first && dropped(text[last - 1]))
+        --last;
+    const QStringView inner = text.mid(first, last - first);
+    if (!inner.contains(QLatin1Char('"')))
+        return inner.toString();
+    QString out;
+    out.reserve(inner.size());
+    for (const QChar c : inner) {
+        if (c != QLatin1Char('"'))
+            out.append(c);
+    }
+    return out;
+}
+
+QString getSubStr(QStringView source, QStringView start, QStringView end)
+{
+    const QStringView cut = cutBetween(source, start, end);
+    return cut.isNull() ? QString() : unquotedTrimmed(cut);
 }
 
 } // namespace TextCut

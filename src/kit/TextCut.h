@@ -1,11 +1,40 @@
 #pragma once
 
 #include <QString>
+#include <QStringMatcher>
+#include <QStringView>
 
 namespace TextCut {
 
 // The text between the first start marker (found at a position above 0) and the next end marker
 // searched from the start marker's own position; double quotes removed, trimmed; empty when not found.
-QString getSubStr(const QString& source, const QString& start, const QString& end);
+// Reads the source in place: only the returned text is allocated.
+QString getSubStr(QStringView source, QStringView start, QStringView end);
+
+// A marker that is searched for again and again: its search table is built once.
+class Marker
+{
+public:
+    explicit Marker(QStringView text)
+        : m_matcher(text)
+        , m_size(text.size())
+    { }
+    qsizetype in(QStringView source, qsizetype from = 0) const { return m_matcher.indexIn(source, from); }
+    qsizetype size() const { return m_size; }
+    QString text() const { return m_matcher.pattern(); }
+
+private:
+    QStringMatcher m_matcher;
+    qsizetype m_size;
+};
+
+// getSubStr with prepared markers.
+QString getSubStr(QStringView source, const Marker& start, const Marker& end);
+
+// The cut of getSubStr before its quotes are removed and it is trimmed; a null view when not found.
+QStringView cutBetween(QStringView source, QStringView start, QStringView end);
+
+// The text without double quotes, trimmed (quotes go first, so blanks inside quotes at the ends go too).
+QString unquotedTrimmed(QStringView text);
 
 } // namespace TextCut

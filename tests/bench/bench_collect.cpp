@@ -1,4 +1,5 @@
-// Wall time of a collection from the demo site with thumbnails, every answer delayed by 100 ms.
+// Wall time of a collection from the demo site with thumbnails, every answer delayed by 100 ms:
+// one request at a time against six at a time to the host, in one run.
 
 #include "support/DemoSiteFixture.h"
 
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -22,48 +24,68 @@ namespace {
 
 DemoSiteFixture* g_site = nullptr;
 
-// Times `collect` (one collection round on the page) and reports rows and requests per round.
-void measure(benchmark::State& state, EnumQiangPage& page, const std::function<void()>& collect)
+// Runs the same collection on a fresh page one request at a time and then with six at a time to the
+// host, and reports both wall times and their ratio. The reported time is the parallel one.
+void collectBothWays(benchmark::State& state, const std::function<void(EnumQiangPage&)>& collect)
 {
+    double serialMs = 0;
+    double parallelMs = 0;
     qint64 rows = 0;
     qint64 requests = 0;
+    int peak = 0;
     for (auto _ : state) {
-        g_site->resetRecords();
-        collect();
-        state.PauseTiming();
-        rows += page.table()->rowCount();
-        requests += g_site->site().requestedPaths().size();
-        page.table()->setRowCount(0);
-        state.ResumeTiming();
+        for (const int perHost : {1, 6}) {
+            EnumQiangPage page(nullptr);
+            page.setRequestsPerHost(perHost);
+            g_site->resetRecords();
+            QElapsedTimer clock;
+            clock.start();
+            collect(page);
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            if (perHost == 1) {
+                serialMs += ms;
+                continue;
+            }
+            parallelMs += ms;
+            state.SetIterationTime(ms / 1000.0);
+            rows += page.table()->rowCount();
+            requests += g_site->site().requestedPaths().size();
+            peak = qMax(peak, g_site->site().peakRequestsInFlight());
+        }
     }
-    state.counters["rows"] = benchmark::Counter(double(rows) / double(state.iterations()));
-    state.counters["requests"] = benchmark::Counter(double(requests) / double(state.iterations()));
+    const double rounds = double(state.iterations());
+    state.counters["serial_ms"] = serialMs / rounds;
+    state.counters["parallel_ms"] = parallelMs / rounds;
+    state.counters["speedup"] = parallelMs > 0 ? serialMs / parallelMs : 0;
+    state.counters["rows"] = double(rows) / rounds;
+    state.counters["requests"] = double(requests) / rounds;
+    state.counters["peak_in_flight"] = peak;
 }
 
 // Pages 1 to 5 of the whole list (the demo site lists three pages; 4 and 5 come back empty).
 void BM_collect_list_pages_1_to_5(benchmark::State& state)
 {
     G_ALL_GOODS_URL = g_site->site().listUrl();
-    EnumQiangPage page(nullptr);
-    page.fromPageEdit()->setText(QStringLiteral("1"));
-    page.toPageEdit()->setText(QStringLiteral("5"));
-    measure(state, page, [&page] { page.collectButton()->click(); });
+    collectBothWays(state, [](EnumQiangPage& page) {
+        page.fromPageEdit()->setText(QStringLiteral("1"));
+        page.toPageEdit()->setText(QStringLiteral("5"));
+        page.collectButton()->click();
+    });
 }
-BENCHMARK(BM_collect_list_pages_1_to_5)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_collect_list_pages_1_to_5)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 // Five full pages: page 1 of five categories, one collection each.
 void BM_collect_five_category_pages(benchmark::State& state)
 {
     G_ALL_GOODS_URL = g_site->site().categoryListBase();
-    EnumQiangPage page(nullptr);
-    measure(state, page, [&page] {
+    collectBothWays(state, [](EnumQiangPage& page) {
         for (int category = 1; category <= 5; ++category) {
             page.categoryGroup()->button(category)->click();
             page.collectButton()->click();
         }
     });
 }
-BENCHMARK(BM_collect_five_category_pages)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_collect_five_category_pages)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 } // namespace
 

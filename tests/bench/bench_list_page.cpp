@@ -1,20 +1,25 @@
 // Cutting a 20-product list page: the parser alone, and the page's parseListPage with its table rows.
+// The program's log handler is installed as at start-up without the "debug" switch file, so the
+// per-product diagnostic lines cost what they cost in a normal run.
 
 #include "DemoCatalog.h"
+#include "app/LogHandler.h"
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/ListPageParser.h"
+#include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 
 #include <QApplication>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 // Twenty products that all become rows (apply or coming-soon blocks), in the demo site's markup.
-QString twentyProductPage(bool withPictures)
+QString twentyProductPage()
 {
     static const DemoCatalog catalog;
     QList<const DemoProduct*> products;
@@ -23,17 +28,13 @@ QString twentyProductPage(bool withPictures)
             && (product.listState == QStringLiteral("我要抢购") || product.listState == QStringLiteral("即将上线")))
             products << &product;
     }
-    QString page = QString::fromUtf8(
+    return QString::fromUtf8(
         DemoCatalog::listPage(QStringLiteral("http://127.0.0.1:9"), QStringLiteral("全部商品"), products, 1, 3));
-    // Without picture links the page member fetches nothing, so only cutting and rows are measured.
-    if (!withPictures)
-        page.replace(QStringLiteral("class=\"img\""), QStringLiteral("class=\"pic\""));
-    return page;
 }
 
 void BM_ListPageParser_parse(benchmark::State& state)
 {
-    const QString page = twentyProductPage(true);
+    const QString page = twentyProductPage();
     qint64 products = 0;
     for (auto _ : state) {
         const ListPageResult result = ListPageParser::parse(page, false, {});
@@ -46,9 +47,11 @@ void BM_ListPageParser_parse(benchmark::State& state)
 }
 BENCHMARK(BM_ListPageParser_parse)->Unit(benchmark::kMicrosecond);
 
+// The page's thumbnails are fetched through the event loop after the rows are in; here their address
+// refuses at once, and the loop runs between two rounds, outside the measured time.
 void BM_parseListPage_rows(benchmark::State& state)
 {
-    const QString page = twentyProductPage(false);
+    const QString page = twentyProductPage();
     EnumQiangPage enumPage(nullptr);
     qint64 products = 0;
     for (auto _ : state) {
@@ -56,6 +59,9 @@ void BM_parseListPage_rows(benchmark::State& state)
         state.PauseTiming();
         products += enumPage.table()->rowCount();
         enumPage.table()->setRowCount(0);
+        // As in the program, the event loop runs between two pages (deferred deletes, layout requests).
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
     if (products != 20 * state.iterations())
@@ -70,6 +76,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QTemporaryDir folder;
+    AppPaths::setAppFolderForTests(folder.path());
+    LogHandler::installLogHandler();
     ConfigDefaults::reset();
     CommonKor kit;
     MessageBoxes::setTestMode(true);

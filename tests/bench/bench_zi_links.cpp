@@ -1,5 +1,6 @@
 // Cutting one product page into the custom-link row's fields, and building the custom-link page with
-// 20 stored links from the demo site (one page and one picture fetch per link).
+// 50 stored links from the demo site, every answer delayed by 100 ms: window_ms is construction until
+// the page is on screen, filled_ms until every row shows its own page's title and picture.
 
 #include "DemoCatalog.h"
 #include "support/DemoSiteFixture.h"
@@ -13,10 +14,14 @@
 #include "kit/MessageBoxes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 
@@ -39,8 +44,24 @@ void BM_ProductDetail_parse(benchmark::State& state)
 }
 BENCHMARK(BM_ProductDetail_parse)->Unit(benchmark::kMicrosecond);
 
-void BM_ZiQiangPage_load20(benchmark::State& state)
+// Every row carries its own product's title and a picture.
+bool allFilled(const ZiQiangPage& page, const QStringList& titles)
 {
+    const QTableWidget* table = page.table();
+    if (table->rowCount() != titles.size())
+        return false;
+    for (int row = 0; row < titles.size(); ++row) {
+        const QTableWidgetItem* title = table->item(row, ZiQiangPage::ColTitle);
+        const auto* label = qobject_cast<const QLabel*>(table->cellWidget(row, ZiQiangPage::ColThumbnail));
+        if (!title || title->text() != titles.at(row) || !label || label->pixmap().isNull())
+            return false;
+    }
+    return true;
+}
+
+void BM_ZiQiangPage_load50(benchmark::State& state)
+{
+    constexpr int kLinks = 50;
     DemoSiteFixture site;
     QTemporaryDir dir;
     AppPaths::setAppFolderForTests(dir.path());
@@ -55,18 +76,44 @@ void BM_ZiQiangPage_load20(benchmark::State& state)
         QSqlQuery(QStringLiteral("create table tbProduct(mid integer primary key autoincrement,murl vchar)"));
     }
     const QList<int> ids = site->productIds();
-    for (int i = 0; i < 20; ++i)
+    QStringList titles;
+    for (int i = 0; i < kLinks; ++i) {
         ZiLinkStore(QStringLiteral("tbProduct")).insert(site->productUrl(ids.at(i)));
+        titles << site->catalog().product(ids.at(i))->title;
+    }
+    site->setDelay(100);
+
+    double windowMs = 0;
+    double filledMs = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         ZiQiangPage page;
-        if (page.table()->rowCount() != 20) {
-            state.SkipWithError("the page did not list the 20 links");
+        page.resize(1000, 500);
+        page.show();
+        QApplication::processEvents();
+        windowMs += double(clock.nsecsElapsed()) / 1e6;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (allFilled(page, titles) || clock.elapsed() > 120000)
+                loop.quit();
+        });
+        poll.start(5);
+        if (!allFilled(page, titles))
+            loop.exec();
+        filledMs += double(clock.nsecsElapsed()) / 1e6;
+        if (!allFilled(page, titles)) {
+            state.SkipWithError("the rows were not filled within two minutes");
             break;
         }
     }
-    state.SetItemsProcessed(20 * state.iterations());
+    const double rounds = double(qMax<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["window_ms"] = windowMs / rounds;
+    state.counters["filled_ms"] = filledMs / rounds;
+    state.counters["links"] = kLinks;
 }
-BENCHMARK(BM_ZiQiangPage_load20)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ZiQiangPage_load50)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

@@ -601,27 +601,33 @@ void TestEnumPage::brokenPages_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("failure"); // empty: the page came back
 
     const QByteArray good = DemoCatalog::listPage(
         QStringLiteral("http://127.0.0.1:1"), QStringLiteral("x"),
         EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 3), 1, 1);
-    QTest::newRow("empty") << QByteArray() << 0;
-    QTest::newRow("no separators") << QByteArray("<html><body>我要抢购 查看此商品 href=\"x\">a</a></body></html>") << 0;
-    QTest::newRow("cut short") << good.left(good.indexOf("goodsShow-btn") + 20) << 0;
-    QTest::newRow("binary junk") << QByteArray("\xff\xfe\x00\x01goodsShow-tit\x80\x81", 12) + QByteArray(5000, '\x9c') << 0;
-    QTest::newRow("huge block") << "goodsShow-tit" + QByteArray(3 * 1024 * 1024, 'z') + good << 3;
+    // An empty answer is no page: the collection says which address gave nothing.
+    QTest::newRow("empty") << QByteArray() << 0 << "网站回答了空白内容";
+    QTest::newRow("no separators") << QByteArray("<html><body>我要抢购 查看此商品 href=\"x\">a</a></body></html>") << 0 << "";
+    QTest::newRow("cut short") << good.left(good.indexOf("goodsShow-btn") + 20) << 0 << "";
+    QTest::newRow("binary junk") << QByteArray("\xff\xfe\x00\x01goodsShow-tit\x80\x81", 12) + QByteArray(5000, '\x9c') << 0 << "";
+    QTest::newRow("huge block") << "goodsShow-tit" + QByteArray(3 * 1024 * 1024, 'z') + good << 3 << "";
 }
 
 void TestEnumPage::brokenPages()
 {
     QFETCH(QByteArray, body);
     QFETCH(int, rows);
+    QFETCH(QString, failure);
     m_site->setPage(QStringLiteral("/broken"), body);
     G_ALL_GOODS_URL = m_site->baseUrl().toString() + QStringLiteral("/broken");
     EnumQiangPage page(nullptr);
     collect(page, 1, 1);
     QCOMPARE(page.table()->rowCount(), rows);
-    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+    const QString expected = failure.isEmpty() ? QStringLiteral("所有商品已经采集完毕!")
+                                               : QStringLiteral("没有采集到商品：无法打开 %1?p=1（%2）。请检查网络或设置里的商品列表地址。")
+                                                     .arg(G_ALL_GOODS_URL, failure);
+    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(expected)});
 }
 
 void TestEnumPage::tableClearedDuringCollection_data()
@@ -661,7 +667,11 @@ void TestEnumPage::closingEndsCollection()
     QTimer::singleShot(50, &page, [] { AppShutdown::markClosing(); });
     collect(page, 1, 3);
     m_site->setDelay(0);
-    QCOMPARE(listRequests(m_site.site()), QStringList{"/list?p=1"});
+    // The pages were asked for together; once closing, nothing is cut, no picture is asked for and
+    // nothing is said.
+    QCOMPARE(listRequests(m_site.site()).size(), 3);
+    QCOMPARE(page.table()->rowCount(), 0);
+    QVERIFY(m_site->requestedPaths().filter(QStringLiteral("/img/")).isEmpty());
     QVERIFY(EnumPageFixture::messageTexts().isEmpty());
 }
 

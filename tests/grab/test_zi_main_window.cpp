@@ -106,7 +106,7 @@ void TestZiMainWindow::loginAddGrabPause()
     QCOMPARE(table->rowCount(), 2);
     QCOMPARE(table->item(0, ZiQiangPage::ColLink)->text(), links.at(0));
     QCOMPARE(table->item(1, ZiQiangPage::ColLink)->text(), links.at(1));
-    QCOMPARE(table->item(1, ZiQiangPage::ColProductState)->text(), QStringLiteral("即将上线"));
+    QTRY_COMPARE_WITH_TIMEOUT(table->item(1, ZiQiangPage::ColProductState)->text(), QStringLiteral("即将上线"), 60000);
 }
 
 KORVEL_WEB_TEST_MAIN(TestZiMainWindow)

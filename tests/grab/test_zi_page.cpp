@@ -57,6 +57,8 @@ private:
     {
         m_page.reset();
         m_page = std::make_unique<ZiQiangPage>();
+        // Stored rows are filled as their pages come.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 60000);
     }
     // Edits a link cell as a user does: the cell's editor opens, takes the text and is closed with Return.
     void editLink(int row, const QString& text)

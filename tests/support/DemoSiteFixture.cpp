@@ -14,4 +14,5 @@ void DemoSiteFixture::resetRecords()
 {
     m_site.resetClicks();
     m_site.resetRequests();
+    m_site.resetPeakRequestsInFlight();
 }

@@ -41,6 +41,8 @@ struct DemoReply
     int silentMs = 0;   // nothing at all is sent for this long
     int headMs = -1;    // >= 0: status and headers go out first, the body this much later
     int splitMs = -1;   // >= 0: the first half of the body goes out with the headers, the rest later
+    bool close = false; // the connection is closed instead of answered (after silentMs)
+    bool never = false; // nothing is ever sent
 };
 
 class DemoHttpServer : public QAbstractHttpServer
@@ -59,12 +61,36 @@ protected:
         r.cookie = request.value("cookie");
         DemoReply reply = m_site->handle(r);
 
+        // In flight until the whole answer is written, the connection is closed or the client left.
         struct Pending
         {
+            Pending(QHttpServerResponder&& out, QTcpSocket* s, DemoSite* owner)
+                : responder(std::move(out)), socket(s), site(owner)
+            {
+                site->requestStarted();
+            }
+            ~Pending() { end(); }
+            void end()
+            {
+                if (!ended)
+                    site->requestEnded();
+                ended = true;
+            }
             QHttpServerResponder responder;
             QPointer<QTcpSocket> socket;
+            DemoSite* site;
+            bool ended = false;
         };
-        auto pending = std::make_shared<Pending>(Pending{makeResponder(request, socket), socket});
+        auto pending = std::make_shared<Pending>(makeResponder(request, socket), socket, m_site);
+        QObject::connect(socket, &QTcpSocket::disconnected, this, [weak = std::weak_ptr<Pending>(pending)] {
+            if (auto alive = weak.lock())
+                alive->end();
+        });
+        if (reply.never) {
+            // Held until the client gives up: the connection's end ends it.
+            QObject::connect(socket, &QObject::destroyed, this, [pending] { pending->end(); });
+            return true;
+        }
         auto writeHead = [pending, reply] {
             if (!pending->socket)
                 return false;
@@ -76,26 +102,40 @@ protected:
                 out.writeHeader(header.first, header.second);
             return true;
         };
-        auto writeBody = [pending](const QByteArray& part) {
+        auto writeBody = [pending](const QByteArray& part, bool last) {
             // A client that went away has had its socket deleted; the responder itself holds no resource.
             if (pending->socket)
                 pending->responder.writeBody(part);
+            if (last)
+                pending->end();
         };
-        auto answer = [this, reply, writeHead, writeBody] {
-            if (reply.headMs >= 0) {
+        auto answer = [this, reply, pending, writeHead, writeBody] {
+            if (reply.close) {
+                if (pending->socket)
+                    pending->socket->abort();
+                pending->end();
+            } else if (reply.headMs >= 0) {
                 if (writeHead())
-                    QTimer::singleShot(reply.headMs, this, [writeBody, reply] { writeBody(reply.body); });
+                    QTimer::singleShot(reply.headMs, this, [writeBody, reply] { writeBody(reply.body, true); });
+                else
+                    pending->end();
             } else if (reply.splitMs >= 0) {
                 const int half = reply.body.size() / 2;
                 if (writeHead()) {
-                    writeBody(reply.body.left(half));
-                    QTimer::singleShot(reply.splitMs, this, [writeBody, reply, half] { writeBody(reply.body.mid(half)); });
+                    writeBody(reply.body.left(half), false);
+                    QTimer::singleShot(reply.splitMs, this,
+                                       [writeBody, reply, half] { writeBody(reply.body.mid(half), true); });
+                } else {
+                    pending->end();
                 }
             } else if (writeHead()) {
-                writeBody(reply.body);
+                writeBody(reply.body, true);
+            } else {
+                pending->end();
             }
         };
-        if (reply.silentMs > 0)
+        // A close is never done inside the server's own read handler.
+        if (reply.silentMs > 0 || reply.close)
             QTimer::singleShot(reply.silentMs, this, answer);
         else
             answer();
@@ -295,6 +335,72 @@ void DemoSite::setDelay(int ms)
     m_delayMs = qMax(0, ms);
 }
 
+void DemoSite::setAnswerDelay(const QString& target, int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    if (ms > 0)
+        m_answerDelays.insert(target, ms);
+    else
+        m_answerDelays.remove(target);
+}
+
+void DemoSite::setFailure(const QString& target, Failure failure)
+{
+    QMutexLocker lock(&m_mutex);
+    if (failure == Failure::None)
+        m_failures.remove(target);
+    else
+        m_failures.insert(target, failure);
+}
+
+void DemoSite::clearAnswerRules()
+{
+    QMutexLocker lock(&m_mutex);
+    m_answerDelays.clear();
+    m_failures.clear();
+}
+
+template <typename T>
+T DemoSite::ruleFor(const QHash<QString, T>& rules, const QString& path, const QString& query, T fallback)
+{
+    if (rules.isEmpty())
+        return fallback;
+    const auto exact = rules.constFind(query.isEmpty() ? path : path + QLatin1Char('?') + query);
+    if (exact != rules.cend())
+        return *exact;
+    return rules.value(path, fallback);
+}
+
+void DemoSite::requestStarted()
+{
+    QMutexLocker lock(&m_mutex);
+    m_peakInFlight = qMax(m_peakInFlight, ++m_inFlight);
+}
+
+void DemoSite::requestEnded()
+{
+    QMutexLocker lock(&m_mutex);
+    --m_inFlight;
+}
+
+int DemoSite::requestsInFlight() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_inFlight;
+}
+
+int DemoSite::peakRequestsInFlight() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_peakInFlight;
+}
+
+void DemoSite::resetPeakRequestsInFlight()
+{
+    QMutexLocker lock(&m_mutex);
+    m_peakInFlight = m_inFlight;
+}
+
 int DemoSite::clickCount(int productId, const QString& account) const
 {
     QMutexLocker lock(&m_mutex);
@@ -347,13 +453,15 @@ DemoReply DemoSite::handle(const DemoRequest& request)
     QByteArray fixture;
     bool hasFixture = false;
     int delay = 0;
+    Failure failure = Failure::None;
     {
         QMutexLocker lock(&m_mutex);
         m_requested << (query.isEmpty() ? request.path : request.path + QLatin1Char('?') + query);
         account = m_sessions.value(cookieValue(request.cookie, "sid"));
         hasFixture = m_pages.contains(request.path);
         fixture = m_pages.value(request.path);
-        delay = m_delayMs;
+        delay = m_delayMs + ruleFor(m_answerDelays, request.path, query, 0);
+        failure = ruleFor(m_failures, request.path, query, Failure::None);
     }
     DemoReply reply;
     const QString& path = request.path;
@@ -412,6 +520,22 @@ DemoReply DemoSite::handle(const DemoRequest& request)
         reply.body = "this is plain text, not a picture";
     } else {
         reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("404"), QStringLiteral("没有这个页面")), 404);
+    }
+    switch (failure) {
+    case Failure::None:
+        break;
+    case Failure::Close:
+        reply.close = true;
+        break;
+    case Failure::Silent:
+        reply.never = true;
+        break;
+    case Failure::Empty:
+        reply = htmlReply(QByteArray());
+        break;
+    case Failure::Error:
+        reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("500"), QStringLiteral("服务器出错了")), 500);
+        break;
     }
     if (delay > 0)
         reply.silentMs += delay;

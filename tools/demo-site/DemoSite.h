@@ -55,6 +55,26 @@ public:
     // Extra delay before every answer.
     void setDelay(int ms);
 
+    // Extra delay before the answer to one target: a path ("/list") or a path with its query
+    // ("/list?p=2"), matched exactly; the more exact one wins. 0 removes it.
+    void setAnswerDelay(const QString& target, int ms);
+
+    // Targets (matched like answer delays) that fail on purpose.
+    enum class Failure {
+        None,
+        Close,   // the connection is closed without an answer
+        Silent,  // nothing is ever sent; the client has to give up
+        Empty,   // 200 with an empty body
+        Error,   // 500 with a short error page
+    };
+    void setFailure(const QString& target, Failure failure);
+    void clearAnswerRules(); // forgets answer delays and failures
+
+    // Requests being answered right now, and the most there were at once since the last reset.
+    int requestsInFlight() const;
+    int peakRequestsInFlight() const;
+    void resetPeakRequestsInFlight();
+
     // Apply clicks recorded from logged-in product pages.
     int clickCount(int productId, const QString& account) const;
     int totalClicks() const;
@@ -89,4 +109,16 @@ private:
     QMap<QPair<int, QString>, int> m_clicks;
     QStringList m_requested;
     QHash<int, QByteArray> m_images;
+
+    // Answer rules for single targets.
+    QHash<QString, int> m_answerDelays;
+    QHash<QString, Failure> m_failures;
+    template <typename T>
+    static T ruleFor(const QHash<QString, T>& rules, const QString& path, const QString& query, T fallback);
+
+    // Requests in flight: counted from their arrival until their answer is written or the client left.
+    void requestStarted();
+    void requestEnded();
+    int m_inFlight = 0;
+    int m_peakInFlight = 0;
 };

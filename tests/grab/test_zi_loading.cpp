@@ -1,0 +1,218 @@
+// The custom-link page lists its stored links at once and fills each row when its own page and picture
+// have come, many at a time; a link that cannot be fetched says so; rows changed meanwhile keep the change.
+
+#include "ZiPageFixture.h"
+#include "grab/ZiLinkStore.h"
+#include "grab/ZiQiangPage.h"
+#include "support/DemoSiteFixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <memory>
+
+class TestZiLoading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_site.isRunning()); }
+    void init();
+    void cleanup();
+
+    void storedLinksShowAtOnce();
+    void linkThatCannotBeFetched_data();
+    void linkThatCannotBeFetched();
+    void rowsChangedWhileLoading();
+
+private:
+    int id(int index) { return m_site->productIds().at(index); }
+    QString link(int index) { return m_site->productUrl(id(index)); }
+    void store(const QStringList& links)
+    {
+        for (const QString& stored : links)
+            QVERIFY(ZiLinkStore(QStringLiteral("tbProduct")).insert(stored) >= 0);
+    }
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem* item = m_page->table()->item(row, column);
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+    bool hasPicture(int row) const
+    {
+        const auto* label = qobject_cast<const QLabel*>(m_page->table()->cellWidget(row, ZiQiangPage::ColThumbnail));
+        return label && !label->pixmap().isNull();
+    }
+    // The row shows the product page's own fields.
+    void checkFilled(int row, int index)
+    {
+        const DemoProduct* product = m_site->catalog().product(id(index));
+        QVERIFY(product);
+        QCOMPARE(cell(row, ZiQiangPage::ColLink), link(index));
+        QCOMPARE(cell(row, ZiQiangPage::ColTitle), product->title);
+        QCOMPARE(cell(row, ZiQiangPage::ColXianDanPrice), DemoCatalog::priceText(product->orderPriceCents));
+        QCOMPARE(cell(row, ZiQiangPage::ColHuanSuanPrice), DemoCatalog::priceText(product->grabPriceCents));
+        QCOMPARE(cell(row, ZiQiangPage::ColProductState), m_site->caption(id(index)));
+        QCOMPARE(m_page->table()->item(row, ZiQiangPage::ColProductState)->foreground().color(), QColor(0, 0, 204));
+        QCOMPARE(cell(row, ZiQiangPage::ColImageLink), m_site->imageUrl(id(index)));
+        QVERIFY(hasPicture(row));
+    }
+
+    DemoSiteFixture m_site;
+    std::unique_ptr<ZiPageFixture> m_fx;
+    std::unique_ptr<ZiQiangPage> m_page;
+};
+
+void TestZiLoading::init()
+{
+    m_fx = std::make_unique<ZiPageFixture>();
+    G_LOGIN_URL = m_site->loginUrl();
+    G_ALL_GOODS_URL = m_site->listUrl();
+    QVERIFY(m_fx->openDatabase());
+    m_site->setDelay(0);
+    m_site->clearAnswerRules();
+    m_site.resetRecords();
+}
+
+void TestZiLoading::cleanup()
+{
+    m_page.reset();
+    m_fx.reset();
+    m_site->setDelay(0);
+    m_site->clearAnswerRules();
+}
+
+void TestZiLoading::storedLinksShowAtOnce()
+{
+    QStringList links;
+    for (int i = 0; i < 50; ++i)
+        links << link(i);
+    store(links);
+    m_site->setDelay(300);
+
+    m_page = std::make_unique<ZiQiangPage>();
+    // Listed before anything was fetched: nothing goes out before the event loop runs.
+    QVERIFY(m_site->requestedPaths().isEmpty());
+    QCOMPARE(m_page->table()->rowCount(), 50);
+    QVERIFY(m_page->isLoading());
+    QSet<qint64> ids;
+    for (int row = 0; row < 50; ++row) {
+        QCOMPARE(cell(row, ZiQiangPage::ColLink), links.at(row));
+        QCOMPARE(cell(row, ZiQiangPage::ColProductState), QStringLiteral("加载中"));
+        QCOMPARE(cell(row, ZiQiangPage::ColApplyState), QStringLiteral("待申请"));
+        QCOMPARE(cell(row, ZiQiangPage::ColTitle), QString());
+        ids << m_page->table()->item(row, ZiQiangPage::ColLink)->data(ZiQiangPage::RecordIdRole).toLongLong();
+    }
+    QCOMPARE(ids.size(), 50);
+    m_page->resize(1000, 500);
+    m_page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 120000);
+    for (int row = 0; row < 50; ++row)
+        checkFilled(row, row);
+    QCOMPARE(m_site->requestCount(QStringLiteral("/item/")), 50);
+    QCOMPARE(m_site->requestCount(QStringLiteral("/img/")), 50);
+    QVERIFY2(m_site->peakRequestsInFlight() <= 6, qPrintable(QString::number(m_site->peakRequestsInFlight())));
+    QVERIFY2(m_site->peakRequestsInFlight() > 1, qPrintable(QString::number(m_site->peakRequestsInFlight())));
+}
+
+void TestZiLoading::linkThatCannotBeFetched_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("refused") << "refused"
+                             << "连接被拒绝";
+    QTest::newRow("server error") << "error"
+                                  << "网站回答错误 500";
+    QTest::newRow("no such page") << "missing"
+                                  << "网站回答错误 404";
+    QTest::newRow("empty answer") << "empty"
+                                  << "网站回答了空白内容";
+}
+
+void TestZiLoading::linkThatCannotBeFetched()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QString bad = link(5);
+    if (kind == QLatin1String("refused")) {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        bad = QStringLiteral("http://127.0.0.1:%1/item/%2.html").arg(probe.serverPort()).arg(id(5));
+    } else if (kind == QLatin1String("missing")) {
+        bad = m_site->baseUrl().toString() + QStringLiteral("/item/999999.html");
+    } else {
+        m_site->setFailure(
+            QUrl(bad).path(), kind == QLatin1String("error") ? DemoSite::Failure::Error : DemoSite::Failure::Empty);
+    }
+    store({link(0), bad, link(1)});
+
+    auto checkCannotOpen = [&](int row) {
+        QCOMPARE(cell(row, ZiQiangPage::ColLink), bad);
+        QCOMPARE(cell(row, ZiQiangPage::ColProductState), QStringLiteral("无法打开"));
+        const QTableWidgetItem* state = m_page->table()->item(row, ZiQiangPage::ColProductState);
+        QCOMPARE(state->foreground().color(), QColor(128, 128, 128));
+        QVERIFY2(state->toolTip().contains(reason), qPrintable(state->toolTip()));
+        QVERIFY(state->toolTip().contains(bad));
+        QCOMPARE(cell(row, ZiQiangPage::ColTitle), QString());
+        QCOMPARE(cell(row, ZiQiangPage::ColApplyState), QStringLiteral("待申请"));
+        QVERIFY(!hasPicture(row));
+    };
+
+    // Stored in an earlier run.
+    m_page = std::make_unique<ZiQiangPage>();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 60000);
+    checkFilled(0, 0);
+    checkCannotOpen(1);
+    checkFilled(2, 1);
+
+    // Added now (a link to another port is left to the site check's own tests).
+    if (kind == QLatin1String("refused"))
+        return;
+    MessageBoxes::queueTextAnswer(bad);
+    m_page->addButton()->click();
+    QCOMPARE(m_page->table()->rowCount(), 4);
+    checkCannotOpen(3);
+}
+
+void TestZiLoading::rowsChangedWhileLoading()
+{
+    store({link(0), link(1), link(2), link(3), link(4), link(5)});
+    m_site->setDelay(400);
+    m_page = std::make_unique<ZiQiangPage>();
+    QTableWidget* table = m_page->table();
+
+    // Before any answer: row 1 deleted, row 2's link edited, row 3's state written as a grab run does.
+    table->setCurrentCell(1, ZiQiangPage::ColTitle);
+    m_page->slotDeleteZiLink();
+    table->item(1, ZiQiangPage::ColLink)->setText(link(10));
+    table->item(2, ZiQiangPage::ColProductState)->setText(QStringLiteral("已抢购"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 60000);
+    QCOMPARE(table->rowCount(), 5);
+    checkFilled(0, 0);
+    // The edited row shows its new link's page, not the old one's.
+    checkFilled(1, 10);
+    // The state a run wrote stays; the rest of the row is filled.
+    QCOMPARE(cell(2, ZiQiangPage::ColProductState), QStringLiteral("已抢购"));
+    QCOMPARE(cell(2, ZiQiangPage::ColTitle), m_site->catalog().product(id(3))->title);
+    checkFilled(3, 4);
+    checkFilled(4, 5);
+    QCOMPARE(m_fx->storedLinks(), (QStringList {link(0), link(10), link(3), link(4), link(5)}));
+
+    // Cleared while loading: the answers land nowhere.
+    m_page = std::make_unique<ZiQiangPage>();
+    m_page->slotClearAllZiLink();
+    QCOMPARE(m_page->table()->rowCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 60000);
+    QCOMPARE(m_page->table()->rowCount(), 0);
+    QVERIFY(m_fx->storedLinks().isEmpty());
+}
+
+QTEST_MAIN(TestZiLoading)
+#include "test_zi_loading.moc"

@@ -292,10 +292,7 @@ void ZiQiangPage::slotLinkEdited(const QPersistentModelIndex& index, const QStri
     item = index.isValid() ? m_table->item(index.row(), ColLink) : nullptr;
     if (!item)
         return;
-    {
-        FillGuard guard(m_filling);
-        item->setText(link);
-    }
+    item->setText(link);
     const QVariant mid = item->data(RecordIdRole);
     if (mid.isValid() && !ZiLinkStore(m_tableName).update(mid.toLongLong(), link))
         showStoreFailure();
@@ -318,7 +315,6 @@ void ZiQiangPage::refreshZiLinkRow(const QPersistentModelIndex& handle, const QS
     if (!linkItem || linkItem->text() != link)
         return;
 
-    FillGuard guard(m_filling);
     auto text = [this, row](int column, const QString& value) {
         if (QTableWidgetItem* item = m_table->item(row, column))
             item->setText(value);

@@ -383,10 +383,7 @@ void ZiQiangPage::slotLinkEdited(const QPersistentModelIndex& index, const QStri
     item = index.isValid() ? m_table->item(index.row(), ColLink) : nullptr;
     if (!item)
         return;
-    {
-        FillGuard guard(m_filling);
-        item->setText(link);
-    }
+    item->setText(link);
     const QVariant mid = item->data(RecordIdRole);
     if (mid.isValid() && !ZiLinkStore(m_tableName).update(mid.toLongLong(), link))
         showStoreFailure();

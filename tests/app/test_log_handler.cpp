@@ -118,6 +118,8 @@ private slots:
                  QByteArray("2025-12-15 09:30:01.042 [debug] title \"蜂蜜 \\\"柚子\\\"\"\r\n"));
         LogHandler::uninstallForTests();
 
+        QVERIFY(QFile::remove(folder() + QStringLiteral("/debug")));
+        QVERIFY(QFile::remove(folder() + QStringLiteral("/korvel.251215.log")));
         install(QString());
         QVERIFY(!lcProductLines().isDebugEnabled());
         bool formatted = false;

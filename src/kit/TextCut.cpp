@@ -16,6 +16,20 @@ QStringView cutAt(QStringView source, qsizetype s, qsizetype startSize, qsizetyp
 
 } // namespace
 
+qsizetype Marker::rareStartIn(QStringView source, qsizetype from) const
+{
+    const QChar first = m_text.front();
+    const QStringView rest = QStringView(m_text).mid(1);
+    for (;;) {
+        const qsizetype at = source.indexOf(first, from);
+        if (at < 0)
+            return -1;
+        if (source.mid(at + 1).startsWith(rest))
+            return at;
+        from = at + 1;
+    }
+}
+
 QString getSubStr(QStringView source, const Marker& start, const Marker& end)
 {
     const qsizetype s = start.in(source);

@@ -11,21 +11,30 @@ namespace TextCut {
 // Reads the source in place: only the returned text is allocated.
 QString getSubStr(QStringView source, QStringView start, QStringView end);
 
-// A marker that is searched for again and again: its search table is built once.
+// A marker that is searched for again and again: its search table is built once. A marker that starts
+// with a character outside ASCII (rare in HTML) is found by a vectorised search for that character.
 class Marker
 {
 public:
     explicit Marker(QStringView text)
-        : m_matcher(text)
-        , m_size(text.size())
-    { }
-    qsizetype in(QStringView source, qsizetype from = 0) const { return m_matcher.indexIn(source, from); }
-    qsizetype size() const { return m_size; }
-    QString text() const { return m_matcher.pattern(); }
+        : m_text(text.toString())
+        , m_matcher(text)
+        , m_rareStart(!text.isEmpty() && text.front().unicode() >= 0x80)
+    {
+    }
+    qsizetype in(QStringView source, qsizetype from = 0) const
+    {
+        return m_rareStart ? rareStartIn(source, from) : m_matcher.indexIn(source, from);
+    }
+    qsizetype size() const { return m_text.size(); }
+    const QString& text() const { return m_text; }
 
 private:
+    qsizetype rareStartIn(QStringView source, qsizetype from) const;
+
+    QString m_text;
     QStringMatcher m_matcher;
-    qsizetype m_size;
+    bool m_rareStart;
 };
 
 // getSubStr with prepared markers.

@@ -1,6 +1,7 @@
 #include "app/LogHandler.h"
 #include "kit/AppPaths.h"
 #include "kit/Clock.h"
+#include "kit/ProductLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,31 @@ private slots:
         install(QString());
         qDebug() << "one";
         qWarning() << "two";
+        QVERIFY(logFiles().isEmpty());
+    }
+
+    // The per-product lines are written as plain debug lines while the log is on, and are not even
+    // formatted while it goes nowhere.
+    void productLinesFollowTheLog()
+    {
+        install(QStringLiteral("debug"));
+        QVERIFY(lcProductLines().isDebugEnabled());
+        qCDebug(lcProductLines) << "title" << QStringLiteral("蜂蜜 \"柚子\"");
+        QCOMPARE(logBytes(QStringLiteral("251215")),
+                 QByteArray("2025-12-15 09:30:01.042 [debug] title \"蜂蜜 \\\"柚子\\\"\"\r\n"));
+        LogHandler::uninstallForTests();
+
+        QVERIFY(QFile::remove(folder() + QStringLiteral("/debug")));
+        QVERIFY(QFile::remove(folder() + QStringLiteral("/korvel.251215.log")));
+        install(QString());
+        QVERIFY(!lcProductLines().isDebugEnabled());
+        bool formatted = false;
+        auto noted = [&formatted] {
+            formatted = true;
+            return QStringLiteral("x");
+        };
+        qCDebug(lcProductLines) << "state" << noted();
+        QVERIFY(!formatted);
         QVERIFY(logFiles().isEmpty());
     }
 

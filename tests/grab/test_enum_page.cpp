@@ -331,8 +331,9 @@ void TestEnumPage::thumbnailClickShowsPreview()
     page.resize(1000, 500);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // The thumbnail label is there once its picture has come.
+    QTRY_VERIFY_WITH_TIMEOUT(page.table()->cellWidget(1, 1), 30000);
     QWidget* label = page.table()->cellWidget(1, 1);
-    QVERIFY(label);
     QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
     QTRY_COMPARE(previews().size(), 2);
     // A click closes a preview.

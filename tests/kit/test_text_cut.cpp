@@ -1,4 +1,5 @@
 #include "kit/CommonKor.h"
+#include "kit/TextCut.h"
 
 #include <QtTest>
 
@@ -42,6 +43,10 @@ private slots:
                                            << "：<em>86</em>份";
         QTest::newRow("price with currency sign") << "<p>下单价：<em>¥12.00</em>" << "下单价：<em>¥" << "</em>"
                                                   << "12.00";
+        // Markers that start outside ASCII are searched by their first character.
+        QTest::newRow("first character alone first") << "x剩<b>剩余：3</b>" << "剩余" << "</b>" << "：3";
+        QTest::newRow("marker cut off at the end") << "x<b>3</b>剩" << "剩余" << "</b>" << "";
+        QTest::newRow("full-width end marker") << "x<b>三份剩余" << "<b>" << "剩余" << "三份";
     }
 
     void getSubStr()
@@ -52,6 +57,8 @@ private slots:
         QFETCH(QString, expected);
         CommonKor kit;
         QCOMPARE(kit.getSubStr(source, start, end), expected);
+        // The prepared markers the page cutters use give the same.
+        QCOMPARE(TextCut::getSubStr(source, TextCut::Marker(start), TextCut::Marker(end)), expected);
     }
 };
 

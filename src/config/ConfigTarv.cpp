@@ -1,57 +1,39 @@
 #include "config/ConfigTarv.h"
 
-#include "config/ConfigFile.h"
+#include "config/ConfigReader.h"
 #include "config/ConfigValues.h"
-#include "config/SecretStore.h"
-#include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QSettings>
 
 ConfigTarv* G_CONFIG = nullptr;
 
-namespace {
-
-int readInt(const QSettings& settings, const char* key, int fallback)
-{
-    const QVariant value = settings.value(QLatin1String(key));
-    if (!value.isValid())
-        return fallback;
-    return value.toString().trimmed().toInt(); // not a number reads as 0
-}
-
-QString readText(const QSettings& settings, const char* key, const QString& fallback)
-{
-    return settings.value(QLatin1String(key), fallback).toString();
-}
-
-} // namespace
-
-ConfigTarv::ConfigTarv(QObject* parent) : QObject(parent)
+ConfigTarv::ConfigTarv(QObject* parent)
+    : QObject(parent)
 {
     if (fileExists()) {
         G_CONFIG = this;
         return;
     }
     qDebug() << "配置文件不存在";
-    const QString text = QStringLiteral("<font color='red' size=4><B>程序文件缺少，请重新安装程序或者联系<br>客服QQ:%1解决</B></font>")
-                             .arg(QString::fromUtf8(ConfigDefaults::kContactQq));
+    const QString text
+        = QStringLiteral("<font color='red' size=4><B>程序文件缺少，请重新安装程序或者联系<br>客服QQ:%1解决</B></font>")
+              .arg(QString::fromUtf8(ConfigDefaults::kContactQq));
     MessageBoxes::information(QStringLiteral("提示"), text, nullptr);
     Platform::exitNow(-1);
 }
 
 QString ConfigTarv::fileName()
 {
-    return QStringLiteral("tarvon.xdv");
+    return ConfigReader::fileName();
 }
 
 QString ConfigTarv::filePath()
 {
-    return AppPaths::appFolder() + QLatin1Char('/') + fileName();
+    return ConfigReader::filePath();
 }
 
 bool ConfigTarv::fileExists()
@@ -61,28 +43,5 @@ bool ConfigTarv::fileExists()
 
 void ConfigTarv::read()
 {
-    ConfigDefaults::reset();
-    QSettings settings(filePath(), QSettings::IniFormat);
-
-    const QString qqDefault = ConfigFile::encodeBase64(QString::fromUtf8(ConfigDefaults::kContactQq));
-    G_CONTACT_QQ = ConfigFile::decodeBase64(readText(settings, "show/qq", qqDefault));
-    G_SOFT_URL = readText(settings, "show/url", QString::fromUtf8(ConfigDefaults::kSoftUrl));
-    G_SOFT_TITLE = readText(settings, "show/title", QString::fromUtf8(ConfigDefaults::kSoftTitle));
-    G_QQ_CHAT_URL = QString::fromUtf8(ConfigDefaults::kChatTemplate).replace(QStringLiteral("%1"), G_CONTACT_QQ);
-    G_ENUM_JIANLOU = readInt(settings, "main/enum_jianlou", 0);
-    G_ZI_JIANLOU = readInt(settings, "main/zi_jianlou", 0);
-    G_SHOW_PASSWD = readInt(settings, "show/passwd", 0);
-    G_SHOW_SHENQING = readInt(settings, "show/shenqing", 0);
-    G_DAILI = readInt(settings, "main/daili", 0);
-    G_MAIL_ADDRESS = ConfigFile::decodeBase64(readText(settings, "mail/address", QString()));
-    G_MAIL_PASSWD = SecretStore::unprotect(readText(settings, "mail/passwd", QString()));
-    G_MAIL_SAVE = readInt(settings, "mail/save", 1);
-    G_MAIL_CLICKNUM = readInt(settings, "mail/clicknum", 0);
-    G_MAIL_CLICKDATE = settings.value(QStringLiteral("mail/clickdate")).toDate();
-    G_LOGIN_URL = readText(settings, "weburl/loginurl", QString::fromUtf8(ConfigDefaults::kLoginUrl));
-    G_ALL_GOODS_URL = readText(settings, "weburl/allgoodsurl", QString::fromUtf8(ConfigDefaults::kAllGoodsUrl));
-    G_AUTO_LOGIN = readInt(settings, "main/autologin", 0);
-    G_LOGIN_USER = ConfigFile::decodeBase64(readText(settings, "main/lguser", QString()));
-    G_LOGIN_PASSWD = SecretStore::unprotect(readText(settings, "main/lgpasswd", QString()));
-    G_WAIT_SEC = readInt(settings, "main/waitsec", 0);
+    ConfigReader::readFile(filePath());
 }

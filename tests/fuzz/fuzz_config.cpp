@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static int count = 0;
     const QByteArray content(reinterpret_cast<const char*>(data), int(size));
     // Values in Qt's binary variant form are decoded by Qt's own stream reader, which trusts the
-    // lengths inside: "@Variant(\0\0\0\t(\0\0\0\x5)" under [main] asks for 21 GB. Left out until
-    // the reader keeps such values away from it.
+    // lengths inside: "@Variant(\0\0\0\t(\0\0\0\x5)" under [main] asks for 21 GB at once. The
+    // program copes (the memory is never touched, the key reads as its default), but under the
+    // address sanitizer such a request alone costs gigabytes, so these values are left out here.
     if (content.contains("@Variant("))
         return -1;
     const QString path = writeFile(QStringLiteral("tarvon-%1.xdv").arg(++count), content);

@@ -1,6 +1,6 @@
 #include "config/ConfigFile.h"
 
-#include "config/ConfigTarv.h"
+#include "config/ConfigReader.h"
 #include "config/SecretStore.h"
 
 #include <QSettings>
@@ -9,7 +9,7 @@ namespace ConfigFile {
 
 void writeValue(const QString& key, const QVariant& value)
 {
-    QSettings settings(ConfigTarv::filePath(), QSettings::IniFormat);
+    QSettings settings(ConfigReader::filePath(), QSettings::IniFormat);
     settings.setValue(key, value);
 }
 

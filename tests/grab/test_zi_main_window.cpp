@@ -4,6 +4,7 @@
 #include "browser/BrowserTestSupport.h"
 #include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
+#include "support/NextStart.h"
 
 #include "accounts/CLoginWeb.h"
 #include "accounts/LoginState.h"
@@ -101,6 +102,7 @@ void TestZiMainWindow::loginAddGrabPause()
 
     // The next start lists the stored links again.
     AppShutdown::resetForTests();
+    dropKitOfPreviousStart();
     CShowMainWin again;
     QTableWidget* table = again.ziPage()->table();
     QCOMPARE(table->rowCount(), 2);

@@ -3,6 +3,31 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// A text in a heap block of exactly its length, without the terminating zero a QString carries, so
+// that the sanitizer build reports a cut that reads past the end of its source.
+class ExactText
+{
+public:
+    explicit ExactText(const QString& text)
+        : m_size(text.size())
+        , m_chars(new QChar[size_t(text.size())])
+    {
+        std::copy(text.cbegin(), text.cend(), m_chars.get());
+    }
+    QString text() const { return QString::fromRawData(m_chars.get(), m_size); }
+
+private:
+    qsizetype m_size;
+    std::unique_ptr<QChar[]> m_chars;
+};
+
+} // namespace
+
 // Every rule of the marker cut in one table.
 class TestTextCut : public QObject
 {
@@ -59,6 +84,8 @@ private slots:
         QCOMPARE(kit.getSubStr(source, start, end), expected);
         // The prepared markers the page cutters use give the same.
         QCOMPARE(TextCut::getSubStr(source, TextCut::Marker(start), TextCut::Marker(end)), expected);
+        const ExactText exactSource(source), exactStart(start), exactEnd(end);
+        QCOMPARE(kit.getSubStr(exactSource.text(), exactStart.text(), exactEnd.text()), expected);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "grab/EnumQiangPage.h"
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
+#include "support/NextStart.h"
 #include "ui/CShowMainWin.h"
 #include "ui/PushButton2.h"
 #include "ui/TitleWidget.h"
@@ -28,6 +29,7 @@ private:
 
     std::unique_ptr<CShowMainWin> makeWindow()
     {
+        dropKitOfPreviousStart();
         auto window = std::make_unique<CShowMainWin>();
         window->resize(1060, 600);
         window->show();

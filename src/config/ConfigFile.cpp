@@ -33,7 +33,7 @@ bool writeSecret(const QString& key, const QString& secret)
     // A stored password that cannot be read now (key lost or damaged) was shown as an empty field;
     // saving that empty field must not wipe it: the key may come back.
     if (secret.isEmpty()) {
-        const QString stored = QSettings(ConfigTarv::filePath(), QSettings::IniFormat).value(key).toString();
+        const QString stored = QSettings(ConfigReader::filePath(), QSettings::IniFormat).value(key).toString();
         if (stored.startsWith(QLatin1String(SecretStore::kMarker)) && SecretStore::unprotect(stored).isEmpty())
             return true;
     }

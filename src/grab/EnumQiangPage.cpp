@@ -160,14 +160,16 @@ QWidget* EnumQiangPage::buildGrabBox()
     tableRow->addWidget(m_clearButton);
     tableRow->addWidget(m_selectAllButton);
 
+    // Progress sits beside the table buttons: a row of its own would push the column past 600 px.
     m_progressLabel = new QLabel(box);
+    m_progressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    tableRow->addWidget(m_progressLabel, 1);
     connect(m_collector, &ListPageCollector::progressChanged, this, &EnumQiangPage::showProgress);
 
     auto* layout = new QVBoxLayout(box);
     layout->addLayout(pageRow);
     layout->addLayout(runRow);
     layout->addLayout(tableRow);
-    layout->addWidget(m_progressLabel);
     makeCompact(layout);
 
     connect(m_collectButton, &QPushButton::clicked, this, &EnumQiangPage::slotCaiJi);

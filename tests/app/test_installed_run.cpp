@@ -51,7 +51,7 @@ private:
     {
         QString text;
         const QDir dir(folder);
-        for (const QString& name : dir.entryList({QStringLiteral("korvel.*.log")}, QDir::Files)) {
+        for (const QString& name : dir.entryList({QStringLiteral("korvel*.log")}, QDir::Files)) {
             QFile file(dir.filePath(name));
             if (file.open(QIODevice::ReadOnly))
                 text += QString::fromUtf8(file.readAll());

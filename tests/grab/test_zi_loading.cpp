@@ -190,7 +190,10 @@ void TestZiLoading::rowsChangedWhileLoading()
     // Before any answer: row 1 deleted, row 2's link edited, row 3's state written as a grab run does.
     table->setCurrentCell(1, ZiQiangPage::ColTitle);
     m_page->slotDeleteZiLink();
-    table->item(1, ZiQiangPage::ColLink)->setText(link(10));
+    // The edit as the link cell's editor hands it over when it closes.
+    const QPersistentModelIndex edited(table->model()->index(1, ZiQiangPage::ColLink));
+    QVERIFY(QMetaObject::invokeMethod(m_page.get(), "slotLinkEdited", Qt::DirectConnection,
+                                      Q_ARG(QPersistentModelIndex, edited), Q_ARG(QString, link(10))));
     table->item(2, ZiQiangPage::ColProductState)->setText(QStringLiteral("已抢购"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 60000);

@@ -23,6 +23,9 @@ namespace {
 constexpr int kElementTimeoutMs = 3000;
 constexpr int kScanTimeoutMs = 5000;
 
+// Navigations after which the remembered visited addresses are dropped.
+constexpr quint64 kVisitedLinksKept = 200;
+
 // The network error of a navigation that was replaced by a newer one.
 constexpr int kAbortedError = -3;
 
@@ -41,7 +44,9 @@ BrowserControl::BrowserControl(QObject* parent)
     : QObject(parent)
 {
     m_profile = new QWebEngineProfile(this); // no storage name: off the record, cookies in memory only
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    // No HTTP cache: every product page is asked for under a new address (its time parameter), so a
+    // cache only grows, by a page per apply, and serves nothing.
+    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     QWebEngineSettings* settings = m_profile->settings();
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
@@ -139,6 +144,9 @@ void BrowserControl::expectNavigation()
 void BrowserControl::beginNavigation(const QUrl& target)
 {
     ++m_navigation;
+    // Every address visited is remembered for link colouring, and every apply visits a new one.
+    if (m_navigation % kVisitedLinksKept == 0)
+        m_profile->clearAllVisitedLinks();
     // No script here: a busy renderer must not decide what counts as the old document.
     m_staleToken = m_shownToken;
     m_target = target;
@@ -230,6 +238,23 @@ bool BrowserControl::clickElement(const WebElement& element)
     bool ok = false;
     const QVariant result = runScript(PageScripts::clickElement(element.scan, element.index), kElementTimeoutMs, &ok);
     return ok && result.typeId() == QMetaType::Bool && result.toBool();
+}
+
+bool BrowserControl::clickFirstWithClass(const QString& className, bool* found, QString* text, bool* clicked)
+{
+    *found = false;
+    *clicked = false;
+    if (!m_page || m_loadFailed || !m_confirmed)
+        return false;
+    bool ok = false;
+    const QVariantList result
+        = runScript(PageScripts::clickFirstWithClass(m_shownToken, className), kElementTimeoutMs, &ok).toList();
+    if (!ok || result.size() != 3)
+        return false;
+    *found = result.at(0).toBool();
+    *text = result.at(1).toString();
+    *clicked = result.at(2).toBool();
+    return true;
 }
 
 double BrowserControl::loadDurationMs()

@@ -74,6 +74,11 @@ public:
     bool setElementValue(const WebElement& element, const QString& value);
     bool clickElement(const WebElement& element);
 
+    // One script call on the document confirmed complete by readyState(): the first element whose class
+    // attribute, trimmed, is `className`, its rendered text read before it is clicked. False when that
+    // document is not readable (or was replaced meanwhile); `found` tells whether there was such an element.
+    bool clickFirstWithClass(const QString& className, bool* found, QString* text, bool* clicked);
+
     // Load time of the current document in ms (navigation start to end of the load event), -1 if unknown.
     double loadDurationMs();
 

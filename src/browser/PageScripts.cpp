@@ -109,6 +109,29 @@ QString clickElement(const QString& scanId, int index)
         handleArgs(scanId, index));
 }
 
+QString clickFirstWithClass(const QString& token, const QString& className)
+{
+    // The white space trimmed is that of the program's own string trimming (Unicode spaces included).
+    static const QString body = QStringLiteral(R"JS(
+    var k = window.__korvel;
+    if (!k || k.document !== document || k.token !== t) return false;
+    var space = /^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+|[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+$/g;
+    var all = document.getElementsByTagName('*');
+    for (var n = 0; n < all.length; ++n) {
+        var el = all[n];
+        var cls = el.getAttribute('class');
+        if (cls === null || cls.replace(space, '') !== c) continue;
+        var text = el.innerText;
+        if (typeof text !== 'string') text = String(el.textContent);
+        var clickable = typeof el.click === 'function';
+        if (clickable) el.click();
+        return [true, text, clickable];
+    }
+    return [false, '', false];
+)JS");
+    return call(QStringLiteral("t,c"), body, jsonString(token) + QLatin1Char(',') + jsonString(className));
+}
+
 QString loadDuration()
 {
     return QStringLiteral(R"JS((function(){

@@ -28,6 +28,11 @@ QString setElementValue(const QString& scanId, int index, const QString& value);
 // Synthetic click (handlers run, forms submit); true when done.
 QString clickElement(const QString& scanId, int index);
 
+// In the document named `token` only: the first element in document order whose class attribute,
+// trimmed of white space, is `className`; reads its rendered text, then clicks it. Returns
+// [found, text, clicked], or false when the document is another one.
+QString clickFirstWithClass(const QString& token, const QString& className);
+
 // Load timing of the current document in ms from the start of its navigation to the end of its
 // load event, or -1 while unknown (used by measurements).
 QString loadDuration();

@@ -31,11 +31,6 @@ QList<WebBrowserClick*>& liveDrivers()
     return drivers;
 }
 
-bool isApplyButton(const WebElement& element)
-{
-    return element.className.trimmed() == QLatin1String("btn-buy");
-}
-
 } // namespace
 
 WebBrowserClick::WebBrowserClick()
@@ -232,25 +227,21 @@ bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
     if (!navigateAndWait(url))
         return false;
     qDebug() << "clickurl_load_finish" << url;
-    QList<WebElement> elements;
-    if (!m_browser->readAllElements(&elements)) {
+    // Finding the button, reading its caption (before the click, as the grab runs judge it) and
+    // clicking it is one script call: the page cannot change in between.
+    bool found = false;
+    bool clicked = false;
+    QString caption;
+    if (!m_browser->clickFirstWithClass(QStringLiteral("btn-buy"), &found, &caption, &clicked)) {
         qDebug() << "get_Document_error";
         return false;
     }
     bool result = false;
-    bool found = false;
-    for (int i = 0; i < elements.size() && !found; ++i) {
-        const WebElement& element = elements.at(i);
-        if (!isApplyButton(element))
-            continue;
-        // The caption before the click is what the grab runs judge.
-        QString caption;
-        m_browser->elementText(element, &caption);
+    if (found) {
         buttonText = caption;
         qDebug() << "startClick_" << buttonText;
-        result = m_browser->clickElement(element);
+        result = clicked;
         EventWait::sleep(kAfterApplyClickMs);
-        found = true;
         if (G_WAIT_SEC > 0) {
             for (int round = 0; round < G_WAIT_SEC + 1; ++round) {
                 EventWait::sleep(kWaitSecondMs);

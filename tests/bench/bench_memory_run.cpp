@@ -1,9 +1,11 @@
 // Long run: the enumerated grab run over 50 ticked demo products with main/waitsec 0 for a number of
 // applies (default 3000, first argument or --applies=N), with a logged-in driver against the demo site.
-// Samples the program's private memory (/proc/self/smaps_rollup, Private_*) and the PSS of the whole
-// process tree (the web engine's helpers included) and prints them at the start, middle and end.
-// Exits 1 when the program's private memory grows by more than 5 MB between the second tenth of
-// the run and the last tenth. Too long for the test suite: run it by hand.
+// Samples the program's private memory (/proc/self/smaps_rollup: Private_Dirty, Private_Clean,
+// Anonymous) and the PSS of the whole process tree (the web engine's helpers included) and prints them
+// at the start, middle and end. Exits 1 when the program's Private_Dirty grows by more than 5 MB between
+// the second tenth of the run and the last tenth. Private_Clean is shown but not judged: it is mostly
+// pages of the program's libraries, which come and go with the system's page cache.
+// Too long for the test suite: run it by hand.
 
 #include "DemoCatalog.h"
 #include "DemoSite.h"
@@ -86,7 +88,8 @@ struct Sample
 {
     int applies = 0;
     double seconds = 0;
-    qint64 privateKb = 0; // this process: Private_Clean + Private_Dirty
+    qint64 dirtyKb = 0; // this process: Private_Dirty
+    qint64 cleanKb = 0; // this process: Private_Clean
     qint64 anonKb = 0; // this process: Anonymous
     qint64 treePssKb = 0; // this process and its helpers
     int processes = 0;
@@ -97,7 +100,8 @@ Sample sample(int applies, const QElapsedTimer& clock)
     Sample s;
     s.applies = applies;
     s.seconds = clock.elapsed() / 1000.0;
-    s.privateKb = rollupKb(getpid(), {"Private_Clean:", "Private_Dirty:"});
+    s.dirtyKb = rollupKb(getpid(), {"Private_Dirty:"});
+    s.cleanKb = rollupKb(getpid(), {"Private_Clean:"});
     s.anonKb = rollupKb(getpid(), {"Anonymous:"});
     const std::vector<qint64> tree = processTree();
     s.processes = int(tree.size());
@@ -108,18 +112,20 @@ Sample sample(int applies, const QElapsedTimer& clock)
 
 void print(const char* label, const Sample& s)
 {
-    std::printf("%-6s applies %5d  %7.1f s  private %8.1f MB  anonymous %8.1f MB  tree PSS %8.1f MB (%d processes)\n",
-        label, s.applies, s.seconds, s.privateKb / 1024.0, s.anonKb / 1024.0, s.treePssKb / 1024.0, s.processes);
+    std::printf("%-6s applies %5d  %7.1f s  private dirty %7.1f MB  clean %7.1f MB  anonymous %7.1f MB  "
+                "tree PSS %7.1f MB (%d processes)\n",
+        label, s.applies, s.seconds, s.dirtyKb / 1024.0, s.cleanKb / 1024.0, s.anonKb / 1024.0, s.treePssKb / 1024.0,
+        s.processes);
     std::fflush(stdout);
 }
 
-double meanPrivateKb(const std::vector<Sample>& samples, int fromApplies, int toApplies)
+double meanDirtyKb(const std::vector<Sample>& samples, int fromApplies, int toApplies)
 {
     double total = 0;
     int count = 0;
     for (const Sample& s : samples) {
         if (s.applies >= fromApplies && s.applies <= toApplies) {
-            total += double(s.privateKb);
+            total += double(s.dirtyKb);
             ++count;
         }
     }
@@ -223,14 +229,16 @@ int main(int argc, char** argv)
     page.slotQiangGou();
     print("end", samples.back());
 
-    const double second = meanPrivateKb(samples, wanted / 10, wanted * 2 / 10);
-    const double last = meanPrivateKb(samples, wanted * 9 / 10, wanted);
+    const double second = meanDirtyKb(samples, wanted / 10, wanted * 2 / 10);
+    const double last = meanDirtyKb(samples, wanted * 9 / 10, wanted);
     const double growth = last - second;
-    std::printf("private memory, second tenth %.1f MB, last tenth %.1f MB: growth %.2f MB (allowed %.1f MB)\n",
+    std::printf("private dirty, second tenth %.1f MB, last tenth %.1f MB: growth %.2f MB (allowed %.1f MB)\n",
         second / 1024.0, last / 1024.0, growth / 1024.0, kAllowedGrowthKb / 1024.0);
-    std::printf("per apply over the run: %.0f bytes private, tree PSS %.0f bytes\n",
-        (samples.back().privateKb - samples.front().privateKb) * 1024.0 / std::max(1, applies),
-        (samples.back().treePssKb - samples.front().treePssKb) * 1024.0 / std::max(1, applies));
+    const double perApply = 1024.0 / std::max(1, applies);
+    std::printf("per apply over the run: private dirty %.0f bytes, anonymous %.0f bytes, tree PSS %.0f bytes\n",
+        (samples.back().dirtyKb - samples.front().dirtyKb) * perApply,
+        (samples.back().anonKb - samples.front().anonKb) * perApply,
+        (samples.back().treePssKb - samples.front().treePssKb) * perApply);
     WebBrowserClick::destroyAll();
     site.stop();
     return growth > kAllowedGrowthKb ? 1 : 0;

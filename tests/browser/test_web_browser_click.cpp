@@ -38,17 +38,21 @@ const QByteArray kNoSubmitForm = R"HTML(<!DOCTYPE html><html><body>
 <button type="submit">login</button>
 </form></body></html>)HTML";
 
-// The page moves on by itself while the driver pauses at the first button input.
+// The page moves on by itself once the driver has written the name, while it pauses at the first
+// button input.
 const QByteArray kMovingForm = R"HTML(<!DOCTYPE html><html><body>
-<script>setTimeout(function () { location.href = '/moved'; }, 500);</script>
+<script>var watch = setInterval(function () {
+  var name = document.querySelector('[name=name]');
+  if (name && name.value) { clearInterval(watch); location.href = '/moved'; }
+}, 20);</script>
 <form action="/answer" method="get">
 <input type="text" name="name"><input type="password" name="pass">
 <input type="button" value="help"><input type="submit" value="login">
 </form></body></html>)HTML";
 
-// After its load event the page's own script never gives the renderer back: no script answers.
+// The page's own script never gives the renderer back: no script of ours gets an answer.
 const QByteArray kHangingPage = R"HTML(<!DOCTYPE html><html><body><p class="message">hang</p>
-<script>window.addEventListener('load', function () { setTimeout(function () { for (;;) {} }, 0); });</script>
+<script>for (;;) {}</script>
 </body></html>)HTML";
 
 // Keeps its renderer busy 1.5 s of every 1.6 s from just after its load event.

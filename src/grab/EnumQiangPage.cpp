@@ -8,6 +8,8 @@
 #include "grab/ListPageParser.h"
 #include "grab/ListUrls.h"
 #include "grab/ProductTable.h"
+#include "grab/RunStatusPanel.h"
+#include "grab/TimedStartBar.h"
 #include "kit/AppShutdown.h"
 #include "kit/Clock.h"
 #include "kit/CommonKor.h"
@@ -156,6 +158,11 @@ QWidget* EnumQiangPage::buildGrabBox()
     layout->addLayout(pageRow);
     layout->addLayout(runRow);
     layout->addLayout(tableRow);
+    // Timed start and run progress.
+    m_timedStart = new TimedStartBar(m_grabButton, box);
+    layout->addWidget(m_timedStart);
+    m_runStatus = new RunStatusPanel(m_table, ApplyStateColumn, ProductStateColumn, QStringLiteral("勾选 %1 个商品"), box);
+    layout->addWidget(m_runStatus);
     makeCompact(layout);
 
     connect(m_collectButton, &QPushButton::clicked, this, &EnumQiangPage::slotCaiJi);
@@ -604,6 +611,9 @@ void EnumQiangPage::slotQiangGou()
 
 void EnumQiangPage::slotPause()
 {
+    // A countdown going on is what the pause button stops first.
+    if (m_timedStart->cancelIfActive())
+        return;
     // While a run goes on it can always be paused, also after its rows were cleared.
     if (m_table->rowCount() == 0 && !m_grabRunning) {
         showNotice(QStringLiteral("表中没有商品信息,无需暂停。"));

@@ -13,6 +13,8 @@ class QModelIndex;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class RunStatusPanel;
+class TimedStartBar;
 struct ListProduct;
 
 // Pause request of the enumerated grab run: set by slotPause, read and cleared by the run.
@@ -74,6 +76,8 @@ public:
     QString sortOrder() const { return m_sortOrder; }
     QString categoryCode() const { return m_categoryCode; }
     bool isGrabRunning() const { return m_grabRunning; }
+    TimedStartBar* timedStartBar() const { return m_timedStart; }
+    RunStatusPanel* runStatusPanel() const { return m_runStatus; }
 
 public slots:
     void slotQuanXuan();
@@ -129,4 +133,6 @@ private:
     QButtonGroup* m_directoryGroup = nullptr;
     bool m_grabRunning = false;
     bool m_stylingCell = false;
+    TimedStartBar* m_timedStart = nullptr;
+    RunStatusPanel* m_runStatus = nullptr;
 };

@@ -172,9 +172,10 @@ QString TimedStart::remainingText(qint64 ms)
 QString TimedStart::countdownText() const
 {
     if (m_active) {
-        const QString day = m_tomorrow ? QStringLiteral("明天 ") : QString();
-        return QStringLiteral("将于%1%2开始抢购，还剩 %3")
-            .arg(day, target().time().toString(QStringLiteral("HH:mm:ss")), remainingText(remainingMs()));
+        const QString time = target().time().toString(QStringLiteral("HH:mm:ss"));
+        if (m_tomorrow)
+            return QStringLiteral("今天的 %1 已过，将于明天 %1 开始抢购，还剩 %2").arg(time, remainingText(remainingMs()));
+        return QStringLiteral("将于 %1 开始抢购，还剩 %2").arg(time, remainingText(remainingMs()));
     }
     if (m_wasCancelled)
         return QStringLiteral("定时抢购已取消");

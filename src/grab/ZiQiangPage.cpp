@@ -6,6 +6,8 @@
 #include "config/ConfigValues.h"
 #include "grab/ProductDetail.h"
 #include "grab/ProductTable.h"
+#include "grab/RunStatusPanel.h"
+#include "grab/TimedStartBar.h"
 #include "grab/SiteLinkCheck.h"
 #include "grab/ZiGrabStates.h"
 #include "grab/ZiLinkStore.h"
@@ -94,6 +96,11 @@ void ZiQiangPage::buildUi()
     grabLayout->addWidget(m_grabButton);
     grabLayout->addWidget(m_pauseButton);
     grabLayout->addWidget(m_jianLouCheck);
+    // Timed start and run progress.
+    m_timedStart = new TimedStartBar(m_grabButton, grabBox);
+    grabLayout->addWidget(m_timedStart);
+    m_runStatus = new RunStatusPanel(m_table, ColApplyState, ColProductState, QStringLiteral("共 %1 个链接"), grabBox);
+    grabLayout->addWidget(m_runStatus);
 
     for (QPushButton* button : {m_addButton, m_deleteButton, m_clearButton, m_grabButton, m_pauseButton})
         G_COMMON->setupOkButton(button, QSize(175, 25));
@@ -287,6 +294,9 @@ void ZiQiangPage::slotZiJianLou(int value)
 
 void ZiQiangPage::slotPause()
 {
+    // A countdown going on is what the pause button stops first.
+    if (m_timedStart->cancelIfActive())
+        return;
     if (m_table->rowCount() == 0) {
         showMessage(QStringLiteral("表中没有商品信息,无需暂停。"));
         return;

@@ -9,6 +9,8 @@ class QCheckBox;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
+class RunStatusPanel;
+class TimedStartBar;
 
 // Set by the pause question of the custom-link page, read and cleared by its grab run.
 extern bool G_ZI_PAUSE;
@@ -48,6 +50,8 @@ public:
     QPushButton* pauseButton() const { return m_pauseButton; }
     QCheckBox* jianLouCheckBox() const { return m_jianLouCheck; }
     bool isGrabbing() const { return m_grabbing; }
+    TimedStartBar* timedStartBar() const { return m_timedStart; }
+    RunStatusPanel* runStatusPanel() const { return m_runStatus; }
 
 public slots:
     void slotAddZiLink();
@@ -83,4 +87,6 @@ private:
     QCheckBox* m_jianLouCheck = nullptr;
     bool m_filling = false;  // rows being filled by the page itself: not a user edit
     bool m_grabbing = false;
+    TimedStartBar* m_timedStart = nullptr;
+    RunStatusPanel* m_runStatus = nullptr;
 };

@@ -96,7 +96,7 @@ private slots:
         QVERIFY(countdown.isActive());
         QVERIFY(!countdown.isTomorrow());
         QCOMPARE(countdown.targetSiteMs(), target);
-        QVERIFY(countdown.countdownText().startsWith(QStringLiteral("将于%1开始抢购，还剩 0:00:").arg(text)));
+        QVERIFY(countdown.countdownText().startsWith(QStringLiteral("将于 %1 开始抢购，还剩 0:00:").arg(text)));
 
         QVERIFY(fired.wait(30000));
         QCOMPARE(fired.count(), 1);
@@ -143,7 +143,8 @@ private slots:
         QCOMPARE(countdown.target().time().toString(QStringLiteral("HH:mm:ss")),
             earlier.toString(QStringLiteral("HH:mm:ss")));
         QVERIFY(countdown.remainingMs() > 23 * 3600 * 1000);
-        QVERIFY(countdown.countdownText().contains(QStringLiteral("明天")));
+        QVERIFY(countdown.countdownText().startsWith(
+            QStringLiteral("今天的 %1 已过，将于明天 %1 开始抢购，还剩 2").arg(earlier.toString(QStringLiteral("HH:mm:ss")))));
         countdown.cancel();
     }
 

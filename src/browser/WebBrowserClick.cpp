@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -192,6 +193,21 @@ void WebBrowserClick::login(const QString& account, const QString& password)
 }
 
 bool WebBrowserClick::clickApplyButton(const QString& url, QString& buttonText)
+{
+    // Its waits let other slots run: a second apply would navigate away under the first.
+    if (m_applying) {
+        qDebug() << "clickApplyButton_busy" << url;
+        return false;
+    }
+    m_applying = true;
+    QPointer<WebBrowserClick> self(this);
+    const bool clicked = applyOnce(url, buttonText);
+    if (self)
+        m_applying = false;
+    return clicked;
+}
+
+bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
 {
     if (!navigateAndWait(url))
         return false;

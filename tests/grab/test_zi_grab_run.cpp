@@ -6,14 +6,18 @@
 #include "support/RunTrigger.h"
 
 #include "accounts/LoginState.h"
+#include "grab/ApplyHistory.h"
+#include "grab/RunStatusPanel.h"
 #include "grab/ZiQiangPage.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -41,6 +45,7 @@ private slots:
 
     void statesFollowCaptions_data();
     void statesFollowCaptions();
+    void readOnlyDatabaseDuringRun();
     void optionToggledDuringRun();
     void pausedWhileIdle();
     void tableClearedDuringRun();
@@ -163,6 +168,7 @@ void TestZiGrabRun::statesFollowCaptions()
     }
     addLinks(links);
     m_site.resetRecords();
+    QVERIFY(ApplyHistoryStore().prepare());
 
     // Paused while the last row's page loads, so the run makes exactly one pass.
     const QString lastPath = QUrl(links.last()).path();
@@ -173,10 +179,28 @@ void TestZiGrabRun::statesFollowCaptions()
     verifyIdle();
     QVERIFY(!G_ZI_PAUSE);
 
+    QList<ApplyRecord> records = ApplyHistoryStore().load();
+    std::reverse(records.begin(), records.end());
+    QCOMPARE(records.size(), cases.size());
     for (int i = 0; i < cases.size(); ++i) {
         const Case& expected = cases.at(i);
-        QCOMPARE(cell(i, ZiQiangPage::ColApplyState), expected.applyState);
+        // The confirmed pause replaced the running states ("...(第1次)"); "待申请" and "失败" stay.
+        const bool running = expected.applyState.endsWith(QStringLiteral("次)"));
+        QCOMPARE(cell(i, ZiQiangPage::ColApplyState), running ? QStringLiteral("已暂停") : expected.applyState);
         QCOMPARE(cell(i, ZiQiangPage::ColProductState), expected.productState);
+        QCOMPARE(m_page->table()->item(i, ZiQiangPage::ColProductState)->toolTip(), expected.productState);
+
+        // The history holds what the apply read and wrote.
+        const bool changed = expected.applyState != QStringLiteral("待申请");
+        const ApplyRecord& record = records.at(i);
+        QCOMPARE(record.tab, QStringLiteral("自定义抢购"));
+        QCOMPARE(record.account, kAccount);
+        QCOMPARE(record.link, cell(i, ZiQiangPage::ColLink));
+        QCOMPARE(record.title, cell(i, ZiQiangPage::ColTitle));
+        QCOMPARE(record.caption, expected.caption);
+        QCOMPARE(record.applyState, changed ? expected.applyState : QString());
+        QCOMPARE(record.productState, changed ? expected.productState : QString());
+        QCOMPARE(record.pass, 1);
         if (i > 0) {
             const QTableWidgetItem* state = m_page->table()->item(i, ZiQiangPage::ColProductState);
             const bool blue = expected.productState == QStringLiteral("还有机会");
@@ -201,6 +225,32 @@ void TestZiGrabRun::statesFollowCaptions()
     if (!on)
         QVERIFY(ended.first().contains(links.at(3)));
     QCOMPARE(m_log->lines().filter("getstrgetstr").size(), cases.size());
+}
+
+// A history that cannot be written loses its records; the run goes on and says so once, without a box.
+void TestZiGrabRun::readOnlyDatabaseDuringRun()
+{
+    const QList<int> ids = m_site->productIds();
+    m_site->setCaption(ids.at(0), "我要抢购");
+    addLinks({m_site->productUrl(ids.at(0))});
+    QVERIFY(ApplyHistoryStore().prepare());
+    QVERIFY(m_fx->openDatabase(true));
+    m_site.resetRecords();
+    MessageBoxes::clearShown();
+
+    Watchdog watchdog;
+    auto pause = pauseWhen([&] { return m_site->clickCount(ids.at(0), kAccount) >= 3; });
+    m_page->grabButton()->click();
+    QVERIFY(pause->fired());
+    verifyIdle();
+    QVERIFY(m_site->clickCount(ids.at(0), kAccount) >= 3);
+    QCOMPARE(m_page->runStatusPanel()->noticeLabel()->text(), ApplyHistoryRecorder::lostMessage());
+    QCOMPARE(m_log->lines().filter("apply_log_write_fail").size(), 1);
+    // Only the pause question was asked.
+    QCOMPARE(MessageBoxes::shown().size(), 1);
+    QCOMPARE(MessageBoxes::shown().first().kind, MessageBoxes::Kind::Question);
+    QVERIFY(m_fx->openDatabase(false));
+    QVERIFY(ApplyHistoryStore().load().isEmpty());
 }
 
 void TestZiGrabRun::optionToggledDuringRun()

@@ -27,7 +27,8 @@ const QString kAllStates = QStringLiteral("全部状态");
 
 } // namespace
 
-ApplyHistoryPage::ApplyHistoryPage(QWidget* parent) : QWidget(parent)
+ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
+    : QWidget(parent)
 {
     // Start-up: the table is made when missing and old records go.
     const ApplyHistoryStore store;
@@ -61,10 +62,10 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent) : QWidget(parent)
 
     m_table = new QTableWidget(this);
     ProductTable::setup(m_table,
-                        {QStringLiteral("时间"), QStringLiteral("账号"), QStringLiteral("页面"), QStringLiteral("商品名称"),
-                         QStringLiteral("按钮文字"), QStringLiteral("申请状态"), QStringLiteral("商品状态"),
-                         QStringLiteral("轮次"), QStringLiteral("商品链接(双击可打开)")},
-                        {125, 70, 75, 150, 70, 110, 65, 40, 200});
+        {QStringLiteral("时间"), QStringLiteral("账号"), QStringLiteral("页面"), QStringLiteral("商品名称"),
+            QStringLiteral("按钮文字"), QStringLiteral("申请状态"), QStringLiteral("商品状态"), QStringLiteral("轮次"),
+            QStringLiteral("商品链接(双击可打开)")},
+        {125, 70, 75, 150, 70, 110, 65, 40, 200});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->setDefaultSectionSize(22);
@@ -138,15 +139,8 @@ void ApplyHistoryPage::fillTable()
     m_table->setRowCount(m_shown.size());
     for (int row = 0; row < m_shown.size(); ++row) {
         const ApplyRecord& r = m_shown.at(row);
-        const QStringList texts = {r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                   r.account,
-                                   r.tab,
-                                   r.title,
-                                   r.caption,
-                                   r.applyState,
-                                   r.productState,
-                                   QString::number(r.pass),
-                                   r.link};
+        const QStringList texts = {r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.account, r.tab, r.title,
+            r.caption, r.applyState, r.productState, QString::number(r.pass), r.link};
         for (int column = 0; column < texts.size(); ++column) {
             QTableWidgetItem* item = ProductTable::centeredItem(texts.at(column));
             item->setToolTip(texts.at(column));
@@ -159,8 +153,7 @@ void ApplyHistoryPage::fillTable()
 void ApplyHistoryPage::showNotice(const QString& text, const QString& color)
 {
     G_COMMON->showMessageBox(QStringLiteral("提示"),
-                             QStringLiteral("<font color='%1' size=4><B>%2</B></font>").arg(color, text.toHtmlEscaped()),
-                             this);
+        QStringLiteral("<font color='%1' size=4><B>%2</B></font>").arg(color, text.toHtmlEscaped()), this);
 }
 
 bool ApplyHistoryPage::exportTo(const QString& path)
@@ -172,16 +165,17 @@ bool ApplyHistoryPage::exportTo(const QString& path)
         return false;
     }
     showNotice(QStringLiteral("已导出 %1 条申请记录到 %2").arg(m_shown.size()).arg(QDir::toNativeSeparators(path)),
-               QStringLiteral("green"));
+        QStringLiteral("green"));
     return true;
 }
 
 void ApplyHistoryPage::slotExport()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString suggested = folder + QStringLiteral("/申请记录-%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出申请记录"), suggested,
-                                                      QStringLiteral("CSV 文件 (*.csv)"));
+    const QString suggested
+        = folder + QStringLiteral("/申请记录-%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("导出申请记录"), suggested, QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
     exportTo(path);

@@ -7,8 +7,8 @@
 
 #include <QTableWidget>
 
-GrabRunFollower::GrabRunFollower(GrabRunCoordinator* run, QTableWidget* table, Columns columns,
-                                 RunStatusPanel* panel, const QString& tab, QObject* parent)
+GrabRunFollower::GrabRunFollower(GrabRunCoordinator* run, QTableWidget* table, Columns columns, RunStatusPanel* panel,
+    const QString& tab, QObject* parent)
     : QObject(parent)
     , m_table(table)
     , m_columns(columns)
@@ -20,7 +20,7 @@ GrabRunFollower::GrabRunFollower(GrabRunCoordinator* run, QTableWidget* table, C
     connect(run, &GrabRunCoordinator::runEnded, this, &GrabRunFollower::runEnded);
     connect(run, &GrabRunCoordinator::passStarted, m_panel, &RunStatusPanel::passStarted);
     connect(run, &GrabRunCoordinator::rowApplying, this,
-            [this](const QPersistentModelIndex& row, const QString&) { rowApplying(row); });
+        [this](const QPersistentModelIndex& row, const QString&) { rowApplying(row); });
     connect(run, &GrabRunCoordinator::applyResult, this, &GrabRunFollower::applyResult);
     connect(m_recorder, &ApplyHistoryRecorder::recordLost, m_panel, &RunStatusPanel::showNotice);
 }
@@ -79,7 +79,7 @@ void GrabRunFollower::rowApplying(const QPersistentModelIndex& row)
 }
 
 void GrabRunFollower::applyResult(const QPersistentModelIndex& row, const QString& link, const QString& caption,
-                                  const QString& stateWritten, int pass)
+    const QString& stateWritten, int pass)
 {
     ApplyRecord record;
     record.link = link;

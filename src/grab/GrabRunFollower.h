@@ -27,7 +27,7 @@ public:
 
     // tab: the page's tab text ("枚举抢购", "自定义抢购"), as the history names it.
     GrabRunFollower(GrabRunCoordinator* run, QTableWidget* table, Columns columns, RunStatusPanel* panel,
-                    const QString& tab, QObject* parent);
+        const QString& tab, QObject* parent);
 
     ApplyHistoryRecorder* recorder() const { return m_recorder; }
 
@@ -41,7 +41,7 @@ private:
     void runEnded(GrabRunCoordinator::EndReason reason);
     void rowApplying(const QPersistentModelIndex& row);
     void applyResult(const QPersistentModelIndex& row, const QString& link, const QString& caption,
-                     const QString& stateWritten, int pass);
+        const QString& stateWritten, int pass);
     QString cellText(const QPersistentModelIndex& row, int column) const;
 
     QTableWidget* m_table = nullptr;

@@ -24,8 +24,8 @@ protected:
     }
 };
 
-RunStatusPanel::RunStatusPanel(QTableWidget* table, int applyStateColumn, int productStateColumn,
-                               const QString& rowWord, QWidget* parent)
+RunStatusPanel::RunStatusPanel(
+    QTableWidget* table, int applyStateColumn, int productStateColumn, const QString& rowWord, QWidget* parent)
     : QWidget(parent)
     , m_table(table)
     , m_applyColumn(applyStateColumn)
@@ -53,7 +53,8 @@ RunStatusPanel::RunStatusPanel(QTableWidget* table, int applyStateColumn, int pr
 
 bool RunStatusPanel::isRunningState(const QString& applyState)
 {
-    static const QRegularExpression running(QStringLiteral("^(正在抢购|正在申请|继续抢购|即将上线)\\((检测)?第\\d+次\\)$"));
+    static const QRegularExpression running(
+        QStringLiteral("^(正在抢购|正在申请|继续抢购|即将上线)\\((检测)?第\\d+次\\)$"));
     return running.match(applyState).hasMatch();
 }
 

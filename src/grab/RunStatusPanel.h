@@ -20,7 +20,7 @@ class RunStatusPanel : public QWidget
 public:
     // rowWord: how a pass's rows are counted, e.g. "勾选 %1 个商品".
     RunStatusPanel(QTableWidget* table, int applyStateColumn, int productStateColumn, const QString& rowWord,
-                   QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
 
     // An application state that says a run is working on the row ("正在抢购(第2次)" and the like).
     static bool isRunningState(const QString& applyState);

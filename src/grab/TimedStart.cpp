@@ -174,7 +174,8 @@ QString TimedStart::countdownText() const
     if (m_active) {
         const QString time = target().time().toString(QStringLiteral("HH:mm:ss"));
         if (m_tomorrow)
-            return QStringLiteral("今天的 %1 已过，将于明天 %1 开始抢购，还剩 %2").arg(time, remainingText(remainingMs()));
+            return QStringLiteral("今天的 %1 已过，将于明天 %1 开始抢购，还剩 %2")
+                .arg(time, remainingText(remainingMs()));
         return QStringLiteral("将于 %1 开始抢购，还剩 %2").arg(time, remainingText(remainingMs()));
     }
     if (m_wasCancelled)

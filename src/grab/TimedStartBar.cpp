@@ -69,8 +69,8 @@ bool TimedStartBar::cancelIfActive()
 
 void TimedStartBar::showNotice(const QString& text)
 {
-    G_COMMON->showMessageBox(QStringLiteral("提示"), QStringLiteral("<font color='red' size=5><B>%1</B></font>").arg(text),
-                             this);
+    G_COMMON->showMessageBox(
+        QStringLiteral("提示"), QStringLiteral("<font color='red' size=5><B>%1</B></font>").arg(text), this);
 }
 
 void TimedStartBar::slotTimedStart()

@@ -7,12 +7,18 @@
 
 #include "accounts/LoginState.h"
 #include "grab/ApplyHistory.h"
+#include "grab/GrabRunCoordinator.h"
 #include "grab/RunStatusPanel.h"
+#include "grab/SiteClock.h"
+#include "grab/TimedStart.h"
+#include "grab/TimedStartBar.h"
 #include "grab/ZiQiangPage.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
@@ -29,7 +35,9 @@ const QString kAccount = QStringLiteral("demo");
 class Watchdog : public RunWatchdog
 {
 public:
-    Watchdog() : RunWatchdog([] { G_ZI_PAUSE = true; }) {}
+    Watchdog()
+        : RunWatchdog([] { G_ZI_PAUSE = true; })
+    { }
 };
 
 } // namespace
@@ -46,6 +54,8 @@ private slots:
     void statesFollowCaptions_data();
     void statesFollowCaptions();
     void readOnlyDatabaseDuringRun();
+    void timedStartRunsLikeTheGrabButton();
+    void timedStartCancelledAndRefused();
     void optionToggledDuringRun();
     void pausedWhileIdle();
     void tableClearedDuringRun();
@@ -71,7 +81,7 @@ private:
     {
         QVERIFY(!m_page->isGrabbing());
         for (QPushButton* button : {m_page->addButton(), m_page->deleteButton(), m_page->clearButton(),
-                                    m_page->grabButton(), m_page->pauseButton()})
+                 m_page->grabButton(), m_page->pauseButton()})
             QVERIFY(button->isEnabled());
     }
 
@@ -139,7 +149,7 @@ void TestZiGrabRun::statesFollowCaptions()
 
     struct Case
     {
-        QString caption;     // empty: a product page without an apply button
+        QString caption; // empty: a product page without an apply button
         QString applyState;
         QString productState;
         bool clicked;
@@ -204,7 +214,8 @@ void TestZiGrabRun::statesFollowCaptions()
         if (i > 0) {
             const QTableWidgetItem* state = m_page->table()->item(i, ZiQiangPage::ColProductState);
             const bool blue = expected.productState == QStringLiteral("还有机会");
-            QVERIFY2(state->foreground().color() == (blue ? QColor(0, 0, 204) : QColor(255, 0, 0)), qPrintable(QString::number(i)));
+            QVERIFY2(state->foreground().color() == (blue ? QColor(0, 0, 204) : QColor(255, 0, 0)),
+                qPrintable(QString::number(i)));
             QCOMPARE(state->font().bold(), !blue);
             QVERIFY(m_page->table()->item(i, ZiQiangPage::ColApplyState)->font().bold());
         }
@@ -253,6 +264,90 @@ void TestZiGrabRun::readOnlyDatabaseDuringRun()
     QVERIFY(ApplyHistoryStore().load().isEmpty());
 }
 
+// At the set time of the site's clock (2.5 s ahead of the machine) the run starts as by the grab button.
+void TestZiGrabRun::timedStartRunsLikeTheGrabButton()
+{
+    const QList<int> ids = m_site->productIds();
+    m_site->setCaption(ids.at(0), "我要抢购");
+    addLinks({m_site->productUrl(ids.at(0))});
+    m_site->setClockOffset(2500);
+    auto resetClock = qScopeGuard([this] { m_site->setClockOffset(0); });
+    m_site.resetRecords();
+    MessageBoxes::clearShown();
+
+    TimedStartBar* bar = m_page->timedStartBar();
+    QCOMPARE(bar->startButton()->text(), QStringLiteral("定时抢购"));
+    // The run may start inside any wait from here on: the pause and the watchdog are set first.
+    Watchdog watchdog;
+    qint64 runStartedAt = 0;
+    connect(m_page->grabRun(), &GrabRunCoordinator::runStarted, this,
+        [&] { runStartedAt = QDateTime::currentMSecsSinceEpoch(); });
+    auto pause = pauseWhen([&] { return m_site->clickCount(ids.at(0), kAccount) >= 1; });
+
+    const qint64 target = (QDateTime::currentMSecsSinceEpoch() + 2500 + 8000) / 1000 * 1000;
+    const QString text = QDateTime::fromMSecsSinceEpoch(target).time().toString(QStringLiteral("HH:mm:ss"));
+    bar->timeEdit()->setText(text);
+    bar->startButton()->click();
+    QVERIFY(bar->countdown()->isActive());
+    QVERIFY(bar->countdownLabel()->text().startsWith(QStringLiteral("将于 %1 开始抢购，还剩 0:00:").arg(text)));
+    QVERIFY(!bar->timeEdit()->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(pause->fired(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isGrabbing(), 30000);
+    verifyIdle();
+    QVERIFY(bar->siteClock()->usesSiteTime());
+    QVERIFY(bar->clockLabel()->text().startsWith(QStringLiteral("网站时间 比本机 快 ")));
+    QVERIFY(runStartedAt > 0);
+    const qint64 startedOnSiteClock = bar->countdown()->firedAtMachineMs() + 2500;
+    QVERIFY2(qAbs(startedOnSiteClock - target) <= 50,
+        qPrintable(QStringLiteral("started %1 ms from the set time").arg(startedOnSiteClock - target)));
+    QVERIFY(runStartedAt >= bar->countdown()->firedAtMachineMs());
+    QCOMPARE(cell(0, ZiQiangPage::ColApplyState), QStringLiteral("已暂停"));
+    QVERIFY(bar->countdownLabel()->text().startsWith(QStringLiteral("已于 ")));
+    QVERIFY(bar->timeEdit()->isEnabled());
+}
+
+void TestZiGrabRun::timedStartCancelledAndRefused()
+{
+    addLinks({m_site->productUrl(m_site->productIds().at(0))});
+    m_site.resetRecords();
+    TimedStartBar* bar = m_page->timedStartBar();
+    MessageBoxes::clearShown();
+
+    // Letters, 25:00 and blanks: a clear message, no countdown.
+    for (const QString& bad : {QStringLiteral("abc"), QStringLiteral("25:00"), QStringLiteral("  ")}) {
+        bar->timeEdit()->setText(bad);
+        bar->startButton()->click();
+        QVERIFY(!bar->countdown()->isActive());
+        QCOMPARE(MessageBoxes::shown().last().text, ZiPageFixture::wrapped(TimedStart::parseTime(bad).error));
+    }
+    QCOMPARE(MessageBoxes::shown().size(), 3);
+
+    // "暂停" cancels a countdown without its pause question; so does a second click.
+    const QString later = QDateTime::currentDateTime().addSecs(3600).time().toString(QStringLiteral("HH:mm:ss"));
+    bar->timeEdit()->setText(later);
+    bar->startButton()->click();
+    QVERIFY(bar->countdown()->isActive());
+    m_page->pauseButton()->click();
+    QVERIFY(!bar->countdown()->isActive());
+    QVERIFY(!G_ZI_PAUSE);
+    QCOMPARE(MessageBoxes::shown().size(), 3);
+    QCOMPARE(bar->countdownLabel()->text(), QStringLiteral("定时抢购已取消"));
+    bar->startButton()->click();
+    QVERIFY(bar->countdown()->isActive());
+    bar->startButton()->click();
+    QVERIFY(!bar->countdown()->isActive());
+    QCOMPARE(m_site->requestCount("/item/"), 0);
+
+    // Not logged in: at the time, the grab button's own check answers.
+    G_LOGGED_IN = false;
+    bar->timeEdit()->setText(QDateTime::currentDateTime().addSecs(2).time().toString(QStringLiteral("HH:mm:ss")));
+    bar->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->countdown()->isActive(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBoxes::shown().size(), 4, 10000);
+    QCOMPARE(MessageBoxes::shown().last().text, ZiPageFixture::wrapped(QStringLiteral("请先登录，再抢购。")));
+}
+
 void TestZiGrabRun::optionToggledDuringRun()
 {
     const QList<int> ids = m_site->productIds();
@@ -264,7 +359,7 @@ void TestZiGrabRun::optionToggledDuringRun()
 
     Watchdog watchdog;
     RunTrigger toggle([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("失败"); },
-                   [&] { m_page->jianLouCheckBox()->setChecked(true); });
+        [&] { m_page->jianLouCheckBox()->setChecked(true); });
     auto pause = pauseWhen([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("正在申请(第2次)"); });
     m_page->grabButton()->click();
     QVERIFY(toggle.fired() && pause->fired());

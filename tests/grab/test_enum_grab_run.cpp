@@ -14,10 +14,10 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <functional>
@@ -133,7 +133,7 @@ void TestEnumGrabRun::checksBeforeTheRun()
     EnumQiangPage page(nullptr);
     fill(page, grabProducts(rows), ticked);
     page.grabButton()->click();
-    QCOMPARE(EnumPageFixture::messageTexts(), QStringList {EnumPageFixture::notice(message)});
+    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(message)});
     QCOMPARE(MessageBoxes::shown().first().title, QStringLiteral("提示"));
     QVERIFY(page.grabButton()->isEnabled());
     QVERIFY(page.collectButton()->isEnabled());
@@ -147,8 +147,7 @@ void TestEnumGrabRun::pauseWithEmptyTable()
     page.pauseButton()->click();
     QCOMPARE(MessageBoxes::shown().size(), 1);
     QCOMPARE(MessageBoxes::shown().first().kind, MessageBoxes::Kind::Information);
-    QCOMPARE(EnumPageFixture::messageTexts(),
-        QStringList {EnumPageFixture::notice(QStringLiteral("表中没有商品信息,无需暂停。"))});
+    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("表中没有商品信息,无需暂停。"))});
     QVERIFY(!G_ENUM_PAUSE);
 }
 
@@ -159,19 +158,17 @@ void TestEnumGrabRun::statesFollowCaptions_data()
     QTest::addColumn<QStringList>("applyStates");
     QTest::addColumn<QStringList>("productStates");
 
-    const QStringList captions
-        = {"即将上线", "我要抢购", "抢购中，请稍候", "抢购成功", "活动结束", "还有机会", "", "已申请"};
-    QTest::newRow("enum_jianlou 1") << 1 << captions
-                                    << QStringList {"即将上线(检测第3次)", "正在抢购(第3次)", "正在抢购(第3次)",
-                                           "正在抢购(第3次)", "继续抢购(第3次)", "正在申请(第3次)", "正在申请(第3次)",
-                                           "待申请"}
-                                    << QStringList {"即将上线", "我要抢购", "已抢购", "已抢购", "活动结束", "还有机会",
-                                           "还有机会", "我要抢购"};
-    QTest::newRow("enum_jianlou 0") << 0 << captions
-                                    << QStringList {"即将上线(检测第3次)", "正在抢购(第3次)", "正在抢购(第3次)",
-                                           "正在抢购(第3次)", "继续抢购(第3次)", "待申请", "待申请", "待申请"}
-                                    << QStringList {"即将上线", "我要抢购", "已抢购", "已抢购", "活动结束", "我要抢购",
-                                           "我要抢购", "我要抢购"};
+    const QStringList captions = {"即将上线", "我要抢购", "抢购中，请稍候", "抢购成功", "活动结束", "还有机会", "", "已申请"};
+    QTest::newRow("enum_jianlou 1")
+        << 1 << captions
+        << QStringList{"即将上线(检测第3次)", "正在抢购(第3次)", "正在抢购(第3次)", "正在抢购(第3次)",
+                       "继续抢购(第3次)", "正在申请(第3次)", "正在申请(第3次)", "待申请"}
+        << QStringList{"即将上线", "我要抢购", "已抢购", "已抢购", "活动结束", "还有机会", "还有机会", "我要抢购"};
+    QTest::newRow("enum_jianlou 0")
+        << 0 << captions
+        << QStringList{"即将上线(检测第3次)", "正在抢购(第3次)", "正在抢购(第3次)", "正在抢购(第3次)",
+                       "继续抢购(第3次)", "待申请", "待申请", "待申请"}
+        << QStringList{"即将上线", "我要抢购", "已抢购", "已抢购", "活动结束", "我要抢购", "我要抢购", "我要抢购"};
 }
 
 void TestEnumGrabRun::statesFollowCaptions()
@@ -201,10 +198,10 @@ void TestEnumGrabRun::statesFollowCaptions()
     // The states each apply of pass 3 wrote (a pause then shows "已暂停" in place of running states).
     QStringList written(products.size());
     connect(page.grabRun(), &GrabRunCoordinator::applyResult, this,
-        [&](const QPersistentModelIndex& row, const QString&, const QString&, const QString& state, int pass) {
-            if (pass == 3)
-                written[row.row()] = state;
-        });
+            [&](const QPersistentModelIndex& row, const QString&, const QString&, const QString& state, int pass) {
+                if (pass == 3)
+                    written[row.row()] = state;
+            });
 
     // Pause once the last product has been applied for in pass 3.
     RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
@@ -325,12 +322,12 @@ void TestEnumGrabRun::rowsUntickedDuringRun()
     // The second row is unticked while the first is applied for: it is skipped when its turn comes.
     // Then the first goes as well; passes without ticked rows still end on a confirmed pause.
     RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
-    RunTrigger untick([&] { return clicks(products.at(0)) == 1; },
-        [&] {
-            table->item(1, 0)->setCheckState(Qt::Unchecked);
-            table->item(0, 0)->setCheckState(Qt::Unchecked);
-        });
-    RunTrigger pause([&] { return untick.fired() && emptyPassLogged(); }, [&page] { page.pauseButton()->click(); });
+    RunTrigger untick([&] { return clicks(products.at(0)) == 1; }, [&] {
+        table->item(1, 0)->setCheckState(Qt::Unchecked);
+        table->item(0, 0)->setCheckState(Qt::Unchecked);
+    });
+    RunTrigger pause([&] { return untick.fired() && emptyPassLogged(); },
+                  [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
     QVERIFY(pause.fired());
     QCOMPARE(clicks(products.at(0)), 1);
@@ -358,14 +355,14 @@ void TestEnumGrabRun::tableChangedDuringRun()
 
     // While the first row is applied for it goes away; its result must not land on the row that moves up.
     RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
-    RunTrigger change([&] { return clicks(products.at(0)) == 1; },
-        [&] {
-            if (clearAll)
-                page.clearButton()->click();
-            else
-                table->removeRow(0);
-        });
-    RunTrigger pause([&] { return change.fired() && emptyPassLogged(); }, [&page] { page.pauseButton()->click(); });
+    RunTrigger change([&] { return clicks(products.at(0)) == 1; }, [&] {
+        if (clearAll)
+            page.clearButton()->click();
+        else
+            table->removeRow(0);
+    });
+    RunTrigger pause([&] { return change.fired() && emptyPassLogged(); },
+                  [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
     QVERIFY(pause.fired());
     QCOMPARE(clicks(products.at(0)), 1);

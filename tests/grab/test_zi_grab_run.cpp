@@ -35,9 +35,7 @@ const QString kAccount = QStringLiteral("demo");
 class Watchdog : public RunWatchdog
 {
 public:
-    Watchdog()
-        : RunWatchdog([] { G_ZI_PAUSE = true; })
-    { }
+    Watchdog() : RunWatchdog([] { G_ZI_PAUSE = true; }) {}
 };
 
 } // namespace
@@ -81,7 +79,7 @@ private:
     {
         QVERIFY(!m_page->isGrabbing());
         for (QPushButton* button : {m_page->addButton(), m_page->deleteButton(), m_page->clearButton(),
-                 m_page->grabButton(), m_page->pauseButton()})
+                                    m_page->grabButton(), m_page->pauseButton()})
             QVERIFY(button->isEnabled());
     }
 
@@ -149,7 +147,7 @@ void TestZiGrabRun::statesFollowCaptions()
 
     struct Case
     {
-        QString caption; // empty: a product page without an apply button
+        QString caption;     // empty: a product page without an apply button
         QString applyState;
         QString productState;
         bool clicked;
@@ -214,8 +212,7 @@ void TestZiGrabRun::statesFollowCaptions()
         if (i > 0) {
             const QTableWidgetItem* state = m_page->table()->item(i, ZiQiangPage::ColProductState);
             const bool blue = expected.productState == QStringLiteral("还有机会");
-            QVERIFY2(state->foreground().color() == (blue ? QColor(0, 0, 204) : QColor(255, 0, 0)),
-                qPrintable(QString::number(i)));
+            QVERIFY2(state->foreground().color() == (blue ? QColor(0, 0, 204) : QColor(255, 0, 0)), qPrintable(QString::number(i)));
             QCOMPARE(state->font().bold(), !blue);
             QVERIFY(m_page->table()->item(i, ZiQiangPage::ColApplyState)->font().bold());
         }
@@ -359,7 +356,7 @@ void TestZiGrabRun::optionToggledDuringRun()
 
     Watchdog watchdog;
     RunTrigger toggle([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("失败"); },
-        [&] { m_page->jianLouCheckBox()->setChecked(true); });
+                   [&] { m_page->jianLouCheckBox()->setChecked(true); });
     auto pause = pauseWhen([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("正在申请(第2次)"); });
     m_page->grabButton()->click();
     QVERIFY(toggle.fired() && pause->fired());

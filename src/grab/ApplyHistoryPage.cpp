@@ -65,7 +65,7 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
         {QStringLiteral("时间"), QStringLiteral("账号"), QStringLiteral("页面"), QStringLiteral("商品名称"),
             QStringLiteral("按钮文字"), QStringLiteral("申请状态"), QStringLiteral("商品状态"), QStringLiteral("轮次"),
             QStringLiteral("商品链接(双击可打开)")},
-        {125, 70, 75, 150, 70, 110, 65, 40, 200});
+        {135, 55, 80, 140, 70, 120, 65, 40, 200});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->setDefaultSectionSize(22);

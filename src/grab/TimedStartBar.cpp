@@ -25,6 +25,8 @@ TimedStartBar::TimedStartBar(QPushButton* grabButton, QWidget* parent)
     m_timeEdit->setToolTip(QStringLiteral("按网站时间开始抢购，例如 10:00:00；今天已过的时间为明天"));
     m_timeEdit->setMaxLength(12);
     m_timeEdit->setFixedWidth(70);
+    // Fixed, not expanding: the bar must not pull the page's button column wider.
+    m_timeEdit->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_startButton = new QPushButton(QStringLiteral("定时抢购"), this);
     G_COMMON->setupOkButton(m_startButton, QSize(72, 25));
     m_countdownLabel = new QLabel(this);

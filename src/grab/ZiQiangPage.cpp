@@ -105,11 +105,16 @@ void ZiQiangPage::buildUi()
     grabLayout->addWidget(m_grabButton);
     grabLayout->addWidget(m_pauseButton);
     grabLayout->addWidget(m_jianLouCheck);
-    // Timed start and run progress.
+    // Timed start beside the grab button. The column has no room for more lines: the countdown and
+    // the run's progress go below the table.
     m_timedStart = new TimedStartBar(m_grabButton, grabBox);
-    grabLayout->addWidget(m_timedStart);
-    m_runStatus = new RunStatusPanel(m_table, ColApplyState, ColProductState, QStringLiteral("共 %1 个链接"), grabBox);
-    grabLayout->addWidget(m_runStatus);
+    grabLayout->addWidget(m_timedStart, 0, Qt::AlignLeft);
+    m_runStatus = new RunStatusPanel(m_table, ColApplyState, ColProductState, QStringLiteral("共 %1 个链接"), this);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_timedStart->countdownLabel(), 3);
+    statusRow->addWidget(m_timedStart->clockLabel(), 3);
+    statusRow->addWidget(m_runStatus, 2);
+    tableLayout->addLayout(statusRow);
     // Progress, history and notices of the runs.
     new GrabRunFollower(m_run, m_table, {ColTitle, ColProductState}, m_runStatus, QStringLiteral("自定义抢购"), this);
 

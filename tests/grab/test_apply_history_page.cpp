@@ -72,11 +72,11 @@ private slots:
         // Built at start: the record older than the setting is gone.
         QCOMPARE(ApplyHistoryStore().load().size(), 3);
         QCOMPARE(column(page, ApplyHistoryPage::ColTitle),
-                 QStringList({"latest", "earlier today", QStringLiteral("昨天, \"引号\"")}));
+            QStringList({"latest", "earlier today", QStringLiteral("昨天, \"引号\"")}));
         QCOMPARE(page.summaryLabel()->text(), QStringLiteral("共 3 条"));
         QCOMPARE(page.table()->item(0, ApplyHistoryPage::ColTab)->text(), QStringLiteral("自定义抢购"));
         QCOMPARE(page.table()->item(0, ApplyHistoryPage::ColTime)->text(),
-                 now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
         // Filters: the day list holds the days with records, the state list the states that occur.
         QCOMPARE(page.dayFilter()->count(), 3);

@@ -143,8 +143,8 @@ private slots:
         QCOMPARE(countdown.target().time().toString(QStringLiteral("HH:mm:ss")),
             earlier.toString(QStringLiteral("HH:mm:ss")));
         QVERIFY(countdown.remainingMs() > 23 * 3600 * 1000);
-        QVERIFY(countdown.countdownText().startsWith(
-            QStringLiteral("今天的 %1 已过，将于明天 %1 开始抢购，还剩 2").arg(earlier.toString(QStringLiteral("HH:mm:ss")))));
+        QVERIFY(countdown.countdownText().startsWith(QStringLiteral("今天的 %1 已过，将于明天 %1 开始抢购，还剩 2")
+                                                         .arg(earlier.toString(QStringLiteral("HH:mm:ss")))));
         countdown.cancel();
     }
 

@@ -191,6 +191,7 @@ bool WebBrowserClick::loginAccepted()
 
 void WebBrowserClick::login(const QString& account, const QString& password)
 {
+    m_account = account;
     if (!m_browser) {
         qDebug() << "webBrowser_NULL,SOQUIT";
         emit sigLoginFail();

@@ -28,6 +28,8 @@ public:
 
     // The browser this driver works in; null when no web engine could be started.
     BrowserControl* browserControl() const;
+    // The account of the last login started with this driver (the run history names it).
+    QString account() const { return m_account; }
 
 signals:
     void sigLoginSucess();
@@ -42,6 +44,7 @@ private:
     bool loginAccepted();
 
     QString m_loginUrl;
+    QString m_account;
     BrowserControl* m_browser = nullptr;
     bool m_applying = false; // inside clickApplyButton
 };

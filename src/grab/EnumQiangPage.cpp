@@ -6,10 +6,13 @@
 #include "grab/EnumGrabStates.h"
 #include "grab/ListPageCollector.h"
 #include "grab/GrabRunCoordinator.h"
+#include "grab/GrabRunFollower.h"
 #include "grab/GrabRunLock.h"
 #include "grab/ListPageParser.h"
 #include "grab/ListUrls.h"
 #include "grab/ProductTable.h"
+#include "grab/RunStatusPanel.h"
+#include "grab/TimedStartBar.h"
 #include "kit/AppShutdown.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
@@ -135,6 +138,9 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
             m_grabButton->setEnabled(!run || run == m_run);
     });
     m_grabButton->setEnabled(!GrabRunLock::instance()->heldByOther(m_run));
+
+    // Progress, history and notices of the runs.
+    new GrabRunFollower(m_run, m_table, {NameColumn, ProductStateColumn}, m_runStatus, QStringLiteral("枚举抢购"), this);
 }
 
 QWidget* EnumQiangPage::buildGrabBox()
@@ -178,6 +184,11 @@ QWidget* EnumQiangPage::buildGrabBox()
     layout->addLayout(pageRow);
     layout->addLayout(runRow);
     layout->addLayout(tableRow);
+    // Timed start and run progress.
+    m_timedStart = new TimedStartBar(m_grabButton, box);
+    layout->addWidget(m_timedStart);
+    m_runStatus = new RunStatusPanel(m_table, ApplyStateColumn, ProductStateColumn, QStringLiteral("勾选 %1 个商品"), box);
+    layout->addWidget(m_runStatus);
     makeCompact(layout);
 
     connect(m_collectButton, &QPushButton::clicked, this, &EnumQiangPage::slotCaiJi);
@@ -698,6 +709,9 @@ void EnumQiangPage::slotQiangGou()
 
 void EnumQiangPage::slotPause()
 {
+    // A countdown going on is what the pause button stops first.
+    if (m_timedStart->cancelIfActive())
+        return;
     // While a run goes on it can always be paused, also after its rows were cleared.
     if (m_table->rowCount() == 0 && !m_grabRunning) {
         showNotice(QStringLiteral("表中没有商品信息,无需暂停。"));

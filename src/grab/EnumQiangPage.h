@@ -20,6 +20,8 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 struct FetchResult;
+class RunStatusPanel;
+class TimedStartBar;
 struct ListProduct;
 
 // Pause request of the enumerated grab run: set by slotPause, read and cleared by the run.
@@ -87,6 +89,8 @@ public:
     QString sortOrder() const { return m_sortOrder; }
     QString categoryCode() const { return m_categoryCode; }
     bool isGrabRunning() const { return m_grabRunning; }
+    TimedStartBar* timedStartBar() const { return m_timedStart; }
+    RunStatusPanel* runStatusPanel() const { return m_runStatus; }
     GrabRunCoordinator* grabRun() const { return m_run; }
 
 public slots:
@@ -171,4 +175,6 @@ private:
     ListPageCollector* m_collector = nullptr;
     Collection m_collection;
     QLabel* m_progressLabel = nullptr;
+    TimedStartBar* m_timedStart = nullptr;
+    RunStatusPanel* m_runStatus = nullptr;
 };

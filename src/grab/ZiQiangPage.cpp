@@ -4,9 +4,12 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
 #include "grab/LinkEditDelegate.h"
+#include "grab/GrabRunFollower.h"
 #include "grab/GrabRunLock.h"
 #include "grab/ProductDetail.h"
 #include "grab/ProductTable.h"
+#include "grab/RunStatusPanel.h"
+#include "grab/TimedStartBar.h"
 #include "grab/SiteLinkCheck.h"
 #include "grab/ZiGrabStates.h"
 #include "grab/ZiLinkLoader.h"
@@ -109,6 +112,18 @@ void ZiQiangPage::buildUi()
     grabLayout->addWidget(m_grabButton);
     grabLayout->addWidget(m_pauseButton);
     grabLayout->addWidget(m_jianLouCheck);
+    // Timed start beside the grab button. The column has no room for more lines: the countdown and
+    // the run's progress go below the table.
+    m_timedStart = new TimedStartBar(m_grabButton, grabBox);
+    grabLayout->addWidget(m_timedStart, 0, Qt::AlignLeft);
+    m_runStatus = new RunStatusPanel(m_table, ColApplyState, ColProductState, QStringLiteral("共 %1 个链接"), this);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_timedStart->countdownLabel(), 3);
+    statusRow->addWidget(m_timedStart->clockLabel(), 3);
+    statusRow->addWidget(m_runStatus, 2);
+    tableLayout->addLayout(statusRow);
+    // Progress, history and notices of the runs.
+    new GrabRunFollower(m_run, m_table, {ColTitle, ColProductState}, m_runStatus, QStringLiteral("自定义抢购"), this);
 
     for (QPushButton* button : {m_addButton, m_deleteButton, m_clearButton, m_grabButton, m_pauseButton})
         G_COMMON->setupOkButton(button, QSize(175, 25));
@@ -420,6 +435,9 @@ void ZiQiangPage::slotZiJianLou(int value)
 
 void ZiQiangPage::slotPause()
 {
+    // A countdown going on is what the pause button stops first.
+    if (m_timedStart->cancelIfActive())
+        return;
     if (m_table->rowCount() == 0) {
         showMessage(QStringLiteral("表中没有商品信息,无需暂停。"));
         return;

@@ -17,6 +17,8 @@ struct ProductDetail;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
+class RunStatusPanel;
+class TimedStartBar;
 struct ZiGrabStates;
 
 // Set by the pause question of the custom-link page, read and cleared by its grab run.
@@ -59,6 +61,8 @@ public:
     bool isGrabbing() const { return m_grabbing; }
     // Stored links whose page or picture is still being fetched.
     bool isLoading() const;
+    TimedStartBar* timedStartBar() const { return m_timedStart; }
+    RunStatusPanel* runStatusPanel() const { return m_runStatus; }
     GrabRunCoordinator* grabRun() const { return m_run; }
 
 public slots:
@@ -119,6 +123,8 @@ private:
     ZiLinkLoader* m_loader = nullptr;
     bool m_filling = false;  // rows being filled by the page itself: not a user edit
     bool m_grabbing = false;
+    TimedStartBar* m_timedStart = nullptr;
+    RunStatusPanel* m_runStatus = nullptr;
     GrabRunCoordinator* m_run = nullptr;
     QList<GrabRunRow> m_runRows; // the rows of the running grab, taken at its start
 };

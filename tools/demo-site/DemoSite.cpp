@@ -3,12 +3,14 @@
 #include <QAbstractHttpServer>
 #include <QBuffer>
 #include <QColor>
+#include <QDateTime>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPointer>
@@ -102,6 +104,9 @@ protected:
             out.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
             for (const auto& header : reply.headers)
                 out.writeHeader(header.first, header.second);
+            const QByteArray date = pending->site->dateHeader();
+            if (!date.isEmpty())
+                out.writeHeader("Date", date);
             return true;
         };
         auto writeBody = [pending](const QByteArray& part, bool last) {
@@ -453,6 +458,35 @@ QStringList DemoSite::loginPosts() const
 {
     QMutexLocker lock(&m_mutex);
     return m_loginPosts;
+}
+
+// ---- site clock ----
+
+void DemoSite::setClockOffset(qint64 ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clockOffsetMs = ms;
+}
+
+void DemoSite::setDateHeader(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_dateHeader = on;
+}
+
+QByteArray DemoSite::dateHeader() const
+{
+    qint64 offset = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_dateHeader)
+            return QByteArray();
+        offset = m_clockOffsetMs;
+    }
+    // Whole seconds, cut off (not rounded), as HTTP servers write it.
+    const qint64 siteMs = QDateTime::currentMSecsSinceEpoch() + offset;
+    const QDateTime site = QDateTime::fromSecsSinceEpoch(siteMs / 1000, Qt::UTC);
+    return QLocale::c().toString(site, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
 }
 
 // Runs in the server thread.

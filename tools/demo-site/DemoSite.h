@@ -88,6 +88,13 @@ public:
     QStringList requestedPaths() const;
     void resetRequests();
 
+    // Site clock: every answer carries a Date header (HTTP form, whole seconds) taken from the
+    // machine's clock moved by the offset, written when the answer goes out. Switched off, answers
+    // carry no Date header.
+    void setClockOffset(qint64 ms);
+    void setDateHeader(bool on);
+    QByteArray dateHeader() const; // empty when switched off
+
 private:
     friend class DemoHttpServer;
     DemoReply handle(const DemoRequest& request);
@@ -125,4 +132,6 @@ private:
     void requestEnded();
     int m_inFlight = 0;
     int m_peakInFlight = 0;
+    qint64 m_clockOffsetMs = 0;
+    bool m_dateHeader = true;
 };

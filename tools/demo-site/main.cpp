@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-// korvel-demo-site [--port N]: serves the demo site on 127.0.0.1 and prints its base address.
+// korvel-demo-site [--port N] [--clock-offset MS]: serves the demo site on 127.0.0.1 and prints its base address.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -14,6 +14,11 @@ int main(int argc, char** argv)
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                   QStringLiteral("N"), QStringLiteral("0"));
     parser.addOption(portOption);
+    // The site's clock, for trying the timed start: its Date headers run this many ms ahead (negative: behind).
+    QCommandLineOption clockOption(QStringLiteral("clock-offset"),
+                                   QStringLiteral("Site clock ahead of this machine by MS milliseconds."),
+                                   QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOption(clockOption);
     parser.process(app);
 
     bool ok = false;
@@ -23,6 +28,7 @@ int main(int argc, char** argv)
         return 2;
     }
     DemoSite site;
+    site.setClockOffset(parser.value(clockOption).toLongLong());
     if (!site.start(quint16(port))) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 1;

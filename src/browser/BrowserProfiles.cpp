@@ -1,5 +1,7 @@
 #include "browser/BrowserProfiles.h"
 
+#include "browser/CookieFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
@@ -8,6 +10,8 @@
 #include <QWebEngineSettings>
 
 namespace {
+
+const char* const kCookieFileName = "cookies";
 
 struct Shared
 {
@@ -43,8 +47,11 @@ QWebEngineProfile* acquire(const QString& folder)
         shared.profile->setPersistentStoragePath(key);
         shared.profile->setCachePath(key + QStringLiteral("/cache"));
         shared.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        shared.profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+        // The engine keeps cookies in memory; the cookie file is their lasting copy.
+        shared.profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         applyCommonSettings(shared.profile);
+        new CookieFile(
+            shared.profile->cookieStore(), key + QLatin1Char('/') + QLatin1String(kCookieFileName), shared.profile);
     }
     ++shared.users;
     return shared.profile;

@@ -9,8 +9,8 @@ class QWebEngineProfile;
 // its profile; the profile goes when the last of them releases it.
 namespace BrowserProfiles {
 
-// The profile on `folder` (created when needed). Cookies are kept, session cookies too; the page
-// cache stays in memory.
+// The profile on `folder` (created when needed). Cookies are kept in the folder's file "cookies",
+// session cookies too; local storage in the engine's own files; the page cache stays in memory.
 QWebEngineProfile* acquire(const QString& folder);
 void release(QWebEngineProfile* profile);
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
@@ -196,6 +197,21 @@ void WebBrowserClick::login(const QString& account, const QString& password)
 }
 
 bool WebBrowserClick::clickApplyButton(const QString& url, QString& buttonText)
+{
+    // Its waits let other slots run: a second apply would navigate away under the first.
+    if (m_applying) {
+        qDebug() << "clickApplyButton_busy" << url;
+        return false;
+    }
+    m_applying = true;
+    QPointer<WebBrowserClick> self(this);
+    const bool clicked = applyOnce(url, buttonText);
+    if (self)
+        m_applying = false;
+    return clicked;
+}
+
+bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
 {
     m_sessionLost = false;
     if (!navigateAndWait(url))

@@ -44,10 +44,13 @@ signals:
 private:
     // Waits in rounds of 250 ms (at most 70) until the newest page is complete.
     bool waitForPage();
+    // clickApplyButton without the guard against being entered again.
+    bool applyOnce(const QString& url, QString& buttonText);
     // After the submit clicks: waits for the following page and tells whether it left the login form.
     bool loginAccepted();
 
     QString m_loginUrl;
     BrowserControl* m_browser = nullptr;
     bool m_sessionLost = false;
+    bool m_applying = false; // inside clickApplyButton
 };

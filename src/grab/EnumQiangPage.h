@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "grab/GrabRunCoordinator.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -19,7 +21,7 @@ struct ListProduct;
 extern bool G_ENUM_PAUSE;
 
 // First tab: collect the site's listed products and apply for the ticked ones.
-class EnumQiangPage : public QWidget
+class EnumQiangPage : public QWidget, private GrabRunPage
 {
     Q_OBJECT
 
@@ -74,6 +76,7 @@ public:
     QString sortOrder() const { return m_sortOrder; }
     QString categoryCode() const { return m_categoryCode; }
     bool isGrabRunning() const { return m_grabRunning; }
+    GrabRunCoordinator* grabRun() const { return m_run; }
 
 public slots:
     void slotQuanXuan();
@@ -100,10 +103,18 @@ private:
     bool waitingMode() const;
     void appendProductRow(const ListProduct& product);
     bool isTicked(const QPersistentModelIndex& row) const;
-    void showResult(const QPersistentModelIndex& row, const QString& result, int pass);
-    // True when the run must end now (pause confirmed or window closing); ends it.
-    bool runEnds();
-    void endRun();
+    // Writes the states for the result; the application state written, empty when none.
+    QString showResult(const QPersistentModelIndex& row, const QString& result, int pass);
+
+    // The grab run's side of the page (GrabRunPage).
+    void runStarts() override;
+    void runEnds(int reason) override;
+    void waitBeforePass(int pass, bool previousPassApplied) override;
+    bool pauseRequested() const override;
+    QList<GrabRunRow> rowsOfPass(int pass) override;
+    RowCheck checkRow(GrabRunRow& row, int position) override;
+    void rowStarts(const GrabRunRow& row) override;
+    QString takeResult(const GrabRunRow& row, QString& caption, int pass, int position) override;
 
     QPushButton* m_pauseButton = nullptr;
     QCheckBox* m_jianLouCheckBox = nullptr;
@@ -127,6 +138,7 @@ private:
     QButtonGroup* m_sortGroup = nullptr;
     QButtonGroup* m_categoryGroup = nullptr;
     QButtonGroup* m_directoryGroup = nullptr;
+    GrabRunCoordinator* m_run = nullptr;
     bool m_grabRunning = false;
     bool m_stylingCell = false;
 };

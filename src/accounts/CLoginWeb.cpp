@@ -3,6 +3,7 @@
 #include "accounts/KeptLogin.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
+#include "accounts/SessionKeeper.h"
 #include "browser/EventWait.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigFile.h"
@@ -29,6 +30,10 @@ const char* const kStatusIdle = "<font color='yellow'>状态:未登录</font>";
 const char* const kStatusBusy = "<font color='yellow'>状态:登录中</font>";
 const char* const kStatusDone = "<font color='yellow'>状态:已登录</font>";
 const char* const kStatusFailed = "<font color='red'>状态:登录失败</font>";
+const char* const kStatusRenewing = "<font color='yellow'>状态:重新登录中</font>";
+const char* const kStatusExpired = "<font color='red'>状态:登录已失效</font>";
+const char* const kExpiredMessage
+    = "<font color=red size=4><B>登录已失效,自动重新登录没有成功,请重新登录后再抢购。</B></font>";
 
 } // namespace
 
@@ -36,6 +41,7 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
 {
     m_failCount = 0;
     G_LOGGED_IN = false;
+    G_LOGIN_ACCOUNT.clear();
 
     auto* groupBox = new QGroupBox(QStringLiteral("登录Tarvona"), this);
     auto* groupLayout = new QVBoxLayout;
@@ -86,6 +92,17 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
     connect(m_showPasswdBox, &QCheckBox::stateChanged, this, &CLoginWeb::slotShowPasswd);
     connect(m_loginButton, &QPushButton::clicked, this, &CLoginWeb::slotLogin);
     connect(m_logoutButton, &QPushButton::clicked, this, &CLoginWeb::slotLogout);
+    SessionKeeper* keeper = SessionKeeper::instance();
+    connect(keeper, &SessionKeeper::renewStarted, this,
+        [this] { m_statusLabel->setText(QString::fromUtf8(kStatusRenewing)); });
+    connect(keeper, &SessionKeeper::renewSucceeded, this,
+        [this] { m_statusLabel->setText(QString::fromUtf8(kStatusDone)); });
+    connect(keeper, &SessionKeeper::renewFailed, this, [this] {
+        m_statusLabel->setText(QString::fromUtf8(kStatusExpired));
+        // After the run has ended: the box must not hold it.
+        QTimer::singleShot(0, this,
+            [] { MessageBoxes::information(QStringLiteral("提示"), QString::fromUtf8(kExpiredMessage), nullptr); });
+    });
 
     // Set before the saved value is applied, so building the panel writes nothing.
     const QSignalBlocker blocker(m_showPasswdBox);
@@ -143,6 +160,7 @@ void CLoginWeb::slotLoginSucess()
     m_statusLabel->setText(QString::fromUtf8(kStatusDone));
     G_LOGGED_IN = true;
     m_loggedInAccount = m_driverAccounts.value(driver);
+    G_LOGIN_ACCOUNT = m_loggedInAccount;
     LoginProfiles::recordLogin(m_loggedInAccount);
 }
 
@@ -190,6 +208,7 @@ void CLoginWeb::slotRestoreLogin()
     G_LOGIN_BROWSERS.append(browser);
     G_LOGGED_IN = true;
     m_loggedInAccount = account;
+    G_LOGIN_ACCOUNT = account;
     if (m_accountEdit->text().trimmed().isEmpty())
         m_accountEdit->setText(account);
     m_statusLabel->setText(QString::fromUtf8(kStatusDone));
@@ -208,6 +227,7 @@ void CLoginWeb::slotLogout()
     qDebug() << "logout";
     G_LOGIN_BROWSERS.clear();
     G_LOGGED_IN = false;
+    G_LOGIN_ACCOUNT.clear();
     m_loggedInAccount.clear();
     m_statusLabel->setText(QString::fromUtf8(kStatusIdle));
 }

@@ -192,8 +192,10 @@ void CLoginWeb::slotShowPasswd(int state)
 void CLoginWeb::slotRestoreLogin()
 {
     const QString account = LoginProfiles::accountToRestore(m_accountEdit->text().trimmed());
-    if (account.isEmpty())
+    if (account.isEmpty()) {
+        qDebug() << "keptlogin_none";
         return;
+    }
     const int round = m_loginRound;
     WebBrowserClick* browser = KeptLogin::open(account, G_LOGIN_URL);
     if (!browser)

@@ -138,7 +138,8 @@ private slots:
         QCOMPARE(QFile::permissions(folder + QStringLiteral("/web/cookies")) & kOwnerGroupOther,
             QFile::ReadOwner | QFile::WriteOwner);
         WebBrowserClick::destroyAll();
-        QCOMPARE(filesWithPassword(LoginProfiles::rootFolder(), kPassword), QStringList());
+        const QStringList leaks = filesWithPassword(LoginProfiles::rootFolder(), kPassword);
+        QVERIFY2(leaks.isEmpty(), qPrintable(leaks.join(QLatin1Char('\n'))));
 
         // Restart: logged in without a login request, the account shown, the driver applies for it.
         m_site.resetRecords();

@@ -108,7 +108,12 @@ QString browserFolder(const QString& account)
 {
     const QString folder = accountFolder(account);
     const QString browser = folder + QLatin1Char('/') + kBrowserFolderName;
-    if (!makeOwnerOnly(rootFolder()) || !makeOwnerOnly(folder) || !makeOwnerOnly(browser)) {
+    // Like the database, never creates the per-user data folder itself.
+    const QString base = AppPaths::appDataBase();
+    const QString tarvon = base + QStringLiteral("/TarVon");
+    const bool baseUsable
+        = !base.isEmpty() && QFileInfo(base).isDir() && (QFileInfo(tarvon).isDir() || QDir().mkdir(tarvon));
+    if (!baseUsable || !makeOwnerOnly(rootFolder()) || !makeOwnerOnly(folder) || !makeOwnerOnly(browser)) {
         qDebug() << "profile_unusable" << folder;
         return QString();
     }

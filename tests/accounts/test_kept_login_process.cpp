@@ -30,7 +30,10 @@ private slots:
         AppPaths::setAppFolderForTests(m_app.path());
         MessageBoxes::setTestMode(true);
         // The child's per-user data folder, as the program finds it.
-        AppPaths::setAppDataBaseForTests(m_child.environment().value(QStringLiteral("XDG_DATA_HOME")));
+        // (the program makes sure it exists at start).
+        const QString data = m_child.environment().value(QStringLiteral("XDG_DATA_HOME"));
+        QVERIFY(QDir().mkpath(data));
+        AppPaths::setAppDataBaseForTests(data);
         m_child.writeConfig(QStringLiteral("[weburl]\nloginurl=%1\nallgoodsurl=%2\n[main]\nwaitsec=0\n")
                                 .arg(m_site->loginUrl(), m_site->listUrl())
                                 .toUtf8());

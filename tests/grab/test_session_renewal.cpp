@@ -14,6 +14,7 @@
 #include "grab/GrabRunLock.h"
 #include "grab/ZiQiangPage.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -78,7 +79,9 @@ void TestSessionRenewal::init()
 {
     m_fx = std::make_unique<ZiPageFixture>();
     // Outside the fixture's folder: the engine writes into a profile folder for a while after it went.
-    AppPaths::setAppDataBaseForTests(m_data.filePath(QString::number(++m_case)));
+    const QString data = m_data.filePath(QString::number(++m_case));
+    QVERIFY(QDir().mkpath(data));
+    AppPaths::setAppDataBaseForTests(data);
     G_ALL_GOODS_URL = m_site->listUrl();
     G_LOGIN_URL = m_site->loginUrl();
     G_WAIT_SEC = 0;

@@ -62,7 +62,9 @@ QStringList filesWithPassword(const QString& folder, const QString& password)
     while (it.hasNext()) {
         QFile file(it.next());
         if (!file.open(QIODevice::ReadOnly)) {
-            found << it.filePath() + QStringLiteral(" (unreadable)");
+            // The engine writes through short-lived temporary files that are renamed at once.
+            if (file.exists())
+                found << it.filePath() + QStringLiteral(" (unreadable)");
             continue;
         }
         const QByteArray content = file.readAll();

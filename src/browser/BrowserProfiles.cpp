@@ -46,7 +46,7 @@ QWebEngineProfile* acquire(const QString& folder)
         shared.profile = new QWebEngineProfile(name);
         shared.profile->setPersistentStoragePath(key);
         shared.profile->setCachePath(key + QStringLiteral("/cache"));
-        shared.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        shared.profile->setHttpCacheType(QWebEngineProfile::NoCache);
         // The engine keeps cookies in memory; the cookie file is their lasting copy.
         shared.profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         applyCommonSettings(shared.profile);

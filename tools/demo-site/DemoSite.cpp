@@ -25,7 +25,7 @@
 struct DemoRequest
 {
     bool post = false;
-    QString path;     // decoded, without query
+    QString path; // decoded, without query
     QUrlQuery query;
     QByteArray body;
     QByteArray cookie;
@@ -38,15 +38,17 @@ struct DemoReply
     QByteArray contentType = "text/html; charset=utf-8";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int silentMs = 0;   // nothing at all is sent for this long
-    int headMs = -1;    // >= 0: status and headers go out first, the body this much later
-    int splitMs = -1;   // >= 0: the first half of the body goes out with the headers, the rest later
+    int silentMs = 0; // nothing at all is sent for this long
+    int headMs = -1; // >= 0: status and headers go out first, the body this much later
+    int splitMs = -1; // >= 0: the first half of the body goes out with the headers, the rest later
 };
 
 class DemoHttpServer : public QAbstractHttpServer
 {
 public:
-    explicit DemoHttpServer(DemoSite* site) : m_site(site) {}
+    explicit DemoHttpServer(DemoSite* site)
+        : m_site(site)
+    { }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
@@ -64,7 +66,7 @@ protected:
             QHttpServerResponder responder;
             QPointer<QTcpSocket> socket;
         };
-        auto pending = std::make_shared<Pending>(Pending{makeResponder(request, socket), socket});
+        auto pending = std::make_shared<Pending>(Pending {makeResponder(request, socket), socket});
         auto writeHead = [pending, reply] {
             if (!pending->socket)
                 return false;
@@ -89,7 +91,8 @@ protected:
                 const int half = reply.body.size() / 2;
                 if (writeHead()) {
                     writeBody(reply.body.left(half));
-                    QTimer::singleShot(reply.splitMs, this, [writeBody, reply, half] { writeBody(reply.body.mid(half)); });
+                    QTimer::singleShot(
+                        reply.splitMs, this, [writeBody, reply, half] { writeBody(reply.body.mid(half)); });
                 }
             } else if (writeHead()) {
                 writeBody(reply.body);
@@ -102,7 +105,7 @@ protected:
         return true;
     }
 
-    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override { }
 
 private:
     DemoSite* m_site;
@@ -149,7 +152,8 @@ DemoReply htmlReply(const QByteArray& body, int status = 200)
 
 } // namespace
 
-DemoSite::DemoSite(QObject* parent) : QObject(parent)
+DemoSite::DemoSite(QObject* parent)
+    : QObject(parent)
 {
     m_accounts.insert(QStringLiteral("demo"), QStringLiteral("demo123"));
     m_clock.start();
@@ -370,6 +374,13 @@ void DemoSite::resetRequests()
 {
     QMutexLocker lock(&m_mutex);
     m_requested.clear();
+    m_loginPosts.clear();
+}
+
+QStringList DemoSite::loginPosts() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_loginPosts;
 }
 
 // Runs in the server thread.
@@ -416,7 +427,8 @@ DemoReply DemoSite::handle(const DemoRequest& request)
         QJsonArray clicks;
         QMutexLocker lock(&m_mutex);
         for (auto it = m_clicks.cbegin(); it != m_clicks.cend(); ++it)
-            clicks.append(QJsonObject{{"product", it.key().first}, {"account", it.key().second}, {"count", it.value()}});
+            clicks.append(
+                QJsonObject {{"product", it.key().first}, {"account", it.key().second}, {"count", it.value()}});
         reply.contentType = "application/json";
         reply.body = QJsonDocument(clicks).toJson(QJsonDocument::Compact);
     } else if (path == QLatin1String("/admin/end-sessions")) {
@@ -441,6 +453,11 @@ DemoReply DemoSite::handle(const DemoRequest& request)
     } else if (path == QLatin1String("/redirect")) {
         reply = htmlReply(QByteArray("<html><body>moved</body></html>"), 302);
         reply.headers.append(qMakePair(QByteArray("Location"), QByteArray("/list")));
+    } else if (path == QLatin1String("/goto")) {
+        // A redirect to any address (?to=...), for example another server's login page.
+        reply = htmlReply(QByteArray("<html><body>moved</body></html>"), 302);
+        reply.headers.append(qMakePair(
+            QByteArray("Location"), request.query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded).toUtf8()));
     } else if (path == QLatin1String("/notimage.png")) {
         reply.contentType = "image/png";
         reply.body = "this is plain text, not a picture";
@@ -467,7 +484,7 @@ DemoReply DemoSite::listReply(const QString& code, const DemoRequest& request)
         shown = all.mid((page - 1) * perPage, perPage);
     const int index = DemoCatalog::categoryCodes().indexOf(code);
     static const QStringList headings = {"全部商品", "潮流女装", "美容护肤", "时尚配饰", "鞋子箱包", "精品男装",
-                                         "数码家电", "美食特产", "家居日用", "母婴用品", "综合商品"};
+        "数码家电", "美食特产", "家居日用", "母婴用品", "综合商品"};
     const QString heading = index >= 0 ? headings[index] : QStringLiteral("没有这个分类");
     return htmlReply(DemoCatalog::listPage(base(), heading, shown, page, pageCount));
 }
@@ -480,6 +497,7 @@ DemoReply DemoSite::loginReply(const DemoRequest& request)
     QString sid;
     {
         QMutexLocker lock(&m_mutex);
+        m_loginPosts << name;
         if (!name.isEmpty() && m_accounts.contains(name) && m_accounts.value(name) == pass) {
             sid = QString::number(QRandomGenerator::system()->generate64(), 16);
             m_sessions.insert(sid, name);

@@ -35,11 +35,11 @@ public:
     bool isRunning() const;
     QUrl baseUrl() const; // http://127.0.0.1:PORT
 
-    QString loginUrl() const;          // base + "/login"
-    QString listUrl() const;           // base + "/list": all products
-    QString categoryListBase() const;  // base + "/cat/%1": one list per category code
-    QString productUrl(int id) const;  // base + "/item/<id>.html"
-    QString imageUrl(int id) const;    // base + "/img/<id>.png"
+    QString loginUrl() const; // base + "/login"
+    QString listUrl() const; // base + "/list": all products
+    QString categoryListBase() const; // base + "/cat/%1": one list per category code
+    QString productUrl(int id) const; // base + "/item/<id>.html"
+    QString imageUrl(int id) const; // base + "/img/<id>.png"
     QList<int> productIds() const;
     int productsPerPage() const;
     const DemoCatalog& catalog() const { return m_catalog; }
@@ -67,6 +67,9 @@ public:
     int totalClicks() const;
     void resetClicks();
 
+    // Login form posts received so far: the account names sent (right or wrong, empty when none).
+    QStringList loginPosts() const;
+
     // Requests seen so far: path and query, decoded, e.g. "/list?way=price&order=desc&p=1".
     int requestCount(const QString& pathPrefix) const;
     QStringList requestedPaths() const;
@@ -84,13 +87,13 @@ private:
 
     const DemoCatalog m_catalog;
     QThread* m_thread = nullptr;
-    QObject* m_context = nullptr;   // lives in m_thread
+    QObject* m_context = nullptr; // lives in m_thread
     DemoHttpServer* m_server = nullptr;
     quint16 m_port = 0;
 
-    mutable QMutex m_mutex;         // guards everything below
-    QHash<QString, QString> m_accounts;  // name -> password
-    QHash<QString, QString> m_sessions;  // session id -> account
+    mutable QMutex m_mutex; // guards everything below
+    QHash<QString, QString> m_accounts; // name -> password
+    QHash<QString, QString> m_sessions; // session id -> account
     QHash<QString, qint64> m_sessionStarts; // session id -> m_clock reading at login
     QElapsedTimer m_clock;
     int m_sessionLifetimeMs = 0;
@@ -99,5 +102,6 @@ private:
     int m_delayMs = 0;
     QMap<QPair<int, QString>, int> m_clicks;
     QStringList m_requested;
+    QStringList m_loginPosts;
     QHash<int, QByteArray> m_images;
 };

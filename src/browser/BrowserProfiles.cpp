@@ -46,7 +46,10 @@ QWebEngineProfile* acquire(const QString& folder)
         shared.profile = new QWebEngineProfile(name);
         shared.profile->setPersistentStoragePath(key);
         shared.profile->setCachePath(key + QStringLiteral("/cache"));
-        shared.profile->setHttpCacheType(QWebEngineProfile::NoCache);
+        // A small cache in memory: "no cache" on a profile with storage stops every load (Qt 6.4), and
+        // each apply asks for a new address, so a larger cache would only grow.
+        shared.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        shared.profile->setHttpCacheMaximumSize(1 << 20);
         // The engine keeps cookies in memory; the cookie file is their lasting copy.
         shared.profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         applyCommonSettings(shared.profile);

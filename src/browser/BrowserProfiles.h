@@ -10,7 +10,7 @@ class QWebEngineProfile;
 namespace BrowserProfiles {
 
 // The profile on `folder` (created when needed). Cookies are kept in the folder's file "cookies",
-// session cookies too; local storage in the engine's own files; no page cache.
+// session cookies too; local storage in the engine's own files; a small page cache in memory.
 QWebEngineProfile* acquire(const QString& folder);
 void release(QWebEngineProfile* profile);
 

@@ -1,5 +1,6 @@
 #include "browser/BrowserControl.h"
 
+#include "browser/BrowserProfiles.h"
 #include "browser/BrowserWindow.h"
 #include "browser/PageScripts.h"
 #include "browser/WebPage.h"
@@ -13,7 +14,6 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineSettings>
 
 #include <memory>
 
@@ -40,20 +40,19 @@ QString helperProgramName()
 
 } // namespace
 
-BrowserControl::BrowserControl(QObject* parent)
-    : QObject(parent)
+BrowserControl::BrowserControl(QObject* parent, const QString& storageFolder) : QObject(parent)
 {
-    m_profile = new QWebEngineProfile(this); // no storage name: off the record, cookies in memory only
-    // No HTTP cache: every product page is asked for under a new address (its time parameter), so a
-    // cache only grows, by a page per apply, and serves nothing.
-    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    QWebEngineSettings* settings = m_profile->settings();
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    if (storageFolder.isEmpty()) {
+        m_profile = new QWebEngineProfile(this); // no storage name: off the record, cookies in memory only
+        // No HTTP cache: every product page is asked for under a new address (its time parameter), so a
+        // cache only grows, by a page per apply, and serves nothing.
+        m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        BrowserProfiles::applyCommonSettings(m_profile);
+    } else {
+        m_profile = BrowserProfiles::acquire(storageFolder);
+        m_sharedProfile = true;
+    }
 
     m_window = new BrowserWindow;
     m_page = new WebPage(m_profile, m_window);
@@ -73,6 +72,8 @@ BrowserControl::~BrowserControl()
 {
     // The page goes with the window, before the profile it uses.
     delete m_window.data();
+    if (m_sharedProfile)
+        BrowserProfiles::release(m_profile);
 }
 
 bool BrowserControl::engineAvailable(QString* reason)
@@ -210,6 +211,7 @@ bool BrowserControl::readAllElements(QList<WebElement>* elements, QUrl* document
         element.className = row.value(1).toString();
         element.name = row.value(2).toString();
         element.type = row.value(3).toString();
+        element.onclick = row.value(4).toString();
         elements->append(element);
     }
     return true;

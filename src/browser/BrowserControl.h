@@ -22,14 +22,16 @@ struct WebElement
     QString className; // class attribute as written
     QString name; // name attribute of an <input>
     QString type; // type attribute of an <input> as written (normalised type when absent)
+    QString onclick; // onclick attribute as written
     bool isInput = false;
     bool isTextInput = false; // text-like <input>: text, password, email, search, tel, url, number, hidden
     bool isButtonInput = false; // <input> of type button, submit or reset
 };
 
 // The embedded web browser: one window, one page, its own off-the-record profile (cookies are never
-// shared with another control). Offers asynchronous navigation, a ready state, the elements of the
-// document in order and per element its text, value and a synthetic click. Silent: no dialog ever.
+// shared with another control) unless it is given a storage folder. Offers asynchronous navigation,
+// a ready state, the elements of the document in order and per element its text, value and a
+// synthetic click. Silent: no dialog ever.
 class BrowserControl : public QObject
 {
     Q_OBJECT
@@ -38,7 +40,9 @@ public:
     static constexpr int kComplete = 4;
     static constexpr int kDefaultStateTimeoutMs = 250;
 
-    explicit BrowserControl(QObject* parent = nullptr);
+    // With a storage folder the control keeps cookies and local storage there (shared with every
+    // other control on the same folder); without one its profile is off the record.
+    explicit BrowserControl(QObject* parent = nullptr, const QString& storageFolder = QString());
     ~BrowserControl() override;
 
     // Whether a web engine can be started in this process (a widget application and the engine's
@@ -92,6 +96,7 @@ private:
     static QString newToken();
 
     QWebEngineProfile* m_profile = nullptr;
+    bool m_sharedProfile = false;  // m_profile belongs to BrowserProfiles
     QPointer<BrowserWindow> m_window;
     QPointer<WebPage> m_page;
     void beginNavigation(const QUrl& target);

@@ -74,7 +74,7 @@ QString scanElements(const QString& newToken, const QString& scanId)
             type = el.hasAttribute('type') ? el.getAttribute('type') : normal;
         }
         els.push(el);
-        rows.push([kind, el.getAttribute('class') || '', name, type]);
+        rows.push([kind, el.getAttribute('class') || '', name, type, el.getAttribute('onclick') || '']);
     }
     k.scans[s] = els;
     k.order.push(s);

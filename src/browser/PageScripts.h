@@ -17,8 +17,8 @@ namespace PageScripts {
 QString documentState(const QString& newToken);
 
 // Stores every element of the document in order under the scan id and returns
-// [token, [[kind, class, name, type], ...], address of the document]; kind: 1 = <input>, 2 = text-input view, 4 =
-// button-input view.
+// [token, [[kind, class, name, type, onclick], ...], address of the document]; kind: 1 = <input>, 2 = text-input
+// view, 4 = button-input view.
 QString scanElements(const QString& newToken, const QString& scanId);
 
 // Rendered text of a scanned element, or false when the handle no longer reaches it.

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserControl.h"
 #include "browser/EventWait.h"
+#include "browser/VisitorSigns.h"
 #include "config/ConfigValues.h"
 #include "grab/SiteLinkCheck.h"
 
@@ -33,7 +34,7 @@ QList<WebBrowserClick*>& liveDrivers()
 
 } // namespace
 
-WebBrowserClick::WebBrowserClick()
+WebBrowserClick::WebBrowserClick(const QString& profileFolder)
 {
     liveDrivers().append(this);
     QString reason;
@@ -43,7 +44,7 @@ WebBrowserClick::WebBrowserClick()
         qDebug() << "webengine_unavailable" << reason;
         return;
     }
-    m_browser = new BrowserControl(this);
+    m_browser = new BrowserControl(this, profileFolder);
     m_browser->window()->setWindowTitle(QString::fromUtf8(kWindowTitle));
 }
 
@@ -182,11 +183,15 @@ bool WebBrowserClick::loginAccepted()
     QList<WebElement> elements;
     if (!m_browser->readAllElements(&elements))
         return false;
-    for (const WebElement& element : elements) {
-        if (element.isInput && element.name.toLower() == QLatin1String("pass"))
-            return false;
-    }
-    return true;
+    return !VisitorSigns::hasPasswordInput(elements);
+}
+
+WebBrowserClick::SessionCheck WebBrowserClick::checkSession(const QString& url)
+{
+    QList<WebElement> elements;
+    if (!navigateAndWait(url) || !m_browser->readAllElements(&elements))
+        return SessionCheck::Unreachable;
+    return VisitorSigns::hasPasswordInput(elements) ? SessionCheck::LoggedOut : SessionCheck::LoggedIn;
 }
 
 void WebBrowserClick::login(const QString& account, const QString& password)
@@ -225,6 +230,7 @@ bool WebBrowserClick::clickApplyButton(const QString& url, QString& buttonText)
 
 bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
 {
+    m_sessionLost = false;
     if (!navigateAndWait(url))
         return false;
     qDebug() << "clickurl_load_finish" << url;
@@ -237,6 +243,11 @@ bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
         qDebug() << "get_Document_error";
         return false;
     }
+    // The page clicked on was served to a visitor: the login has expired on the site.
+    QList<WebElement> elements;
+    m_sessionLost = m_browser->readAllElements(&elements) && VisitorSigns::isVisitorPage(elements);
+    if (m_sessionLost)
+        qDebug() << "session_lost" << url;
     bool result = false;
     if (found) {
         buttonText = caption;

@@ -13,7 +13,9 @@ class WebBrowserClick : public QObject
     Q_OBJECT
 
 public:
-    WebBrowserClick();
+    // With a profile folder the driver's browser keeps its cookies and local storage there, so a
+    // login survives a restart; without one nothing is kept.
+    explicit WebBrowserClick(const QString& profileFolder = QString());
     ~WebBrowserClick() override;
 
     void setLoginUrl(const QString& url);
@@ -22,6 +24,12 @@ public:
     bool fillLoginForm(const QString& account, const QString& password);
     void login(const QString& account, const QString& password);
     bool clickApplyButton(const QString& url, QString& buttonText);
+    // Whether the page of the latest clickApplyButton was served to a visitor: the session is gone.
+    bool sessionLost() const { return m_sessionLost; }
+
+    enum class SessionCheck { LoggedIn, LoggedOut, Unreachable };
+    // Loads `url` (the site's home page) and tells whether it still shows the login form.
+    SessionCheck checkSession(const QString& url);
 
     // Destroys every driver still alive (called once before the application object goes).
     static void destroyAll();
@@ -46,5 +54,6 @@ private:
     QString m_loginUrl;
     QString m_account;
     BrowserControl* m_browser = nullptr;
+    bool m_sessionLost = false;
     bool m_applying = false; // inside clickApplyButton
 };

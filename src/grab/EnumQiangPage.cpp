@@ -694,6 +694,19 @@ QString EnumQiangPage::takeResult(const GrabRunRow& row, QString& caption, int p
     return state;
 }
 
+void EnumQiangPage::showSessionLost(const GrabRunRow& runRow)
+{
+    const int row = ProductTable::rowOf(runRow.row);
+    if (row < 0)
+        return;
+    QTableWidgetItem* applyState = m_table->item(row, ApplyStateColumn);
+    if (!applyState) {
+        applyState = ProductTable::centeredItem(QString());
+        m_table->setItem(row, ApplyStateColumn, applyState);
+    }
+    G_COMMON->setItemStyle(applyState, GrabRunCoordinator::kSessionLostState, kResultColor, true);
+}
+
 void EnumQiangPage::slotQiangGou()
 {
     if (!hasCheckedRow()) {

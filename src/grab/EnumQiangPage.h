@@ -136,6 +136,7 @@ private:
     RowCheck checkRow(GrabRunRow& row, int position) override;
     void rowStarts(const GrabRunRow& row) override;
     QString takeResult(const GrabRunRow& row, QString& caption, int pass, int position) override;
+    void showSessionLost(const GrabRunRow& row) override;
 
     QPushButton* m_pauseButton = nullptr;
     QCheckBox* m_jianLouCheckBox = nullptr;

@@ -1,6 +1,7 @@
 #include "grab/GrabRunCoordinator.h"
 
 #include "accounts/LoginState.h"
+#include "accounts/SessionKeeper.h"
 #include "browser/WebBrowserClick.h"
 #include "grab/GrabRunLock.h"
 #include "grab/ProductTable.h"
@@ -9,6 +10,8 @@
 
 #include <QDebug>
 #include <QPointer>
+
+const QString GrabRunCoordinator::kSessionLostState = QStringLiteral("登录已失效");
 
 GrabRunCoordinator::GrabRunCoordinator(const QString& name, GrabRunPage* page, QObject* parent)
     : QObject(parent)
@@ -93,19 +96,13 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
             for (const QPointer<WebBrowserClick>& driver : qAsConst(drivers)) {
                 if (!driver || AppShutdown::isClosing())
                     continue;
-                m_page->applyStarts(row);
-                emit rowApplying(row.row, row.link);
-                if (!self)
-                    return Abandoned;
-                driver->clickApplyButton(ProductTable::withTimeParameter(row.link, Clock::now().time()), caption);
                 applied = true;
-                if (!self)
+                EndReason reason = Paused;
+                const Applied outcome = applyThrough(driver, row, caption, position, &reason);
+                if (outcome == Applied::Abandoned)
                     return Abandoned;
-                const QString readCaption = caption;
-                const QString state = m_page->takeResult(row, caption, m_pass, position);
-                emit applyResult(row.row, row.link, readCaption, state, m_pass);
-                if (!self)
-                    return Abandoned;
+                if (outcome == Applied::Stop)
+                    return reason;
             }
         }
         if (!rows.isEmpty() && !anyRowLeft) {
@@ -114,4 +111,60 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
         }
         previousPassApplied = applied;
     }
+}
+
+GrabRunCoordinator::Applied GrabRunCoordinator::applyThrough(
+    WebBrowserClick* first, GrabRunRow& row, QString& caption, int position, EndReason* reason)
+{
+    QPointer<GrabRunCoordinator> self(this);
+    QPointer<WebBrowserClick> driver(first);
+    bool renewed = false;
+    while (driver) {
+        m_page->applyStarts(row);
+        emit rowApplying(row.row, row.link);
+        if (!self)
+            return Applied::Abandoned;
+        driver->clickApplyButton(ProductTable::withTimeParameter(row.link, Clock::now().time()), caption);
+        if (!self)
+            return Applied::Abandoned;
+        if (!driver || !driver->sessionLost()) {
+            const QString readCaption = caption;
+            const QString state = m_page->takeResult(row, caption, m_pass, position);
+            emit applyResult(row.row, row.link, readCaption, state, m_pass);
+            return self ? Applied::Done : Applied::Abandoned;
+        }
+
+        // The site served a visitor's page: hold here, log in again, apply for this product once more.
+        qDebug() << "session_expired" << m_name << m_pass << position << row.link;
+        const QString readCaption = caption;
+        caption.clear();
+        m_page->showSessionLost(row);
+        emit applyResult(row.row, row.link, readCaption, kSessionLostState, m_pass);
+        if (!self)
+            return Applied::Abandoned;
+        SessionKeeper* keeper = SessionKeeper::instance();
+        if (renewed) {
+            keeper->giveUp();
+            *reason = SessionExpired;
+            finish(SessionExpired);
+            return Applied::Stop;
+        }
+        WebBrowserClick* next = nullptr;
+        const SessionKeeper::Outcome outcome = keeper->renew(driver, &next);
+        if (!self)
+            return Applied::Abandoned;
+        if (outcome != SessionKeeper::Outcome::Renewed) {
+            *reason = outcome == SessionKeeper::Outcome::Closing ? Closing : SessionExpired;
+            finish(*reason);
+            return Applied::Stop;
+        }
+        if (const int stop = stopReason(); stop >= 0) {
+            *reason = EndReason(stop);
+            finish(*reason);
+            return Applied::Stop;
+        }
+        driver = next;
+        renewed = true;
+    }
+    return Applied::Done;
 }

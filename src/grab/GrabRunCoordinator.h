@@ -5,6 +5,8 @@
 #include <QPersistentModelIndex>
 #include <QString>
 
+class WebBrowserClick;
+
 // One row of a pass: the table row (a handle that turns invalid when the row is removed) and the
 // product link to apply for.
 struct GrabRunRow
@@ -43,6 +45,9 @@ public:
     // Shows one apply's caption (empty when the page gave none); returns the application state written
     // into the row, empty when the row kept its states or is gone.
     virtual QString takeResult(const GrabRunRow& row, QString& caption, int pass, int position) = 0;
+    // The apply found the login expired (a visitor's page): the row shows kSessionLostState while the
+    // run holds for a new login.
+    virtual void showSessionLost(const GrabRunRow& row) = 0;
 };
 
 // Runs a grab run: pass after pass over the rows a page gives, applying for each row through every
@@ -61,6 +66,11 @@ public:
 //   applyResult(row, link, caption, state, pass) after each apply: the caption read before the click
 //                                              (empty when none), the application state written
 //                                              (empty when the row kept its states or is gone)
+//
+// An apply that finds a visitor's page (the login expired on the site) marks the row, holds the run
+// while SessionKeeper logs the account in again and applies for the same product once more with
+// the renewed driver. When the login cannot be renewed, or expires again at once, the run ends
+// (SessionExpired).
 class GrabRunCoordinator : public QObject
 {
     Q_OBJECT
@@ -71,13 +81,17 @@ public:
         Closing, // the main window closes
         RowsGone, // every row of a pass was removed
         Abandoned, // the coordinator (its page) was destroyed during the run
-        Refused // another run holds the browsers: this one never started (runStarted not emitted)
+        Refused, // another run holds the browsers: this one never started (runStarted not emitted)
+        SessionExpired // the login expired and could not be renewed
     };
     Q_ENUM(EndReason)
 
     // `name` tells the runs apart for observers ("enum", "zi").
     GrabRunCoordinator(const QString& name, GrabRunPage* page, QObject* parent);
     ~GrabRunCoordinator() override;
+
+    // The application state of a row whose apply found the login expired.
+    static const QString kSessionLostState;
 
     QString name() const { return m_name; }
     bool isRunning() const { return m_running; }
@@ -99,6 +113,10 @@ signals:
 private:
     // The reason to end now, or -1 to go on.
     int stopReason() const;
+    enum class Applied { Done, Stop, Abandoned };
+    // Applies for `row` through `driver`, renewing an expired login on the way. On Stop the run has
+    // finished with `*reason`.
+    Applied applyThrough(WebBrowserClick* driver, GrabRunRow& row, QString& caption, int position, EndReason* reason);
     void finish(EndReason reason);
 
     QString m_name;

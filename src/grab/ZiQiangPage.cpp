@@ -559,6 +559,18 @@ QString ZiQiangPage::takeResult(const GrabRunRow& row, QString& caption, int pas
     return states.change && ProductTable::rowOf(row.row) >= 0 ? states.applyState : QString();
 }
 
+void ZiQiangPage::showSessionLost(const GrabRunRow& runRow)
+{
+    const int row = ProductTable::rowOf(runRow.row);
+    if (row < 0)
+        return;
+    FillGuard guard(m_filling);
+    if (!m_table->item(row, ColApplyState))
+        m_table->setItem(row, ColApplyState, ProductTable::centeredItem(QString()));
+    G_COMMON->setItemStyle(
+        m_table->item(row, ColApplyState), GrabRunCoordinator::kSessionLostState, ZiGrabStates::red(), true);
+}
+
 void ZiQiangPage::slotTableDoubleClicked(QModelIndex index)
 {
     if (index.column() != ColLink && index.column() != ColImageLink)

@@ -110,6 +110,7 @@ private:
     RowCheck checkRow(GrabRunRow& row, int position) override;
     void applyStarts(const GrabRunRow& row) override;
     QString takeResult(const GrabRunRow& row, QString& caption, int pass, int position) override;
+    void showSessionLost(const GrabRunRow& row) override;
 
     QString m_tableName;
     QTableWidget* m_table = nullptr;

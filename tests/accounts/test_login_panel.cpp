@@ -64,6 +64,9 @@ private slots:
 
     void init()
     {
+        // A data folder per case: a login kept by one case must not be restored by the next.
+        m_data = std::make_unique<QTemporaryDir>();
+        AppPaths::setAppDataBaseForTests(m_data->path());
         ConfigDefaults::reset();
         G_LOGIN_URL = m_site->loginUrl();
         G_WAIT_SEC = 0;
@@ -268,6 +271,7 @@ private:
     std::unique_ptr<LogCapture> m_log;
     DemoSiteFixture m_site;
     QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_data;
 };
 
 KORVEL_WEB_TEST_MAIN(TestLoginPanel)

@@ -200,6 +200,7 @@ DemoSite::DemoSite(QObject* parent)
     : QObject(parent)
 {
     m_accounts.insert(QStringLiteral("demo"), QStringLiteral("demo123"));
+    m_clock.start();
 }
 
 DemoSite::~DemoSite()
@@ -409,6 +410,38 @@ void DemoSite::resetPeakRequestsInFlight()
     m_peakInFlight = m_inFlight;
 }
 
+void DemoSite::setSessionLifetime(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sessionLifetimeMs = qMax(0, ms);
+}
+
+void DemoSite::endAllSessions()
+{
+    QMutexLocker lock(&m_mutex);
+    m_sessions.clear();
+    m_sessionStarts.clear();
+}
+
+int DemoSite::sessionCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sessions.size();
+}
+
+QString DemoSite::sessionAccount(const QByteArray& cookie)
+{
+    const QString sid = cookieValue(cookie, "sid");
+    if (!m_sessions.contains(sid))
+        return QString();
+    if (m_sessionLifetimeMs > 0 && m_clock.elapsed() - m_sessionStarts.value(sid) >= m_sessionLifetimeMs) {
+        m_sessions.remove(sid);
+        m_sessionStarts.remove(sid);
+        return QString();
+    }
+    return m_sessions.value(sid);
+}
+
 int DemoSite::clickCount(int productId, const QString& account) const
 {
     QMutexLocker lock(&m_mutex);
@@ -501,7 +534,7 @@ DemoReply DemoSite::handle(const DemoRequest& request)
     {
         QMutexLocker lock(&m_mutex);
         m_requested << (query.isEmpty() ? request.path : request.path + QLatin1Char('?') + query);
-        account = m_sessions.value(cookieValue(request.cookie, "sid"));
+        account = sessionAccount(request.cookie);
         hasFixture = m_pages.contains(request.path);
         fixture = m_pages.value(request.path);
         delay = m_delayMs + ruleFor(m_answerDelays, request.path, query, 0);
@@ -542,6 +575,10 @@ DemoReply DemoSite::handle(const DemoRequest& request)
                 QJsonObject {{"product", it.key().first}, {"account", it.key().second}, {"count", it.value()}});
         reply.contentType = "application/json";
         reply.body = QJsonDocument(clicks).toJson(QJsonDocument::Compact);
+    } else if (path == QLatin1String("/admin/end-sessions")) {
+        endAllSessions();
+        reply.contentType = "application/json";
+        reply.body = "{\"ended\":true}";
     } else if (path == QLatin1String("/slow")) {
         reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("slow"), QStringLiteral("慢慢来的页面")));
         reply.headMs = boundedMs(request.query);
@@ -624,6 +661,7 @@ DemoReply DemoSite::loginReply(const DemoRequest& request)
         if (!name.isEmpty() && m_accounts.contains(name) && m_accounts.value(name) == pass) {
             sid = QString::number(QRandomGenerator::system()->generate64(), 16);
             m_sessions.insert(sid, name);
+            m_sessionStarts.insert(sid, m_clock.elapsed());
         }
     }
     if (sid.isEmpty())

@@ -3,6 +3,7 @@
 #include "DemoCatalog.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -75,6 +76,12 @@ public:
     int peakRequestsInFlight() const;
     void resetPeakRequestsInFlight();
 
+    // Sessions: a lifetime in ms after which a session ends (0: sessions never end), and a switch
+    // that ends every session at once. A page asked for without a live session is a visitor's page.
+    void setSessionLifetime(int ms);
+    void endAllSessions();
+    int sessionCount() const;
+
     // Apply clicks recorded from logged-in product pages.
     int clickCount(int productId, const QString& account) const;
     int totalClicks() const;
@@ -103,6 +110,7 @@ private:
     DemoReply applyReply(const DemoRequest& request, const QString& account);
     QByteArray imagePng(int id);
     QString base() const;
+    QString sessionAccount(const QByteArray& cookie); // caller holds m_mutex
 
     const DemoCatalog m_catalog;
     QThread* m_thread = nullptr;
@@ -113,6 +121,9 @@ private:
     mutable QMutex m_mutex; // guards everything below
     QHash<QString, QString> m_accounts; // name -> password
     QHash<QString, QString> m_sessions; // session id -> account
+    QHash<QString, qint64> m_sessionStarts; // session id -> m_clock reading at login
+    QElapsedTimer m_clock;
+    int m_sessionLifetimeMs = 0;
     QHash<int, QString> m_captions;
     QHash<QString, QByteArray> m_pages;
     int m_delayMs = 0;

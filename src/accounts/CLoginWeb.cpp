@@ -1,6 +1,9 @@
 #include "accounts/CLoginWeb.h"
 
+#include "accounts/KeptLogin.h"
+#include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
+#include "accounts/SessionKeeper.h"
 #include "browser/EventWait.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigFile.h"
@@ -9,11 +12,13 @@
 #include "kit/MessageBoxes.h"
 
 #include <QCheckBox>
+#include <QDebug>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -25,6 +30,10 @@ const char* const kStatusIdle = "<font color='yellow'>状态:未登录</font>";
 const char* const kStatusBusy = "<font color='yellow'>状态:登录中</font>";
 const char* const kStatusDone = "<font color='yellow'>状态:已登录</font>";
 const char* const kStatusFailed = "<font color='red'>状态:登录失败</font>";
+const char* const kStatusRenewing = "<font color='yellow'>状态:重新登录中</font>";
+const char* const kStatusExpired = "<font color='red'>状态:登录已失效</font>";
+const char* const kExpiredMessage
+    = "<font color=red size=4><B>登录已失效,自动重新登录没有成功,请重新登录后再抢购。</B></font>";
 
 } // namespace
 
@@ -32,6 +41,7 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
 {
     m_failCount = 0;
     G_LOGGED_IN = false;
+    G_LOGIN_ACCOUNT.clear();
 
     auto* groupBox = new QGroupBox(QStringLiteral("登录Tarvona"), this);
     auto* groupLayout = new QVBoxLayout;
@@ -55,6 +65,7 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
 
     auto* buttonRow = new QHBoxLayout;
     m_loginButton = new QPushButton(QStringLiteral("登录"), groupBox);
+    m_logoutButton = new QPushButton(QStringLiteral("退出登录"), groupBox);
     m_statusLabel = new QLabel(QString::fromUtf8(kStatusIdle), groupBox);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_statusLabel->setTextFormat(Qt::RichText);
@@ -67,6 +78,7 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
     }
     m_statusLabel->setFixedWidth(statusWidth);
     buttonRow->addWidget(m_loginButton);
+    buttonRow->addWidget(m_logoutButton);
     buttonRow->addWidget(m_statusLabel);
 
     groupLayout->addLayout(accountRow, 1);
@@ -80,11 +92,25 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
     mainLayout->addWidget(groupBox);
     mainLayout->addStretch(20);
 
-    if (G_COMMON)
+    if (G_COMMON) {
         G_COMMON->setupOkButton(m_loginButton, QSize(75, 25));
+        G_COMMON->setupOkButton(m_logoutButton, QSize(75, 25));
+    }
 
     connect(m_showPasswdBox, &QCheckBox::stateChanged, this, &CLoginWeb::slotShowPasswd);
     connect(m_loginButton, &QPushButton::clicked, this, &CLoginWeb::slotLogin);
+    connect(m_logoutButton, &QPushButton::clicked, this, &CLoginWeb::slotLogout);
+    SessionKeeper* keeper = SessionKeeper::instance();
+    connect(keeper, &SessionKeeper::renewStarted, this,
+        [this] { m_statusLabel->setText(QString::fromUtf8(kStatusRenewing)); });
+    connect(keeper, &SessionKeeper::renewSucceeded, this,
+        [this] { m_statusLabel->setText(QString::fromUtf8(kStatusDone)); });
+    connect(keeper, &SessionKeeper::renewFailed, this, [this] {
+        m_statusLabel->setText(QString::fromUtf8(kStatusExpired));
+        // After the run has ended: the box must not hold it.
+        QTimer::singleShot(0, this,
+            [] { MessageBoxes::information(QStringLiteral("提示"), QString::fromUtf8(kExpiredMessage), nullptr); });
+    });
 
     // Set before the saved value is applied, so building the panel writes nothing.
     const QSignalBlocker blocker(m_showPasswdBox);
@@ -100,6 +126,9 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
         m_accountEdit->setText(G_LOGIN_USER);
         m_passwdEdit->setText(G_LOGIN_PASSWD);
     }
+
+    // After the window is up: the check loads a page.
+    QTimer::singleShot(0, this, &CLoginWeb::slotRestoreLogin);
 }
 
 void CLoginWeb::slotLogin()
@@ -115,8 +144,12 @@ void CLoginWeb::slotLogin()
     // The list does not own its drivers; a replaced one may still be inside its own login.
     G_LOGIN_BROWSERS.clear();
     m_statusLabel->setText(QString::fromUtf8(kStatusBusy));
+    ++m_loginRound;
 
-    auto* browser = new WebBrowserClick;
+    // The account's own profile, so that the login is kept for the next start.
+    auto* browser = new WebBrowserClick(LoginProfiles::browserFolder(account));
+    m_driverAccounts.insert(browser, account);
+    connect(browser, &QObject::destroyed, this, [this](QObject* driver) { m_driverAccounts.remove(driver); });
     G_LOGIN_BROWSERS.append(browser);
     connect(browser, &WebBrowserClick::sigLoginSucess, this, &CLoginWeb::slotLoginSucess);
     connect(browser, &WebBrowserClick::sigLoginFail, this, &CLoginWeb::slotLoginFail);
@@ -128,9 +161,15 @@ void CLoginWeb::slotLogin()
 
 void CLoginWeb::slotLoginSucess()
 {
+    QObject* driver = sender();
     EventWait::sleep(kAfterLoginPauseMs);
+    if (!m_driverAccounts.contains(driver))
+        return; // logged out meanwhile
     m_statusLabel->setText(QString::fromUtf8(kStatusDone));
     G_LOGGED_IN = true;
+    m_loggedInAccount = m_driverAccounts.value(driver);
+    G_LOGIN_ACCOUNT = m_loggedInAccount;
+    LoginProfiles::recordLogin(m_loggedInAccount);
 }
 
 void CLoginWeb::slotLoginFail()
@@ -156,4 +195,49 @@ void CLoginWeb::slotShowPasswd(int state)
         ConfigFile::writeInt(QStringLiteral("show/passwd"), 0);
     else if (state == Qt::Checked)
         ConfigFile::writeInt(QStringLiteral("show/passwd"), 1);
+}
+
+void CLoginWeb::slotRestoreLogin()
+{
+    const QString account = LoginProfiles::accountToRestore(m_accountEdit->text().trimmed());
+    if (account.isEmpty()) {
+        qDebug() << "keptlogin_none";
+        return;
+    }
+    const int round = m_loginRound;
+    WebBrowserClick* browser = KeptLogin::open(account, G_LOGIN_URL);
+    if (!browser)
+        return;
+    if (round != m_loginRound) {
+        // The user logged in or out meanwhile: that counts.
+        qDebug() << "keptlogin_superseded";
+        browser->deleteLater();
+        return;
+    }
+    G_LOGIN_BROWSERS.clear();
+    G_LOGIN_BROWSERS.append(browser);
+    G_LOGGED_IN = true;
+    m_loggedInAccount = account;
+    G_LOGIN_ACCOUNT = account;
+    if (m_accountEdit->text().trimmed().isEmpty())
+        m_accountEdit->setText(account);
+    m_statusLabel->setText(QString::fromUtf8(kStatusDone));
+}
+
+void CLoginWeb::slotLogout()
+{
+    ++m_loginRound;
+    // Logins still under way end without touching the panel.
+    for (auto it = m_driverAccounts.cbegin(); it != m_driverAccounts.cend(); ++it)
+        disconnect(it.key(), nullptr, this, nullptr);
+    m_driverAccounts.clear();
+    const QString account = m_loggedInAccount.isEmpty() ? m_accountEdit->text().trimmed() : m_loggedInAccount;
+    if (!account.isEmpty())
+        LoginProfiles::forget(account);
+    qDebug() << "logout";
+    G_LOGIN_BROWSERS.clear();
+    G_LOGGED_IN = false;
+    G_LOGIN_ACCOUNT.clear();
+    m_loggedInAccount.clear();
+    m_statusLabel->setText(QString::fromUtf8(kStatusIdle));
 }

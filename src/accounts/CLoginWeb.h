@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 class QCheckBox;
@@ -8,7 +9,8 @@ class QLineEdit;
 class QPushButton;
 
 // The login panel beside the tab pages: logs a site account in through a browser driver and keeps
-// the program-wide login state (G_LOGIN_BROWSERS, G_LOGGED_IN).
+// the program-wide login state (G_LOGIN_BROWSERS, G_LOGGED_IN). A login is kept for the next start
+// in the account's browser profile until the user logs out.
 class CLoginWeb : public QWidget
 {
     Q_OBJECT
@@ -21,6 +23,10 @@ public slots:
     void slotLoginSucess();
     void slotLoginFail();
     void slotShowPasswd(int state);
+    // A kept login from an earlier run: checked on the site in the background after start.
+    void slotRestoreLogin();
+    // Forgets the kept login of the account and leaves the panel logged out.
+    void slotLogout();
 
 private:
     int m_failCount = 0; // never reset: after the third failure of a run no retry is made
@@ -29,4 +35,8 @@ private:
     QLineEdit* m_accountEdit = nullptr;
     QLabel* m_statusLabel = nullptr;
     QPushButton* m_loginButton = nullptr;
+    QPushButton* m_logoutButton = nullptr;
+    QString m_loggedInAccount;
+    QHash<QObject*, QString> m_driverAccounts; // account of each login driver, for keeping the login
+    int m_loginRound = 0; // grows with every login and logout: an older background check is void
 };

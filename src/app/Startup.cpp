@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QDialog>
 #include <QFile>
 
 #include <memory>
@@ -54,6 +55,8 @@ int runKorvel(int argc, char** argv)
 
     auto window = std::make_unique<CShowMainWin>();
     window->resize(1060, 600);
+    // Closing the main window ends the program also while a browser window is shown.
+    QObject::connect(window.get(), &QDialog::finished, &app, [] { QCoreApplication::exit(0); });
     window->show();
     const int result = app.exec();
     window.reset();

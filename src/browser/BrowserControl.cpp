@@ -1,5 +1,6 @@
 #include "browser/BrowserControl.h"
 
+#include "browser/BrowserProfiles.h"
 #include "browser/BrowserWindow.h"
 #include "browser/PageScripts.h"
 #include "browser/WebPage.h"
@@ -13,17 +14,17 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineSettings>
 
 #include <memory>
 
 namespace {
 
 // Time limits for one script round trip. A page whose own scripts hang the renderer must not hang us.
-constexpr int kStateTimeoutMs = 250;
-constexpr int kTokenTimeoutMs = 1000;
 constexpr int kElementTimeoutMs = 3000;
 constexpr int kScanTimeoutMs = 5000;
+
+// Navigations after which the remembered visited addresses are dropped.
+constexpr quint64 kVisitedLinksKept = 200;
 
 // The network error of a navigation that was replaced by a newer one.
 constexpr int kAbortedError = -3;
@@ -39,17 +40,19 @@ QString helperProgramName()
 
 } // namespace
 
-BrowserControl::BrowserControl(QObject* parent) : QObject(parent)
+BrowserControl::BrowserControl(QObject* parent, const QString& storageFolder) : QObject(parent)
 {
-    m_profile = new QWebEngineProfile(this); // no storage name: off the record, cookies in memory only
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    QWebEngineSettings* settings = m_profile->settings();
-    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    settings->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    if (storageFolder.isEmpty()) {
+        m_profile = new QWebEngineProfile(this); // no storage name: off the record, cookies in memory only
+        // No HTTP cache: every product page is asked for under a new address (its time parameter), so a
+        // cache only grows, by a page per apply, and serves nothing.
+        m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        BrowserProfiles::applyCommonSettings(m_profile);
+    } else {
+        m_profile = BrowserProfiles::acquire(storageFolder);
+        m_sharedProfile = true;
+    }
 
     m_window = new BrowserWindow;
     m_page = new WebPage(m_profile, m_window);
@@ -58,6 +61,8 @@ BrowserControl::BrowserControl(QObject* parent) : QObject(parent)
     connect(m_page, &QWebEnginePage::loadingChanged, this, &BrowserControl::onLoadingChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         // The document is gone; the next navigation starts a new renderer.
+        m_loadStarted = true;
+        m_loadEnded = true;
         m_loadFailed = true;
         emit loadStateChanged();
     });
@@ -67,6 +72,8 @@ BrowserControl::~BrowserControl()
 {
     // The page goes with the window, before the profile it uses.
     delete m_window.data();
+    if (m_sharedProfile)
+        BrowserProfiles::release(m_profile);
 }
 
 bool BrowserControl::engineAvailable(QString* reason)
@@ -85,7 +92,7 @@ bool BrowserControl::engineAvailable(QString* reason)
             return true;
         return fail(QStringLiteral("helper program missing: ") + fromEnvironment);
     }
-    const QStringList candidates{
+    const QStringList candidates {
         QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QLatin1Char('/') + helperProgramName(),
         QCoreApplication::applicationDirPath() + QLatin1Char('/') + helperProgramName()};
     for (const QString& candidate : candidates) {
@@ -105,63 +112,91 @@ WebPage* BrowserControl::page() const
     return m_page.data();
 }
 
+void BrowserControl::showMaximized()
+{
+    if (!m_window)
+        return;
+    if (m_anyLoadEnded)
+        m_window->showMaximized();
+    else
+        m_showPending = true;
+}
+
 void BrowserControl::navigate(const QString& url)
 {
-    expectNavigation();
     const QUrl target = QUrl::fromUserInput(url.trimmed());
+    beginNavigation(target);
     if (!m_page || url.trimmed().isEmpty() || !target.isValid()) {
         // Nothing can load: complete at once, without a readable document.
-        m_loadEventSeen = true;
+        m_loadStarted = true;
+        m_loadEnded = true;
         m_loadFailed = true;
         return;
     }
+    // The engine may report the start from inside load(): the state is reset before.
     m_page->load(target);
 }
 
 void BrowserControl::expectNavigation()
 {
-    bool ok = false;
-    const QVariant state = runScript(PageScripts::documentState(newToken()), kTokenTimeoutMs, &ok);
-    m_staleToken = ok ? state.toList().value(0).toString() : QString();
-    m_loadEventSeen = false;
-    m_loadFailed = false;
+    beginNavigation(QUrl());
 }
 
-int BrowserControl::readyState()
+void BrowserControl::beginNavigation(const QUrl& target)
+{
+    ++m_navigation;
+    // Every address visited is remembered for link colouring, and every apply visits a new one.
+    if (m_navigation % kVisitedLinksKept == 0)
+        m_profile->clearAllVisitedLinks();
+    // No script here: a busy renderer must not decide what counts as the old document.
+    m_staleToken = m_shownToken;
+    m_target = target;
+    // A load still running is replaced by this one, which the engine then reports without a new start.
+    m_loadStarted = m_engineLoading;
+    m_replacedUrl = m_engineLoading ? m_engineLoadUrl : QUrl();
+    m_loadEnded = false;
+    m_loadFailed = false;
+    m_confirmed = false;
+}
+
+int BrowserControl::readyState(int scriptTimeoutMs)
 {
     if (!m_page)
         return 0;
     if (m_loadFailed)
         return kComplete;
-    // A navigation that replaces a running one may not report a new start, so the document itself
-    // tells: it must not be the one that was current when the navigation was asked for. Only when
-    // that one could not be named, some load event must have come first.
-    if (m_staleToken.isEmpty() && !m_loadEventSeen)
+    if (m_confirmed)
+        return kComplete;
+    if (!m_loadStarted || !m_loadEnded || scriptTimeoutMs <= 0)
         return 1;
     bool ok = false;
-    const QVariantList state = runScript(PageScripts::documentState(newToken()), kStateTimeoutMs, &ok).toList();
-    if (!ok || state.size() != 2)
-        return 1;
+    const QVariantList state = runScript(PageScripts::documentState(newToken()), scriptTimeoutMs, &ok).toList();
+    if (!m_page || !ok || state.size() != 2 || m_loadFailed)
+        return m_loadFailed ? kComplete : 1;
     const QString token = state.at(0).toString();
     if (token.isEmpty() || token == m_staleToken)
         return 1; // still the document from before the navigation
-    const QString readyState = state.at(1).toString();
-    if (readyState == QLatin1String("complete"))
-        return kComplete;
-    return readyState == QLatin1String("interactive") ? 3 : 1;
+    if (state.at(1).toString() != QLatin1String("complete"))
+        return 1;
+    if (!m_loadEnded)
+        return 1; // a newer navigation began while the script ran
+    m_shownToken = token;
+    m_confirmed = true;
+    return kComplete;
 }
 
-bool BrowserControl::readAllElements(QList<WebElement>* elements)
+bool BrowserControl::readAllElements(QList<WebElement>* elements, QUrl* documentUrl)
 {
     elements->clear();
     if (!m_page || m_loadFailed)
         return false;
     const QString scanId = newToken();
     bool ok = false;
-    const QVariantList result =
-        runScript(PageScripts::scanElements(newToken(), scanId), kScanTimeoutMs, &ok).toList();
-    if (!ok || result.size() != 2)
+    const QVariantList result = runScript(PageScripts::scanElements(newToken(), scanId), kScanTimeoutMs, &ok).toList();
+    if (!ok || result.size() != 3)
         return false;
+    if (documentUrl)
+        *documentUrl = QUrl(result.at(2).toString());
     const QVariantList rows = result.at(1).toList();
     elements->reserve(rows.size());
     for (int i = 0; i < rows.size(); ++i) {
@@ -176,6 +211,7 @@ bool BrowserControl::readAllElements(QList<WebElement>* elements)
         element.className = row.value(1).toString();
         element.name = row.value(2).toString();
         element.type = row.value(3).toString();
+        element.onclick = row.value(4).toString();
         elements->append(element);
     }
     return true;
@@ -194,8 +230,8 @@ bool BrowserControl::elementText(const WebElement& element, QString* text)
 bool BrowserControl::setElementValue(const WebElement& element, const QString& value)
 {
     bool ok = false;
-    const QVariant result =
-        runScript(PageScripts::setElementValue(element.scan, element.index, value), kElementTimeoutMs, &ok);
+    const QVariant result
+        = runScript(PageScripts::setElementValue(element.scan, element.index, value), kElementTimeoutMs, &ok);
     return ok && result.typeId() == QMetaType::Bool && result.toBool();
 }
 
@@ -204,6 +240,23 @@ bool BrowserControl::clickElement(const WebElement& element)
     bool ok = false;
     const QVariant result = runScript(PageScripts::clickElement(element.scan, element.index), kElementTimeoutMs, &ok);
     return ok && result.typeId() == QMetaType::Bool && result.toBool();
+}
+
+bool BrowserControl::clickFirstWithClass(const QString& className, bool* found, QString* text, bool* clicked)
+{
+    *found = false;
+    *clicked = false;
+    if (!m_page || m_loadFailed || !m_confirmed)
+        return false;
+    bool ok = false;
+    const QVariantList result
+        = runScript(PageScripts::clickFirstWithClass(m_shownToken, className), kElementTimeoutMs, &ok).toList();
+    if (!ok || result.size() != 3)
+        return false;
+    *found = result.at(0).toBool();
+    *text = result.at(1).toString();
+    *clicked = result.at(2).toBool();
+    return true;
 }
 
 double BrowserControl::loadDurationMs()
@@ -217,17 +270,41 @@ void BrowserControl::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     if (info.isErrorPage())
         return;
-    m_loadEventSeen = true;
+    // Events come straight from the engine on this thread: all of the loads before the newest
+    // navigation were reported before it was asked for, except their abort.
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_engineLoading = true;
+        m_engineLoadUrl = info.url();
+        m_replacedUrl = QUrl();
+        m_loadStarted = true;
+        m_loadEnded = false;
         m_loadFailed = false;
+        m_confirmed = false;
         break;
-    case QWebEngineLoadingInfo::LoadFailedStatus:
-        // A load replaced by the newer one reports itself aborted; only a real failure counts.
-        if (info.errorCode() != kAbortedError)
-            m_loadFailed = true;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case QWebEngineLoadingInfo::LoadFailedStatus: {
+        // A load replaced by the newer one reports itself aborted; the newer one goes on.
+        const bool aborted
+            = info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() == kAbortedError;
+        if (aborted)
+            break;
+        m_engineLoading = false;
+        m_anyLoadEnded = true;
+        if (m_showPending && m_window) {
+            m_showPending = false;
+            m_window->showMaximized();
+        }
+        // The replaced document may still finish its own load before the new one arrives.
+        const bool replacedDocument = m_replacedUrl.isValid() && info.url() == m_replacedUrl && info.url() != m_target;
+        if (!m_loadStarted || replacedDocument)
+            break;
+        m_loadEnded = true;
+        m_loadFailed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
         break;
-    default:
+    }
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_engineLoading = false;
         break;
     }
     emit loadStateChanged();

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 
 class BrowserWindow;
@@ -18,25 +19,30 @@ struct WebElement
 {
     QString scan;
     int index = -1;
-    QString className;       // class attribute as written
-    QString name;            // name attribute of an <input>
-    QString type;            // type attribute of an <input> as written (normalised type when absent)
+    QString className; // class attribute as written
+    QString name; // name attribute of an <input>
+    QString type; // type attribute of an <input> as written (normalised type when absent)
+    QString onclick; // onclick attribute as written
     bool isInput = false;
-    bool isTextInput = false;   // text-like <input>: text, password, email, search, tel, url, number, hidden
+    bool isTextInput = false; // text-like <input>: text, password, email, search, tel, url, number, hidden
     bool isButtonInput = false; // <input> of type button, submit or reset
 };
 
 // The embedded web browser: one window, one page, its own off-the-record profile (cookies are never
-// shared with another control). Offers asynchronous navigation, a ready state, the elements of the
-// document in order and per element its text, value and a synthetic click. Silent: no dialog ever.
+// shared with another control) unless it is given a storage folder. Offers asynchronous navigation,
+// a ready state, the elements of the document in order and per element its text, value and a
+// synthetic click. Silent: no dialog ever.
 class BrowserControl : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int kComplete = 4;
+    static constexpr int kDefaultStateTimeoutMs = 250;
 
-    explicit BrowserControl(QObject* parent = nullptr);
+    // With a storage folder the control keeps cookies and local storage there (shared with every
+    // other control on the same folder); without one its profile is off the record.
+    explicit BrowserControl(QObject* parent = nullptr, const QString& storageFolder = QString());
     ~BrowserControl() override;
 
     // Whether a web engine can be started in this process (a widget application and the engine's
@@ -45,21 +51,37 @@ public:
 
     QWidget* window() const;
     WebPage* page() const;
+    // Shows the window maximised: now when a load has ended already, otherwise once the first one
+    // has (a view shown before its first load is never mapped by the engine).
+    void showMaximized();
 
-    // Starts loading `url` and returns at once.
+    // Starts loading `url` and returns at once. Every navigation gets the next number; only the
+    // engine's load events that follow it, and a document other than the one shown before, make it complete.
     void navigate(const QString& url);
     // From now on the ready state reads complete only for a document loaded after this call
     // (used before a click that submits a form).
     void expectNavigation();
-    // 4 once the newest requested document has loaded and its readyState is "complete" (or its load
-    // failed; it then has no readable document); 3 while interactive; 1 while loading.
-    int readyState();
+    // 4 once the newest requested document has loaded (or its load failed; it then has no readable
+    // document), 1 otherwise. The engine's load events decide which document that is; a script then
+    // confirms it is not the document shown before. A script that does not answer within
+    // `scriptTimeoutMs` reads as not ready.
+    int readyState(int scriptTimeoutMs = kDefaultStateTimeoutMs);
+    // The engine reported the end of the newest navigation's load: readyState() is worth asking.
+    bool loadEnded() const { return m_loadEnded; }
+    // Number of the newest navigation (navigate or expectNavigation).
+    quint64 navigationNumber() const { return m_navigation; }
 
     // Every element of the current document in document order; false when no document is readable.
-    bool readAllElements(QList<WebElement>* elements);
+    // `documentUrl` receives the address of the document the elements belong to.
+    bool readAllElements(QList<WebElement>* elements, QUrl* documentUrl = nullptr);
     bool elementText(const WebElement& element, QString* text);
     bool setElementValue(const WebElement& element, const QString& value);
     bool clickElement(const WebElement& element);
+
+    // One script call on the document confirmed complete by readyState(): the first element whose class
+    // attribute, trimmed, is `className`, its rendered text read before it is clicked. False when that
+    // document is not readable (or was replaced meanwhile); `found` tells whether there was such an element.
+    bool clickFirstWithClass(const QString& className, bool* found, QString* text, bool* clicked);
 
     // Load time of the current document in ms (navigation start to end of the load event), -1 if unknown.
     double loadDurationMs();
@@ -74,9 +96,22 @@ private:
     static QString newToken();
 
     QWebEngineProfile* m_profile = nullptr;
+    bool m_sharedProfile = false;  // m_profile belongs to BrowserProfiles
     QPointer<BrowserWindow> m_window;
     QPointer<WebPage> m_page;
-    QString m_staleToken;          // the document that was current when the newest navigation was asked for
-    bool m_loadEventSeen = false;  // the page reported a load event since then
-    bool m_loadFailed = false;     // the newest load failed: complete, but no readable document
+    void beginNavigation(const QUrl& target);
+
+    quint64 m_navigation = 0;
+    QUrl m_target; // the newest navigation's address (empty after expectNavigation)
+    bool m_engineLoading = false; // between the engine's load start and its end
+    QUrl m_engineLoadUrl; // the address of the engine's latest load start
+    QUrl m_replacedUrl; // the running load the newest navigation replaced
+    QString m_shownToken; // the last document confirmed complete
+    QString m_staleToken; // the document shown when the newest navigation was asked for
+    bool m_loadStarted = false; // the engine started a load since the newest navigation was asked for
+    bool m_loadEnded = false; // ... and finished or failed it
+    bool m_loadFailed = false; // the newest load failed: complete, but no readable document
+    bool m_confirmed = false; // the newest navigation's document was confirmed complete
+    bool m_anyLoadEnded = false; // some load has ended: the window can be shown
+    bool m_showPending = false; // showMaximized() waits for the first load to end
 };

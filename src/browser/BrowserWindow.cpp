@@ -2,7 +2,8 @@
 
 #include <QCloseEvent>
 
-BrowserWindow::BrowserWindow() : QWebEngineView(static_cast<QWidget*>(nullptr))
+BrowserWindow::BrowserWindow()
+    : QWebEngineView(static_cast<QWidget*>(nullptr))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setContextMenuPolicy(Qt::NoContextMenu);

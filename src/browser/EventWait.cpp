@@ -7,7 +7,7 @@
 namespace EventWait {
 
 End waitFor(int ms, const std::function<QMetaObject::Connection(std::function<void()>)>& connectWake,
-            const std::function<bool()>& done)
+    const std::function<bool()>& done)
 {
     QElapsedTimer clock;
     clock.start();

@@ -39,7 +39,7 @@ QString handleArgs(const QString& scanId, int index)
 
 QString jsonString(const QString& value)
 {
-    const QJsonArray wrapped{value};
+    const QJsonArray wrapped {value};
     QString json = QString::fromUtf8(QJsonDocument(wrapped).toJson(QJsonDocument::Compact));
     json = json.mid(1, json.size() - 2);
     // Line and paragraph separators are valid in JSON but ended string literals in older engines.
@@ -51,8 +51,8 @@ QString jsonString(const QString& value)
 QString documentState(const QString& newToken)
 {
     return call(QStringLiteral("t"),
-                QString::fromLatin1(kRecord) + QStringLiteral("return [k.token, String(document.readyState)];"),
-                jsonString(newToken));
+        QString::fromLatin1(kRecord) + QStringLiteral("return [k.token, String(document.readyState)];"),
+        jsonString(newToken));
 }
 
 QString scanElements(const QString& newToken, const QString& scanId)
@@ -74,12 +74,12 @@ QString scanElements(const QString& newToken, const QString& scanId)
             type = el.hasAttribute('type') ? el.getAttribute('type') : normal;
         }
         els.push(el);
-        rows.push([kind, el.getAttribute('class') || '', name, type]);
+        rows.push([kind, el.getAttribute('class') || '', name, type, el.getAttribute('onclick') || '']);
     }
     k.scans[s] = els;
     k.order.push(s);
     while (k.order.length > 16) delete k.scans[k.order.shift()];
-    return [k.token, rows];
+    return [k.token, rows, String(location.href)];
 )JS");
     return call(QStringLiteral("t,s"), body, jsonString(newToken) + QLatin1Char(',') + jsonString(scanId));
 }
@@ -87,22 +87,49 @@ QString scanElements(const QString& newToken, const QString& scanId)
 QString elementText(const QString& scanId, int index)
 {
     return call(QStringLiteral("s,i"),
-                QString::fromLatin1(kElement) + QStringLiteral("var text = el.innerText; return typeof text === 'string' ? text : String(el.textContent);"),
-                handleArgs(scanId, index));
+        QString::fromLatin1(kElement)
+            + QStringLiteral(
+                "var text = el.innerText; return typeof text === 'string' ? text : String(el.textContent);"),
+        handleArgs(scanId, index));
 }
 
 QString setElementValue(const QString& scanId, int index, const QString& value)
 {
     return call(QStringLiteral("s,i,v"),
-                QString::fromLatin1(kElement) + QStringLiteral("if (!('value' in el)) return false; el.value = v; return true;"),
-                handleArgs(scanId, index) + QLatin1Char(',') + jsonString(value));
+        QString::fromLatin1(kElement)
+            + QStringLiteral("if (!('value' in el)) return false; el.value = v; return true;"),
+        handleArgs(scanId, index) + QLatin1Char(',') + jsonString(value));
 }
 
 QString clickElement(const QString& scanId, int index)
 {
     return call(QStringLiteral("s,i"),
-                QString::fromLatin1(kElement) + QStringLiteral("if (typeof el.click !== 'function') return false; el.click(); return true;"),
-                handleArgs(scanId, index));
+        QString::fromLatin1(kElement)
+            + QStringLiteral("if (typeof el.click !== 'function') return false; el.click(); return true;"),
+        handleArgs(scanId, index));
+}
+
+QString clickFirstWithClass(const QString& token, const QString& className)
+{
+    // The white space trimmed is that of the program's own string trimming (Unicode spaces included).
+    static const QString body = QStringLiteral(R"JS(
+    var k = window.__korvel;
+    if (!k || k.document !== document || k.token !== t) return false;
+    var space = /^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+|[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+$/g;
+    var all = document.getElementsByTagName('*');
+    for (var n = 0; n < all.length; ++n) {
+        var el = all[n];
+        var cls = el.getAttribute('class');
+        if (cls === null || cls.replace(space, '') !== c) continue;
+        var text = el.innerText;
+        if (typeof text !== 'string') text = String(el.textContent);
+        var clickable = typeof el.click === 'function';
+        if (clickable) el.click();
+        return [true, text, clickable];
+    }
+    return [false, '', false];
+)JS");
+    return call(QStringLiteral("t,c"), body, jsonString(token) + QLatin1Char(',') + jsonString(className));
 }
 
 QString loadDuration()

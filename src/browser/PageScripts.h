@@ -17,7 +17,8 @@ namespace PageScripts {
 QString documentState(const QString& newToken);
 
 // Stores every element of the document in order under the scan id and returns
-// [token, [[kind, class, name, type], ...]]; kind: 1 = <input>, 2 = text-input view, 4 = button-input view.
+// [token, [[kind, class, name, type, onclick], ...], address of the document]; kind: 1 = <input>, 2 = text-input
+// view, 4 = button-input view.
 QString scanElements(const QString& newToken, const QString& scanId);
 
 // Rendered text of a scanned element, or false when the handle no longer reaches it.
@@ -26,6 +27,11 @@ QString elementText(const QString& scanId, int index);
 QString setElementValue(const QString& scanId, int index, const QString& value);
 // Synthetic click (handlers run, forms submit); true when done.
 QString clickElement(const QString& scanId, int index);
+
+// In the document named `token` only: the first element in document order whose class attribute,
+// trimmed of white space, is `className`; reads its rendered text, then clicks it. Returns
+// [found, text, clicked], or false when the document is another one.
+QString clickFirstWithClass(const QString& token, const QString& className);
 
 // Load timing of the current document in ms from the start of its navigation to the end of its
 // load event, or -1 while unknown (used by measurements).

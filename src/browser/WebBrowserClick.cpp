@@ -2,11 +2,16 @@
 
 #include "browser/BrowserControl.h"
 #include "browser/EventWait.h"
+#include "browser/VisitorSigns.h"
 #include "config/ConfigValues.h"
+#include "grab/SiteLinkCheck.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QList>
+#include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -27,14 +32,9 @@ QList<WebBrowserClick*>& liveDrivers()
     return drivers;
 }
 
-bool isApplyButton(const WebElement& element)
-{
-    return element.className.trimmed() == QLatin1String("btn-buy");
-}
-
 } // namespace
 
-WebBrowserClick::WebBrowserClick()
+WebBrowserClick::WebBrowserClick(const QString& profileFolder)
 {
     liveDrivers().append(this);
     QString reason;
@@ -44,7 +44,7 @@ WebBrowserClick::WebBrowserClick()
         qDebug() << "webengine_unavailable" << reason;
         return;
     }
-    m_browser = new BrowserControl(this);
+    m_browser = new BrowserControl(this, profileFolder);
     m_browser->window()->setWindowTitle(QString::fromUtf8(kWindowTitle));
 }
 
@@ -75,8 +75,8 @@ void WebBrowserClick::setLoginUrl(const QString& url)
 
 void WebBrowserClick::showBrowserMaximized()
 {
-    if (m_browser && m_browser->window())
-        m_browser->window()->showMaximized();
+    if (m_browser)
+        m_browser->showMaximized();
 }
 
 bool WebBrowserClick::navigateAndWait(const QString& url)
@@ -90,8 +90,13 @@ bool WebBrowserClick::navigateAndWait(const QString& url)
 
 bool WebBrowserClick::waitForPage()
 {
+    // Rounds end on a fixed schedule (250 ms apart from the first reading), so 70 rounds last about
+    // 17.5 s whatever the renderer does: a ready-state script gets only what is left of its round.
+    QElapsedTimer clock;
+    clock.start();
+    auto leftInRound = [&clock](int round) { return int(qint64(round) * kWaitRoundMs - clock.elapsed()); };
     int counter = 0;
-    int state = m_browser->readyState();
+    int state = m_browser->readyState(0);
     while (state != BrowserControl::kComplete) {
         ++counter;
         qDebug() << "waitfinish_second_xx" << counter;
@@ -99,17 +104,24 @@ bool WebBrowserClick::waitForPage()
             qDebug() << "quit_wait";
             return false;
         }
-        // One round lasts 250 ms but ends early once the page reports complete.
-        const EventWait::End end = EventWait::until(kWaitRoundMs, m_browser, &BrowserControl::loadStateChanged, [&] {
-            state = m_browser->readyState();
+        // The load may have ended in an earlier round while its document did not answer yet.
+        if (m_browser->loadEnded()) {
+            state = m_browser->readyState(leftInRound(counter));
+            if (state == BrowserControl::kComplete)
+                break;
+        }
+        const int left = leftInRound(counter);
+        if (left <= 0)
+            continue;
+        // The round ends early once the page reports complete.
+        const EventWait::End end = EventWait::until(left, m_browser, &BrowserControl::loadStateChanged, [&] {
+            state = m_browser->readyState(leftInRound(counter));
             return state == BrowserControl::kComplete;
         });
         if (end == EventWait::End::Interrupted) {
             qDebug() << "quit_wait";
             return false;
         }
-        if (end == EventWait::End::TimedOut)
-            state = m_browser->readyState();
     }
     return true;
 }
@@ -121,8 +133,14 @@ bool WebBrowserClick::fillLoginForm(const QString& account, const QString& passw
         return false;
     }
     QList<WebElement> elements;
-    if (!m_browser->readAllElements(&elements)) {
+    QUrl documentUrl;
+    if (!m_browser->readAllElements(&elements, &documentUrl)) {
         qDebug() << "get_Document_error";
+        return false;
+    }
+    // The account goes only to the site it belongs to, not to wherever the login address led.
+    if (!SiteLinkCheck::isSiteLink(documentUrl.toString(), SiteLinkCheck::siteDomains({m_loginUrl}))) {
+        qDebug() << "login_page_elsewhere" << documentUrl.host();
         return false;
     }
     bool clicked = false;
@@ -165,15 +183,20 @@ bool WebBrowserClick::loginAccepted()
     QList<WebElement> elements;
     if (!m_browser->readAllElements(&elements))
         return false;
-    for (const WebElement& element : elements) {
-        if (element.isInput && element.name.toLower() == QLatin1String("pass"))
-            return false;
-    }
-    return true;
+    return !VisitorSigns::hasPasswordInput(elements);
+}
+
+WebBrowserClick::SessionCheck WebBrowserClick::checkSession(const QString& url)
+{
+    QList<WebElement> elements;
+    if (!navigateAndWait(url) || !m_browser->readAllElements(&elements))
+        return SessionCheck::Unreachable;
+    return VisitorSigns::hasPasswordInput(elements) ? SessionCheck::LoggedOut : SessionCheck::LoggedIn;
 }
 
 void WebBrowserClick::login(const QString& account, const QString& password)
 {
+    m_account = account;
     if (!m_browser) {
         qDebug() << "webBrowser_NULL,SOQUIT";
         emit sigLoginFail();
@@ -192,28 +215,45 @@ void WebBrowserClick::login(const QString& account, const QString& password)
 
 bool WebBrowserClick::clickApplyButton(const QString& url, QString& buttonText)
 {
+    // Its waits let other slots run: a second apply would navigate away under the first.
+    if (m_applying) {
+        qDebug() << "clickApplyButton_busy" << url;
+        return false;
+    }
+    m_applying = true;
+    QPointer<WebBrowserClick> self(this);
+    const bool clicked = applyOnce(url, buttonText);
+    if (self)
+        m_applying = false;
+    return clicked;
+}
+
+bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
+{
+    m_sessionLost = false;
     if (!navigateAndWait(url))
         return false;
     qDebug() << "clickurl_load_finish" << url;
-    QList<WebElement> elements;
-    if (!m_browser->readAllElements(&elements)) {
+    // Finding the button, reading its caption (before the click, as the grab runs judge it) and
+    // clicking it is one script call: the page cannot change in between.
+    bool found = false;
+    bool clicked = false;
+    QString caption;
+    if (!m_browser->clickFirstWithClass(QStringLiteral("btn-buy"), &found, &caption, &clicked)) {
         qDebug() << "get_Document_error";
         return false;
     }
+    // The page clicked on was served to a visitor: the login has expired on the site.
+    QList<WebElement> elements;
+    m_sessionLost = m_browser->readAllElements(&elements) && VisitorSigns::isVisitorPage(elements);
+    if (m_sessionLost)
+        qDebug() << "session_lost" << url;
     bool result = false;
-    bool found = false;
-    for (int i = 0; i < elements.size() && !found; ++i) {
-        const WebElement& element = elements.at(i);
-        if (!isApplyButton(element))
-            continue;
-        // The caption before the click is what the grab runs judge.
-        QString caption;
-        m_browser->elementText(element, &caption);
+    if (found) {
         buttonText = caption;
         qDebug() << "startClick_" << buttonText;
-        result = m_browser->clickElement(element);
+        result = clicked;
         EventWait::sleep(kAfterApplyClickMs);
-        found = true;
         if (G_WAIT_SEC > 0) {
             for (int round = 0; round < G_WAIT_SEC + 1; ++round) {
                 EventWait::sleep(kWaitSecondMs);

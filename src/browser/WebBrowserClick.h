@@ -13,7 +13,9 @@ class WebBrowserClick : public QObject
     Q_OBJECT
 
 public:
-    WebBrowserClick();
+    // With a profile folder the driver's browser keeps its cookies and local storage there, so a
+    // login survives a restart; without one nothing is kept.
+    explicit WebBrowserClick(const QString& profileFolder = QString());
     ~WebBrowserClick() override;
 
     void setLoginUrl(const QString& url);
@@ -22,12 +24,20 @@ public:
     bool fillLoginForm(const QString& account, const QString& password);
     void login(const QString& account, const QString& password);
     bool clickApplyButton(const QString& url, QString& buttonText);
+    // Whether the page of the latest clickApplyButton was served to a visitor: the session is gone.
+    bool sessionLost() const { return m_sessionLost; }
+
+    enum class SessionCheck { LoggedIn, LoggedOut, Unreachable };
+    // Loads `url` (the site's home page) and tells whether it still shows the login form.
+    SessionCheck checkSession(const QString& url);
 
     // Destroys every driver still alive (called once before the application object goes).
     static void destroyAll();
 
     // The browser this driver works in; null when no web engine could be started.
     BrowserControl* browserControl() const;
+    // The account of the last login started with this driver (the run history names it).
+    QString account() const { return m_account; }
 
 signals:
     void sigLoginSucess();
@@ -36,9 +46,14 @@ signals:
 private:
     // Waits in rounds of 250 ms (at most 70) until the newest page is complete.
     bool waitForPage();
+    // clickApplyButton without the guard against being entered again.
+    bool applyOnce(const QString& url, QString& buttonText);
     // After the submit clicks: waits for the following page and tells whether it left the login form.
     bool loginAccepted();
 
     QString m_loginUrl;
+    QString m_account;
     BrowserControl* m_browser = nullptr;
+    bool m_sessionLost = false;
+    bool m_applying = false; // inside clickApplyButton
 };

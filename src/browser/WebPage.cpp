@@ -7,31 +7,32 @@
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 
-WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
+WebPage::WebPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent)
 {
     connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
         QWebEngineCertificateError answer = error;
         answer.rejectCertificate();
     });
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
-            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
-                setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-            });
+        [this](const QUrl& origin, QWebEnginePage::Feature feature) {
+            setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+        });
     connect(this, &QWebEnginePage::authenticationRequired, this,
-            [](const QUrl&, QAuthenticator* authenticator) { *authenticator = QAuthenticator(); });
+        [](const QUrl&, QAuthenticator* authenticator) { *authenticator = QAuthenticator(); });
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
-            [](const QUrl&, QAuthenticator* authenticator, const QString&) { *authenticator = QAuthenticator(); });
+        [](const QUrl&, QAuthenticator* authenticator, const QString&) { *authenticator = QAuthenticator(); });
     connect(this, &QWebEnginePage::selectClientCertificate, this,
-            [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+        [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
     connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
-            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+        [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
-            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+        [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     connect(this, &QWebEnginePage::fullScreenRequested, this,
-            [](QWebEngineFullScreenRequest request) { request.reject(); });
+        [](QWebEngineFullScreenRequest request) { request.reject(); });
 }
 
-void WebPage::javaScriptAlert(const QUrl&, const QString&) {}
+void WebPage::javaScriptAlert(const QUrl&, const QString&) { }
 
 bool WebPage::javaScriptConfirm(const QUrl&, const QString&)
 {
@@ -43,7 +44,7 @@ bool WebPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QStr
     return false;
 }
 
-void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) {}
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) { }
 
 QStringList WebPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&)
 {

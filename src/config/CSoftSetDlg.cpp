@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,6 +68,21 @@ CSoftSetDlg::CSoftSetDlg(QWidget* parent) : QDialog(parent)
     loginLayout->addLayout(checkRow);
     loginGroup->setLayout(loginLayout);
 
+    // Notices and run history (keys main/notify and main/historydays).
+    auto* noticeGroup = new QGroupBox(QStringLiteral("提醒与申请记录"), this);
+    m_notifyCheck = new QCheckBox(QStringLiteral("抢到商品或抢购停止时桌面提醒"), noticeGroup);
+    m_notifyCheck->setChecked(G_NOTIFY != 0);
+    m_historyDaysBox = new QSpinBox(noticeGroup);
+    m_historyDaysBox->setRange(1, 3650);
+    m_historyDaysBox->setValue(qBound(1, G_HISTORY_DAYS, 3650));
+    auto* noticeLayout = new QVBoxLayout;
+    noticeLayout->addWidget(m_notifyCheck);
+    auto* daysRow = new QHBoxLayout;
+    daysRow->addWidget(new QLabel(QStringLiteral("申请记录保留天数："), noticeGroup));
+    daysRow->addWidget(m_historyDaysBox);
+    noticeLayout->addLayout(daysRow);
+    noticeGroup->setLayout(noticeLayout);
+
     m_okButton = new QPushButton(QStringLiteral("确定"), this);
     connect(m_okButton, &QPushButton::clicked, this, &CSoftSetDlg::slotSureClick);
     G_COMMON->setupOkButton(m_okButton, QSize(75, 25));
@@ -80,6 +96,7 @@ CSoftSetDlg::CSoftSetDlg(QWidget* parent) : QDialog(parent)
     mainLayout->addWidget(noteLabel, 0, Qt::AlignHCenter);
     mainLayout->addWidget(intervalGroup);
     mainLayout->addWidget(loginGroup);
+    mainLayout->addWidget(noticeGroup);
     mainLayout->addLayout(buttonLayout);
     setLayout(mainLayout);
 }
@@ -102,5 +119,10 @@ void CSoftSetDlg::slotSureClick()
 
     G_WAIT_SEC = m_intervalBox->currentText().toInt();
     ConfigFile::writeInt(QStringLiteral("main/waitsec"), G_WAIT_SEC);
+
+    G_NOTIFY = m_notifyCheck->isChecked() ? 1 : 0;
+    ConfigFile::writeInt(QStringLiteral("main/notify"), G_NOTIFY);
+    G_HISTORY_DAYS = m_historyDaysBox->value();
+    ConfigFile::writeInt(QStringLiteral("main/historydays"), G_HISTORY_DAYS);
     close();
 }

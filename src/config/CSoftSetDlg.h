@@ -6,6 +6,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 // The everyday settings: wait after each apply click, saved login, whether the login panel fills
 // it in, whether the browser shows while logging in. Nothing is written before OK.
@@ -23,6 +24,8 @@ public:
     QCheckBox* saveCheck() const { return m_saveCheck; }
     QCheckBox* showCheck() const { return m_showCheck; }
     QPushButton* okButton() const { return m_okButton; }
+    QCheckBox* notifyCheck() const { return m_notifyCheck; }
+    QSpinBox* historyDaysBox() const { return m_historyDaysBox; }
 
 public slots:
     void slotSureClick();
@@ -34,4 +37,6 @@ private:
     QCheckBox* m_saveCheck = nullptr;
     QCheckBox* m_showCheck = nullptr;
     QPushButton* m_okButton = nullptr;
+    QCheckBox* m_notifyCheck = nullptr;
+    QSpinBox* m_historyDaysBox = nullptr;
 };

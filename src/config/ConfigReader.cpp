@@ -62,6 +62,10 @@ void readFile(const QString& path)
     G_LOGIN_USER = ConfigFile::decodeBase64(readText(settings, "main/lguser", QString()));
     G_LOGIN_PASSWD = SecretStore::unprotect(readText(settings, "main/lgpasswd", QString()));
     G_WAIT_SEC = readInt(settings, "main/waitsec", 0);
+    G_NOTIFY = readInt(settings, "main/notify", 1) == 0 ? 0 : 1;
+    G_HISTORY_DAYS = readInt(settings, "main/historydays", 90);
+    if (G_HISTORY_DAYS < 1)
+        G_HISTORY_DAYS = 90;
 }
 
 } // namespace ConfigReader

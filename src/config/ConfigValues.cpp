@@ -22,6 +22,8 @@ int G_AUTO_LOGIN = 0;
 QString G_LOGIN_USER;
 QString G_LOGIN_PASSWD;
 int G_WAIT_SEC = 0;
+int G_NOTIFY = 1;
+int G_HISTORY_DAYS = 90;
 
 namespace ConfigDefaults {
 
@@ -54,6 +56,8 @@ void reset()
     G_LOGIN_USER.clear();
     G_LOGIN_PASSWD.clear();
     G_WAIT_SEC = 0;
+    G_NOTIFY = 1;
+    G_HISTORY_DAYS = 90;
 }
 
 } // namespace ConfigDefaults

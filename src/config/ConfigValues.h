@@ -25,6 +25,10 @@ extern int G_AUTO_LOGIN;
 extern QString G_LOGIN_USER;
 extern QString G_LOGIN_PASSWD;
 extern int G_WAIT_SEC;
+// main/notify: 1 = desktop notices when something is won or a run ends by itself (default 1).
+extern int G_NOTIFY;
+// main/historydays: days the run history keeps its records (default 90; below 1 reads as 90).
+extern int G_HISTORY_DAYS;
 
 namespace ConfigDefaults {
 

@@ -1,16 +1,19 @@
 #include "grab/EnumQiangPage.h"
 
 #include "accounts/LoginState.h"
-#include "browser/WebBrowserClick.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
 #include "grab/EnumGrabStates.h"
 #include "grab/ListPageCollector.h"
+#include "grab/GrabRunCoordinator.h"
+#include "grab/GrabRunFollower.h"
+#include "grab/GrabRunLock.h"
 #include "grab/ListPageParser.h"
 #include "grab/ListUrls.h"
 #include "grab/ProductTable.h"
+#include "grab/RunStatusPanel.h"
+#include "grab/TimedStartBar.h"
 #include "kit/AppShutdown.h"
-#include "kit/Clock.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
 #include "kit/FetchQueue.h"
@@ -88,12 +91,13 @@ QWidget* scrollableColumn(QLayout* column, QWidget* parent)
 } // namespace
 
 EnumQiangPage::EnumQiangPage(QWidget* parent)
-    : QWidget(parent),
-      m_sortKey(QStringLiteral("default")),
-      m_sortOrder(QStringLiteral("asc")),
-      m_categoryCode(QStringLiteral("list"))
+    : QWidget(parent)
+    , m_sortKey(QStringLiteral("default"))
+    , m_sortOrder(QStringLiteral("asc"))
+    , m_categoryCode(QStringLiteral("list"))
 {
     G_ENUM_PAUSE = false;
+    m_run = new GrabRunCoordinator(QStringLiteral("enum"), this, this);
 
     m_fetches = G_COMMON->fetchQueue();
     m_collector = new ListPageCollector(m_fetches, this);
@@ -127,6 +131,16 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     connect(m_jianLouCheckBox, &QCheckBox::stateChanged, this, &EnumQiangPage::slotEnumJianLou);
     if (G_ENUM_JIANLOU == 1)
         m_jianLouCheckBox->setChecked(true);
+
+    // The custom-link page's run drives the same browsers: no run of ours meanwhile.
+    connect(GrabRunLock::instance(), &GrabRunLock::activeRunChanged, this, [this](GrabRunCoordinator* run) {
+        if (!m_grabRunning)
+            m_grabButton->setEnabled(!run || run == m_run);
+    });
+    m_grabButton->setEnabled(!GrabRunLock::instance()->heldByOther(m_run));
+
+    // Progress, history and notices of the runs.
+    new GrabRunFollower(m_run, m_table, {NameColumn, ProductStateColumn}, m_runStatus, QStringLiteral("枚举抢购"), this);
 }
 
 QWidget* EnumQiangPage::buildGrabBox()
@@ -170,6 +184,11 @@ QWidget* EnumQiangPage::buildGrabBox()
     layout->addLayout(pageRow);
     layout->addLayout(runRow);
     layout->addLayout(tableRow);
+    // Timed start and run progress.
+    m_timedStart = new TimedStartBar(m_grabButton, box);
+    layout->addWidget(m_timedStart);
+    m_runStatus = new RunStatusPanel(m_table, ApplyStateColumn, ProductStateColumn, QStringLiteral("勾选 %1 个商品"), box);
+    layout->addWidget(m_runStatus);
     makeCompact(layout);
 
     connect(m_collectButton, &QPushButton::clicked, this, &EnumQiangPage::slotCaiJi);
@@ -350,7 +369,7 @@ void EnumQiangPage::slotFenLeiClick(int id)
         m_categoryCode = code;
 }
 
-void EnumQiangPage::slotDirClick(int) {}
+void EnumQiangPage::slotDirClick(int) { }
 
 void EnumQiangPage::slotTableDoubleClicked(const QModelIndex& index)
 {
@@ -449,7 +468,7 @@ void EnumQiangPage::slotCaiJi()
         return;
     }
     showNotice(QStringLiteral("所有商品已经采集完毕!"));
-    m_grabButton->setEnabled(true);
+    m_grabButton->setEnabled(!m_grabRunning && !GrabRunLock::instance()->heldByOther(m_run));
 }
 
 QString EnumQiangPage::collectionFailure(const FetchResult& failed, int pages)
@@ -589,14 +608,14 @@ bool EnumQiangPage::isTicked(const QPersistentModelIndex& handle) const
     return item && item->checkState() == Qt::Checked;
 }
 
-void EnumQiangPage::showResult(const QPersistentModelIndex& handle, const QString& result, int pass)
+QString EnumQiangPage::showResult(const QPersistentModelIndex& handle, const QString& result, int pass)
 {
     const int row = ProductTable::rowOf(handle);
     if (row < 0)
-        return;
+        return QString();
     const EnumGrabStates states = EnumGrabStates::forResult(result, pass, G_ENUM_JIANLOU);
     if (states.isEmpty())
-        return;
+        return QString();
     QTableWidgetItem* applyState = m_table->item(row, ApplyStateColumn);
     if (!applyState) {
         applyState = ProductTable::centeredItem(QString());
@@ -609,28 +628,83 @@ void EnumQiangPage::showResult(const QPersistentModelIndex& handle, const QStrin
         m_table->setItem(row, ProductStateColumn, productState);
     }
     G_COMMON->setItemStyle(productState, states.productState, kResultColor, true);
+    return states.applyState;
 }
 
-void EnumQiangPage::endRun()
+void EnumQiangPage::runStarts()
 {
+    m_collectButton->setEnabled(false);
+    m_grabButton->setEnabled(false);
+    m_grabRunning = true;
+}
+
+void EnumQiangPage::runEnds(int reason)
+{
+    if (reason == GrabRunCoordinator::Paused) {
+        qDebug() << "暂停所有操作";
+        G_ENUM_PAUSE = false;
+    }
     m_collectButton->setEnabled(true);
-    m_grabButton->setEnabled(true);
+    m_grabButton->setEnabled(!GrabRunLock::instance()->heldByOther(m_run));
     m_grabRunning = false;
 }
 
-bool EnumQiangPage::runEnds()
+void EnumQiangPage::waitBeforePass(int, bool)
 {
-    if (G_ENUM_PAUSE) {
-        qDebug() << "暂停所有操作";
-        G_ENUM_PAUSE = false;
-        endRun();
-        return true;
+    G_COMMON->waitMsec(250);
+}
+
+bool EnumQiangPage::pauseRequested() const
+{
+    return G_ENUM_PAUSE;
+}
+
+QList<GrabRunRow> EnumQiangPage::rowsOfPass(int)
+{
+    const QList<Entry> entries = getCheckedRows();
+    QStringList texts;
+    QList<GrabRunRow> rows;
+    for (const Entry& entry : entries) {
+        texts << entry.text();
+        rows.append({entry.row, entry.link});
     }
-    if (AppShutdown::isClosing()) {
-        endRun();
-        return true;
+    qDebug() << "start_chongxin_meiju" << texts;
+    return rows;
+}
+
+GrabRunPage::RowCheck EnumQiangPage::checkRow(GrabRunRow& row, int)
+{
+    qDebug() << "ssssurl" << row.link;
+    return isTicked(row.row) ? RowCheck::Apply : RowCheck::Skip;
+}
+
+void EnumQiangPage::rowStarts(const GrabRunRow&)
+{
+    qDebug() << "startClickUrlLink_start";
+}
+
+QString EnumQiangPage::takeResult(const GrabRunRow& row, QString& caption, int pass, int position)
+{
+    qDebug() << "getstr" << caption;
+    if (caption.trimmed().isEmpty())
+        caption = QStringLiteral("还有机会");
+    const QString state = showResult(row.row, caption, pass);
+    qDebug() << "current_url" << row.link;
+    qDebug() << "qiang_num_id" << pass << position;
+    return state;
+}
+
+void EnumQiangPage::showSessionLost(const GrabRunRow& runRow)
+{
+    const int row = ProductTable::rowOf(runRow.row);
+    if (row < 0)
+        return;
+    QTableWidgetItem* applyState = m_table->item(row, ApplyStateColumn);
+    if (!applyState) {
+        applyState = ProductTable::centeredItem(QString());
+        m_table->setItem(row, ApplyStateColumn, applyState);
     }
-    return false;
+    G_COMMON->setItemStyle(applyState, GrabRunCoordinator::kSessionLostState, kResultColor, true);
 }
 
 void EnumQiangPage::slotQiangGou()
@@ -643,59 +717,14 @@ void EnumQiangPage::slotQiangGou()
         showNotice(QStringLiteral("请先登录，再抢购。"));
         return;
     }
-
-    m_collectButton->setEnabled(false);
-    m_grabButton->setEnabled(false);
-    m_grabRunning = true;
-    QPointer<EnumQiangPage> self(this);
-    int pass = 0;
-    for (;;) {
-        ++pass;
-        G_COMMON->waitMsec(250);
-        if (!self)
-            return;
-        // Also once per pass: a pass without ticked rows still ends on a confirmed pause.
-        if (runEnds())
-            return;
-
-        const QList<Entry> entries = getCheckedRows();
-        QStringList texts;
-        for (const Entry& entry : entries)
-            texts << entry.text();
-        qDebug() << "start_chongxin_meiju" << texts;
-
-        for (int position = 0; position < entries.size(); ++position) {
-            if (runEnds())
-                return;
-            const Entry& entry = entries.at(position);
-            qDebug() << "ssssurl" << entry.link;
-            if (!isTicked(entry.row))
-                continue;
-
-            qDebug() << "startClickUrlLink_start";
-            QString result;
-            QList<QPointer<WebBrowserClick>> drivers;
-            for (WebBrowserClick* driver : qAsConst(G_LOGIN_BROWSERS))
-                drivers.append(driver);
-            for (const QPointer<WebBrowserClick>& driver : qAsConst(drivers)) {
-                if (!driver || AppShutdown::isClosing())
-                    continue;
-                driver->clickApplyButton(ProductTable::withTimeParameter(entry.link, Clock::now().time()), result);
-                if (!self)
-                    return;
-                qDebug() << "getstr" << result;
-                if (result.trimmed().isEmpty())
-                    result = QStringLiteral("还有机会");
-                showResult(entry.row, result, pass);
-                qDebug() << "current_url" << entry.link;
-                qDebug() << "qiang_num_id" << pass << position;
-            }
-        }
-    }
+    m_run->run();
 }
 
 void EnumQiangPage::slotPause()
 {
+    // A countdown going on is what the pause button stops first.
+    if (m_timedStart->cancelIfActive())
+        return;
     // While a run goes on it can always be paused, also after its rows were cleared.
     if (m_table->rowCount() == 0 && !m_grabRunning) {
         showNotice(QStringLiteral("表中没有商品信息,无需暂停。"));

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "grab/GrabRunCoordinator.h"
+
 class FetchQueue;
 class ListPageCollector;
 class QButtonGroup;
@@ -18,13 +20,15 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 struct FetchResult;
+class RunStatusPanel;
+class TimedStartBar;
 struct ListProduct;
 
 // Pause request of the enumerated grab run: set by slotPause, read and cleared by the run.
 extern bool G_ENUM_PAUSE;
 
 // First tab: collect the site's listed products and apply for the ticked ones.
-class EnumQiangPage : public QWidget
+class EnumQiangPage : public QWidget, private GrabRunPage
 {
     Q_OBJECT
 
@@ -85,6 +89,9 @@ public:
     QString sortOrder() const { return m_sortOrder; }
     QString categoryCode() const { return m_categoryCode; }
     bool isGrabRunning() const { return m_grabRunning; }
+    TimedStartBar* timedStartBar() const { return m_timedStart; }
+    RunStatusPanel* runStatusPanel() const { return m_runStatus; }
+    GrabRunCoordinator* grabRun() const { return m_run; }
 
 public slots:
     void slotQuanXuan();
@@ -117,10 +124,19 @@ private:
     void showProgress();
     static QString collectionFailure(const FetchResult& failed, int pages);
     bool isTicked(const QPersistentModelIndex& row) const;
-    void showResult(const QPersistentModelIndex& row, const QString& result, int pass);
-    // True when the run must end now (pause confirmed or window closing); ends it.
-    bool runEnds();
-    void endRun();
+    // Writes the states for the result; the application state written, empty when none.
+    QString showResult(const QPersistentModelIndex& row, const QString& result, int pass);
+
+    // The grab run's side of the page (GrabRunPage).
+    void runStarts() override;
+    void runEnds(int reason) override;
+    void waitBeforePass(int pass, bool previousPassApplied) override;
+    bool pauseRequested() const override;
+    QList<GrabRunRow> rowsOfPass(int pass) override;
+    RowCheck checkRow(GrabRunRow& row, int position) override;
+    void rowStarts(const GrabRunRow& row) override;
+    QString takeResult(const GrabRunRow& row, QString& caption, int pass, int position) override;
+    void showSessionLost(const GrabRunRow& row) override;
 
     QPushButton* m_pauseButton = nullptr;
     QCheckBox* m_jianLouCheckBox = nullptr;
@@ -144,6 +160,7 @@ private:
     QButtonGroup* m_sortGroup = nullptr;
     QButtonGroup* m_categoryGroup = nullptr;
     QButtonGroup* m_directoryGroup = nullptr;
+    GrabRunCoordinator* m_run = nullptr;
     bool m_grabRunning = false;
     bool m_stylingCell = false;
 
@@ -159,4 +176,6 @@ private:
     ListPageCollector* m_collector = nullptr;
     Collection m_collection;
     QLabel* m_progressLabel = nullptr;
+    TimedStartBar* m_timedStart = nullptr;
+    RunStatusPanel* m_runStatus = nullptr;
 };

@@ -1,12 +1,15 @@
 #include "grab/ZiQiangPage.h"
 
 #include "accounts/LoginState.h"
-#include "browser/WebBrowserClick.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
 #include "grab/LinkEditDelegate.h"
+#include "grab/GrabRunFollower.h"
+#include "grab/GrabRunLock.h"
 #include "grab/ProductDetail.h"
 #include "grab/ProductTable.h"
+#include "grab/RunStatusPanel.h"
+#include "grab/TimedStartBar.h"
 #include "grab/SiteLinkCheck.h"
 #include "grab/ZiGrabStates.h"
 #include "grab/ZiLinkLoader.h"
@@ -44,7 +47,12 @@ QString fontWrapped(const QString& text, int size)
 class FillGuard
 {
 public:
-    explicit FillGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    explicit FillGuard(bool& flag)
+        : m_flag(flag)
+        , m_old(flag)
+    {
+        m_flag = true;
+    }
     ~FillGuard() { m_flag = m_old; }
 
 private:
@@ -54,11 +62,14 @@ private:
 
 } // namespace
 
-ZiQiangPage::ZiQiangPage(QWidget* parent) : QWidget(parent), m_tableName(QStringLiteral("tbProduct"))
+ZiQiangPage::ZiQiangPage(QWidget* parent)
+    : QWidget(parent)
+    , m_tableName(QStringLiteral("tbProduct"))
 {
     G_ZI_PAUSE = false;
     m_fetches = G_COMMON->fetchQueue();
     m_loader = new ZiLinkLoader(m_fetches, this);
+    m_run = new GrabRunCoordinator(QStringLiteral("zi"), this, this);
     buildUi();
     loadStoredLinks();
 }
@@ -82,7 +93,7 @@ void ZiQiangPage::buildUi()
                                                        "里添加需要抢购的商品网址,\r\n"
                                                        "申请状态和商品状态无需改变。\r\n"
                                                        "2:然后点击抢购即可。"),
-                                        explainBox));
+        explainBox));
 
     auto* linkBox = new QGroupBox(QStringLiteral("商品链接"), this);
     auto* linkLayout = new QVBoxLayout(linkBox);
@@ -101,10 +112,22 @@ void ZiQiangPage::buildUi()
     grabLayout->addWidget(m_grabButton);
     grabLayout->addWidget(m_pauseButton);
     grabLayout->addWidget(m_jianLouCheck);
+    // Timed start beside the grab button. The column has no room for more lines: the countdown and
+    // the run's progress go below the table.
+    m_timedStart = new TimedStartBar(m_grabButton, grabBox);
+    grabLayout->addWidget(m_timedStart, 0, Qt::AlignLeft);
+    m_runStatus = new RunStatusPanel(m_table, ColApplyState, ColProductState, QStringLiteral("共 %1 个链接"), this);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_timedStart->countdownLabel(), 3);
+    statusRow->addWidget(m_timedStart->clockLabel(), 3);
+    statusRow->addWidget(m_runStatus, 2);
+    tableLayout->addLayout(statusRow);
+    // Progress, history and notices of the runs.
+    new GrabRunFollower(m_run, m_table, {ColTitle, ColProductState}, m_runStatus, QStringLiteral("自定义抢购"), this);
 
     for (QPushButton* button : {m_addButton, m_deleteButton, m_clearButton, m_grabButton, m_pauseButton})
         G_COMMON->setupOkButton(button, QSize(175, 25));
-    m_grabButton->setEnabled(true);
+    m_grabButton->setEnabled(!GrabRunLock::instance()->heldByOther(m_run));
 
     auto* rightLayout = new QVBoxLayout;
     rightLayout->addWidget(explainBox, 1);
@@ -125,6 +148,11 @@ void ZiQiangPage::buildUi()
     auto* linkEditor = new LinkEditDelegate(m_table);
     m_table->setItemDelegateForColumn(ColLink, linkEditor);
     connect(linkEditor, &LinkEditDelegate::linkEdited, this, &ZiQiangPage::slotLinkEdited, Qt::QueuedConnection);
+    // The enumerated page's run drives the same browsers: no run of ours meanwhile.
+    connect(GrabRunLock::instance(), &GrabRunLock::activeRunChanged, this, [this](GrabRunCoordinator* run) {
+        if (!m_grabbing)
+            m_grabButton->setEnabled(!run || run == m_run);
+    });
 
     // Connected first, so a checked start writes the value back.
     connect(m_jianLouCheck, &QCheckBox::stateChanged, this, &ZiQiangPage::slotZiJianLou);
@@ -167,7 +195,7 @@ bool ZiQiangPage::isLoading() const
 }
 
 void ZiQiangPage::getAllShangPinInfo(const QString& cururl, QString& geturl, QString& title, QString& xiandan_price,
-                                     QString& state, QString& huansuan_price, QString& imageurl)
+    QString& state, QString& huansuan_price, QString& imageurl)
 {
     const ProductDetail detail = ProductDetail::parse(cururl, G_COMMON->getUrlHtml(cururl));
     geturl = detail.geturl;
@@ -302,8 +330,8 @@ void ZiQiangPage::showStoreFailure()
 void ZiQiangPage::slotAddZiLink()
 {
     QString answer;
-    const bool accepted =
-        MessageBoxes::textInput(this, QStringLiteral("增加"), QStringLiteral("请输入商品url链接地址:"), &answer);
+    const bool accepted
+        = MessageBoxes::textInput(this, QStringLiteral("增加"), QStringLiteral("请输入商品url链接地址:"), &answer);
     const QString link = answer.trimmed();
     if (!accepted) {
         showMessage(QStringLiteral("添加商品链接失败，请重新添加！"), 4);
@@ -407,26 +435,28 @@ void ZiQiangPage::slotZiJianLou(int value)
 
 void ZiQiangPage::slotPause()
 {
+    // A countdown going on is what the pause button stops first.
+    if (m_timedStart->cancelIfActive())
+        return;
     if (m_table->rowCount() == 0) {
         showMessage(QStringLiteral("表中没有商品信息,无需暂停。"));
         return;
     }
-    if (MessageBoxes::question(QStringLiteral("提示"), fontWrapped(QStringLiteral("是否暂停所有自定义抢购？"), 5),
-                               nullptr))
+    if (MessageBoxes::question(
+            QStringLiteral("提示"), fontWrapped(QStringLiteral("是否暂停所有自定义抢购？"), 5), nullptr))
         G_ZI_PAUSE = true;
 }
 
 void ZiQiangPage::setRunning(bool running)
 {
     m_grabbing = running;
-    for (QPushButton* button : {m_addButton, m_deleteButton, m_clearButton, m_grabButton})
+    for (QPushButton* button : {m_addButton, m_deleteButton, m_clearButton})
         button->setEnabled(!running);
+    m_grabButton->setEnabled(!running && !GrabRunLock::instance()->heldByOther(m_run));
 }
 
-void ZiQiangPage::applyResult(const QPersistentModelIndex& handle, const QString& link, const QString& result,
-                              int pass)
+void ZiQiangPage::applyResult(const QPersistentModelIndex& handle, const QString& link, const ZiGrabStates& states)
 {
-    const ZiGrabStates states = ZiGrabStates::forResult(result, pass, G_ZI_JIANLOU);
     if (states.activityEnded)
         qDebug() << "already_sucess" << link;
     const int row = ProductTable::rowOf(handle);
@@ -466,69 +496,79 @@ void ZiQiangPage::slotZiQiangGou()
         return;
     }
 
-    // Rows are followed by handle: any wait below may let the table change under the run.
-    QList<QPersistentModelIndex> rows;
+    // Rows are followed by handle: any wait of the run may let the table change under it.
+    m_runRows.clear();
     for (int row = 0; row < rowCount; ++row)
-        rows.append(ProductTable::rowHandle(m_table, row));
+        m_runRows.append({ProductTable::rowHandle(m_table, row), QString()});
+    m_run->run();
+}
 
+void ZiQiangPage::runStarts()
+{
     setRunning(true);
-    QPointer<ZiQiangPage> self(this);
-    auto stopRequested = [] { return G_ZI_PAUSE || AppShutdown::isClosing(); };
-    int pass = 0;
-    bool running = true;
-    while (running) {
-        ++pass;
-        QCoreApplication::processEvents();
-        if (!self)
-            return;
-        // Tested once per pass as well, so a run whose rows are all gone still ends.
-        if (stopRequested())
-            break;
-        bool anyRow = false;
-        bool applied = false;
-        for (const QPersistentModelIndex& handle : rows) {
-            if (stopRequested()) {
-                running = false;
-                break;
-            }
-            const int row = ProductTable::rowOf(handle);
-            const QTableWidgetItem* linkItem = row < 0 ? nullptr : m_table->item(row, ColLink);
-            if (!linkItem)
-                continue;
-            anyRow = true;
-            const QString link = linkItem->text().trimmed();
-            if (link.isEmpty())
-                continue;
+}
 
-            QList<QPointer<WebBrowserClick>> browsers;
-            for (WebBrowserClick* browser : G_LOGIN_BROWSERS)
-                browsers.append(browser);
-            for (const QPointer<WebBrowserClick>& browser : browsers) {
-                if (!browser || AppShutdown::isClosing())
-                    continue;
-                qDebug() << "startClickUrlLink_start";
-                const QString address = ProductTable::withTimeParameter(link, QTime::currentTime());
-                QString buttonText;
-                browser->clickApplyButton(address, buttonText);
-                applied = true;
-                if (!self)
-                    return;
-                qDebug() << "getstrgetstr" << buttonText;
-                applyResult(handle, link, ZiGrabStates::normalizedResult(buttonText), pass);
-            }
-        }
-        // Every row gone (the table was cleared): nothing is left to grab.
-        if (!anyRow)
-            break;
-        // No driver did anything this pass: wait a little instead of spinning.
-        if (running && !applied) {
-            G_COMMON->waitMsec(250);
-            if (!self)
-                return;
-        }
-    }
+void ZiQiangPage::runEnds(int)
+{
     setRunning(false);
     G_ZI_PAUSE = false;
+    m_runRows.clear();
+}
+
+void ZiQiangPage::waitBeforePass(int pass, bool previousPassApplied)
+{
+    // No driver did anything in the pass before: wait a little instead of spinning.
+    if (pass > 1 && !previousPassApplied)
+        G_COMMON->waitMsec(250);
+    QCoreApplication::processEvents();
+}
+
+bool ZiQiangPage::pauseRequested() const
+{
+    return G_ZI_PAUSE;
+}
+
+QList<GrabRunRow> ZiQiangPage::rowsOfPass(int)
+{
+    return m_runRows;
+}
+
+GrabRunPage::RowCheck ZiQiangPage::checkRow(GrabRunRow& runRow, int)
+{
+    // The link is read at the row's turn: an edit made during the run counts.
+    const int row = ProductTable::rowOf(runRow.row);
+    const QTableWidgetItem* linkItem = row < 0 ? nullptr : m_table->item(row, ColLink);
+    if (!linkItem)
+        return RowCheck::Gone;
+    runRow.link = linkItem->text().trimmed();
+    return runRow.link.isEmpty() ? RowCheck::Skip : RowCheck::Apply;
+}
+
+void ZiQiangPage::applyStarts(const GrabRunRow&)
+{
+    qDebug() << "startClickUrlLink_start";
+}
+
+QString ZiQiangPage::takeResult(const GrabRunRow& row, QString& caption, int pass, int)
+{
+    qDebug() << "getstrgetstr" << caption;
+    const ZiGrabStates states = ZiGrabStates::forResult(ZiGrabStates::normalizedResult(caption), pass, G_ZI_JIANLOU);
+    // Every driver's apply starts from an empty caption.
+    caption.clear();
+    applyResult(row.row, row.link, states);
+    return states.change && ProductTable::rowOf(row.row) >= 0 ? states.applyState : QString();
+}
+
+void ZiQiangPage::showSessionLost(const GrabRunRow& runRow)
+{
+    const int row = ProductTable::rowOf(runRow.row);
+    if (row < 0)
+        return;
+    FillGuard guard(m_filling);
+    if (!m_table->item(row, ColApplyState))
+        m_table->setItem(row, ColApplyState, ProductTable::centeredItem(QString()));
+    G_COMMON->setItemStyle(
+        m_table->item(row, ColApplyState), GrabRunCoordinator::kSessionLostState, ZiGrabStates::red(), true);
 }
 
 void ZiQiangPage::slotTableDoubleClicked(QModelIndex index)

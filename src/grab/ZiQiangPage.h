@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "grab/GrabRunCoordinator.h"
+
 class FetchQueue;
 class QCheckBox;
 class ZiLinkLoader;
@@ -15,12 +17,15 @@ struct ProductDetail;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
+class RunStatusPanel;
+class TimedStartBar;
+struct ZiGrabStates;
 
 // Set by the pause question of the custom-link page, read and cleared by its grab run.
 extern bool G_ZI_PAUSE;
 
 // Second tab: the user's own product links, stored between runs, and their grab run.
-class ZiQiangPage : public QWidget
+class ZiQiangPage : public QWidget, private GrabRunPage
 {
     Q_OBJECT
 
@@ -56,6 +61,9 @@ public:
     bool isGrabbing() const { return m_grabbing; }
     // Stored links whose page or picture is still being fetched.
     bool isLoading() const;
+    TimedStartBar* timedStartBar() const { return m_timedStart; }
+    RunStatusPanel* runStatusPanel() const { return m_runStatus; }
+    GrabRunCoordinator* grabRun() const { return m_run; }
 
 public slots:
     void slotAddZiLink();
@@ -65,7 +73,7 @@ public slots:
     void slotZiJianLou(int value);
     void slotPause();
     void getAllShangPinInfo(const QString& cururl, QString& geturl, QString& title, QString& xiandan_price,
-                            QString& state, QString& huansuan_price, QString& imageurl);
+        QString& state, QString& huansuan_price, QString& imageurl);
     void slotTableDoubleClicked(QModelIndex index);
     void slotTableClicked(QModelIndex index);
 
@@ -91,8 +99,18 @@ private:
     void setRunning(bool running);
     void showMessage(const QString& text, int size = 5);
     void showStoreFailure();
-    void applyResult(const QPersistentModelIndex& handle, const QString& link, const QString& buttonText,
-                     int pass);
+    void applyResult(const QPersistentModelIndex& handle, const QString& link, const ZiGrabStates& states);
+
+    // The grab run's side of the page (GrabRunPage).
+    void runStarts() override;
+    void runEnds(int reason) override;
+    void waitBeforePass(int pass, bool previousPassApplied) override;
+    bool pauseRequested() const override;
+    QList<GrabRunRow> rowsOfPass(int pass) override;
+    RowCheck checkRow(GrabRunRow& row, int position) override;
+    void applyStarts(const GrabRunRow& row) override;
+    QString takeResult(const GrabRunRow& row, QString& caption, int pass, int position) override;
+    void showSessionLost(const GrabRunRow& row) override;
 
     QString m_tableName;
     QTableWidget* m_table = nullptr;
@@ -106,4 +124,8 @@ private:
     ZiLinkLoader* m_loader = nullptr;
     bool m_filling = false;  // rows being filled by the page itself: not a user edit
     bool m_grabbing = false;
+    TimedStartBar* m_timedStart = nullptr;
+    RunStatusPanel* m_runStatus = nullptr;
+    GrabRunCoordinator* m_run = nullptr;
+    QList<GrabRunRow> m_runRows; // the rows of the running grab, taken at its start
 };

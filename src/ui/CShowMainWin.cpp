@@ -2,6 +2,7 @@
 
 #include "accounts/CLoginWeb.h"
 #include "config/ConfigValues.h"
+#include "grab/ApplyHistoryPage.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
@@ -72,6 +73,8 @@ void CShowMainWin::buildUi()
     m_tabWidget->addTab(m_enumPage, QStringLiteral("枚举抢购"));
     m_ziPage = new ZiQiangPage(this);
     m_tabWidget->addTab(m_ziPage, QStringLiteral("自定义抢购"));
+    m_historyPage = new ApplyHistoryPage(this);
+    m_tabWidget->addTab(m_historyPage, QStringLiteral("申请记录"));
     m_tabWidget->setCurrentIndex(0);
 
     auto* rightLayout = new QVBoxLayout;

@@ -8,6 +8,7 @@ class ToolWidget;
 class EnumQiangPage;
 class ZiQiangPage;
 class CLoginWeb;
+class ApplyHistoryPage;
 
 // The frameless main window. Its constructor runs the start-up sequence and builds the content.
 class CShowMainWin : public DropShadowWidget
@@ -23,6 +24,7 @@ public:
     EnumQiangPage* enumPage() const { return m_enumPage; }
     ZiQiangPage* ziPage() const { return m_ziPage; }
     CLoginWeb* loginPanel() const { return m_loginPanel; }
+    ApplyHistoryPage* historyPage() const { return m_historyPage; }
 
 protected:
     void done(int result) override;
@@ -37,4 +39,5 @@ private:
     EnumQiangPage* m_enumPage = nullptr;
     ZiQiangPage* m_ziPage = nullptr;
     CLoginWeb* m_loginPanel = nullptr;
+    ApplyHistoryPage* m_historyPage = nullptr;
 };

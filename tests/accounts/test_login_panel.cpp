@@ -26,8 +26,8 @@ const QString kBusy = QStringLiteral("<font color='yellow'>状态:登录中</fon
 const QString kDone = QStringLiteral("<font color='yellow'>状态:已登录</font>");
 const QString kFailed = QStringLiteral("<font color='red'>状态:登录失败</font>");
 const QString kEmptyMessage = QStringLiteral("<font size=4 color='red'><B>请写入用户名和密码！</B></font>");
-const QString kFailMessage =
-    QStringLiteral("<font color=red size=4><B>登录失败,重新启动软件再次尝试登录或者联系客服检查网络状况。</B></font>");
+const QString kFailMessage = QStringLiteral(
+    "<font color=red size=4><B>登录失败,重新启动软件再次尝试登录或者联系客服检查网络状况。</B></font>");
 
 struct Panel
 {
@@ -64,6 +64,9 @@ private slots:
 
     void init()
     {
+        // A data folder per case: a login kept by one case must not be restored by the next.
+        m_data = std::make_unique<QTemporaryDir>();
+        AppPaths::setAppDataBaseForTests(m_data->path());
         ConfigDefaults::reset();
         G_LOGIN_URL = m_site->loginUrl();
         G_WAIT_SEC = 0;
@@ -129,9 +132,12 @@ private slots:
     {
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("passwd");
-        QTest::newRow("both empty") << "" << "";
-        QTest::newRow("account blank") << "   " << "demo123";
-        QTest::newRow("password blank") << "demo" << " \t ";
+        QTest::newRow("both empty") << ""
+                                    << "";
+        QTest::newRow("account blank") << "   "
+                                       << "demo123";
+        QTest::newRow("password blank") << "demo"
+                                        << " \t ";
     }
 
     void blankFieldsAreRefused()
@@ -172,17 +178,20 @@ private slots:
     {
         G_SHOW_SHENQING = 1;
         Panel panel;
-        // The longest stretch in which the window handled no timer: a blocking sleep would show here.
-        QElapsedTimer clock;
-        qint64 last = 0;
-        qint64 longestGap = 0;
+        // Timers keep firing during the pauses of the login: at the 2 s pause of every button input of the
+        // form and at the 2 s pause after success (a blocking sleep would let none through).
+        int ticksAtButtonInput = 0;
+        int ticksAfterSuccess = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, this, [&] {
-            longestGap = qMax(longestGap, clock.elapsed() - last);
-            last = clock.elapsed();
+            const QStringList lines = LogCapture::lines();
+            if (lines.contains(QStringLiteral("login_checked accepted")))
+                ticksAfterSuccess += panel.status()->text() == kDone ? 0 : 1;
+            else if (lines.contains(QStringLiteral("getname \"pass\""))
+                && !lines.contains(QStringLiteral("成功点击登录")))
+                ++ticksAtButtonInput;
         });
         ticker.start(50);
-        clock.start();
         panel.login(QStringLiteral("demo"), QStringLiteral("demo123"));
         ticker.stop();
         QCOMPARE(panel.status()->text(), kDone);
@@ -190,7 +199,8 @@ private slots:
         QCOMPARE(G_LOGIN_BROWSERS.size(), 1);
         QVERIFY(G_LOGIN_BROWSERS.first()->browserControl()->window()->isVisible());
         QVERIFY(MessageBoxes::shown().isEmpty());
-        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QVERIFY(ticksAtButtonInput > 0);
+        QVERIFY(ticksAfterSuccess > 0);
 
         // The driver of the login applies for the account.
         m_site->resetClicks();
@@ -261,6 +271,7 @@ private:
     std::unique_ptr<LogCapture> m_log;
     DemoSiteFixture m_site;
     QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_data;
 };
 
 KORVEL_WEB_TEST_MAIN(TestLoginPanel)

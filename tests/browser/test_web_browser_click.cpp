@@ -1,9 +1,12 @@
-#include "browser/BrowserTestSupport.h"
 #include "browser/BrowserControl.h"
+#include "browser/BrowserTestSupport.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
 #include "support/DemoSiteFixture.h"
 
+#include "DemoCatalog.h"
+
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <memory>
@@ -35,13 +38,28 @@ const QByteArray kNoSubmitForm = R"HTML(<!DOCTYPE html><html><body>
 <button type="submit">login</button>
 </form></body></html>)HTML";
 
-// The page moves on by itself while the driver pauses at the first button input.
+// The page moves on by itself once the driver has written the name, while it pauses at the first
+// button input.
 const QByteArray kMovingForm = R"HTML(<!DOCTYPE html><html><body>
-<script>setTimeout(function () { location.href = '/moved'; }, 500);</script>
+<script>var watch = setInterval(function () {
+  var name = document.querySelector('[name=name]');
+  if (name && name.value) { clearInterval(watch); location.href = '/moved'; }
+}, 20);</script>
 <form action="/answer" method="get">
 <input type="text" name="name"><input type="password" name="pass">
 <input type="button" value="help"><input type="submit" value="login">
 </form></body></html>)HTML";
+
+// The page's own script never gives the renderer back: no script of ours gets an answer.
+const QByteArray kHangingPage = R"HTML(<!DOCTYPE html><html><body><p class="message">hang</p>
+<script>for (;;) {}</script>
+</body></html>)HTML";
+
+// Keeps its renderer busy 1.5 s of every 1.6 s from just after its load event.
+const char* const kBusyScript = "<script>function busy() { var t = Date.now(); while (Date.now() - t < 1500) {} }"
+                                "window.addEventListener('load', function () { setTimeout(function () { busy(); "
+                                "setInterval(busy, 1600); }, 50); });"
+                                "</script>";
 
 const QByteArray kAnswerPage = "<!DOCTYPE html><html><body><p class=\"message\">answered</p></body></html>";
 const QByteArray kMovedPage = "<!DOCTYPE html><html><body><p class=\"message\">moved</p></body></html>";
@@ -79,16 +97,19 @@ private slots:
         m_site->setPage("/form/moving", kMovingForm);
         m_site->setPage("/answer", kAnswerPage);
         m_site->setPage("/moved", kMovedPage);
-        m_site->setPage("/buy/padded", productPage(
-            R"B(<a class="btn-buy btn-buy-disable" onclick="hit(this, 'd')">已结束</a>
+        m_site->setPage("/buy/padded",
+            productPage(
+                R"B(<a class="btn-buy btn-buy-disable" onclick="hit(this, 'd')">已结束</a>
                <a class="  btn-buy	" onclick="hit(this, 'p')">我要抢购</a>)B"));
-        m_site->setPage("/buy/disabled-only", productPage(
-            R"B(<a class="btn-buy btn-buy-disable" onclick="hit(this, 'd')">已结束</a>)B"));
-        m_site->setPage("/buy/two", productPage(
-            R"B(<a class="btn-buy" onclick="hit(this, '1')">还有机会</a>
+        m_site->setPage("/buy/disabled-only",
+            productPage(R"B(<a class="btn-buy btn-buy-disable" onclick="hit(this, 'd')">已结束</a>)B"));
+        m_site->setPage("/buy/two",
+            productPage(
+                R"B(<a class="btn-buy" onclick="hit(this, '1')">还有机会</a>
                <span class="btn-buy" onclick="hit(this, '2')">第二个</span>)B"));
-        m_site->setPage("/buy/removed", productPage(
-            R"B(<script>document.addEventListener('DOMContentLoaded', function () {
+        m_site->setPage("/buy/removed",
+            productPage(
+                R"B(<script>document.addEventListener('DOMContentLoaded', function () {
                    setTimeout(function () { document.querySelector('.btn-buy').remove(); }, 0); });</script>
                <a class="btn-buy" onclick="hit(this, 'r')">抢购中</a>)B"));
         m_site->addAccount(QStringLiteral("quoted"), QStringLiteral("a'b\"c</script>\\x"));
@@ -161,19 +182,20 @@ private slots:
         QTest::addColumn<QStringList>("absentLines");
         QTest::newRow("names differ in case only")
             << "/form/mixed-case" << true << "/answer?Name=demo&PASS=demo123&other="
-            << QStringList{"getname \"Name\"", "成功写入用户名", "getname \"PASS\"", "成功写入密码", "getname \"other\"",
-                           "成功点击登录"}
-            << QStringList{};
+            << QStringList {"getname \"Name\"", "成功写入用户名", "getname \"PASS\"", "成功写入密码",
+                   "getname \"other\"", "成功点击登录"}
+            << QStringList {};
         QTest::newRow("type SUBMIT is not clicked")
-            << "/form/upper-submit" << false << QString() << QStringList{"成功写入用户名", "成功写入密码"}
-            << QStringList{"成功点击登录"};
+            << "/form/upper-submit" << false << QString() << QStringList {"成功写入用户名", "成功写入密码"}
+            << QStringList {"成功点击登录"};
         QTest::newRow("submit before the inputs")
-            << "/form/submit-first" << true << "/answer?name=&pass=" << QStringList{"成功点击登录"}
-            << QStringList{"getname \"name\"", "成功写入用户名", "成功写入密码"};
+            << "/form/submit-first" << true << "/answer?name=&pass=" << QStringList {"成功点击登录"}
+            << QStringList {"getname \"name\"", "成功写入用户名", "成功写入密码"};
         QTest::newRow("no submit input") << "/form/no-submit" << false << QString()
-                                         << QStringList{"成功写入用户名", "成功写入密码"} << QStringList{"成功点击登录"};
+                                         << QStringList {"成功写入用户名", "成功写入密码"}
+                                         << QStringList {"成功点击登录"};
         QTest::newRow("page moves on between operations")
-            << "/form/moving" << false << QString() << QStringList{"成功写入用户名"} << QStringList{};
+            << "/form/moving" << false << QString() << QStringList {"成功写入用户名"} << QStringList {};
     }
 
     void loginForms()
@@ -209,10 +231,14 @@ private slots:
         QTest::addColumn<bool>("clicked");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("pageLog");
-        QTest::newRow("blanks around the class") << "/buy/padded" << true << "我要抢购" << "p";
-        QTest::newRow("disabled class is not it") << "/buy/disabled-only" << false << "unchanged" << "";
-        QTest::newRow("first of two only") << "/buy/two" << true << "还有机会" << "1";
-        QTest::newRow("removed before the click") << "/buy/removed" << false << "unchanged" << "";
+        QTest::newRow("blanks around the class") << "/buy/padded" << true << "我要抢购"
+                                                 << "p";
+        QTest::newRow("disabled class is not it") << "/buy/disabled-only" << false << "unchanged"
+                                                  << "";
+        QTest::newRow("first of two only") << "/buy/two" << true << "还有机会"
+                                           << "1";
+        QTest::newRow("removed before the click") << "/buy/removed" << false << "unchanged"
+                                                  << "";
     }
 
     void applyButtonMatching()
@@ -233,10 +259,10 @@ private slots:
         QTest::addColumn<int>("waitSec");
         QTest::addColumn<QStringList>("tail");
         const QString start = QStringLiteral("startClick_ \"我要抢购\"");
-        QTest::newRow("no wait") << 0 << QStringList{start, "clickurl_load_finish__end"};
+        QTest::newRow("no wait") << 0 << QStringList {start, "clickurl_load_finish__end"};
         QTest::newRow("one second: two rounds")
             << 1
-            << QStringList{start, "cccccccccc", "ddddddddd", "cccccccccc", "ddddddddd", "clickurl_load_finish__end"};
+            << QStringList {start, "cccccccccc", "ddddddddd", "cccccccccc", "ddddddddd", "clickurl_load_finish__end"};
     }
 
     void applyLogLines()
@@ -270,6 +296,105 @@ private slots:
         QCOMPARE(lines.at(1), QStringLiteral("waitfinish_second_xx 1"));
         QCOMPARE(lines.at(71), QStringLiteral("waitfinish_second_xx 71"));
         QCOMPARE(lines.last(), QStringLiteral("quit_wait"));
+    }
+
+    void loginFilledOnlyOnTheLoginHost_data()
+    {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("redirect on the same host") << false;
+        QTest::newRow("redirect to another host") << true;
+    }
+
+    void loginFilledOnlyOnTheLoginHost()
+    {
+        QFETCH(bool, elsewhere);
+        // A second server; "localhost" is another host name than the 127.0.0.1 of the login address.
+        DemoSite other;
+        QVERIFY(other.start());
+        const QString target = elsewhere ? QStringLiteral("http://localhost:%1/login").arg(other.baseUrl().port())
+                                         : QStringLiteral("/login");
+        m_site->resetRequests();
+        WebBrowserClick driver;
+        QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
+        QSignalSpy failure(&driver, &WebBrowserClick::sigLoginFail);
+        driver.setLoginUrl(m_site->baseUrl().toString() + "/goto?to=" + QUrl::toPercentEncoding(target));
+        driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        QCOMPARE(success.count(), elsewhere ? 0 : 1);
+        QCOMPARE(failure.count(), elsewhere ? 1 : 0);
+        const QStringList lines = LogCapture::lines();
+        if (elsewhere) {
+            // The other server showed its login form, and got nothing.
+            QVERIFY(other.requestCount("/login") >= 1);
+            QVERIFY(other.loginPosts().isEmpty());
+            QVERIFY(m_site->loginPosts().isEmpty());
+            QVERIFY(lines.contains(QStringLiteral("login_page_elsewhere \"localhost\"")));
+            QVERIFY(!lines.contains(QStringLiteral("成功写入用户名")));
+        } else {
+            QCOMPARE(m_site->loginPosts(), QStringList {QStringLiteral("demo")});
+        }
+    }
+
+    void rendererAnsweringNoScriptKeepsTheBound()
+    {
+        m_site->setPage("/hang.html", kHangingPage);
+        auto driver = std::make_unique<WebBrowserClick>();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!driver->navigateAndWait(m_site->baseUrl().toString() + "/hang.html"));
+        const qint64 elapsed = clock.elapsed();
+        // 70 rounds of 250 ms; a ready-state script that never answers adds nothing of its own.
+        QVERIFY2(elapsed >= 17000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
+        const QStringList lines = LogCapture::from("waitWebFinish_11");
+        QCOMPARE(lines.size(), 1 + 71 + 1);
+        QCOMPARE(lines.last(), QStringLiteral("quit_wait"));
+    }
+
+    void busyRendererNeverPassesForTheNextPage()
+    {
+        const QList<int> ids = m_site->productIds();
+        const int oldId = ids.at(6);
+        const int newId = ids.at(7);
+        m_site->setCaption(newId, QStringLiteral("我要抢购"));
+        QByteArray busyPage = DemoCatalog::productPage(
+            m_site->baseUrl().toString(), *m_site->catalog().product(oldId), QStringLiteral("即将上线"), true);
+        busyPage.replace("</body>", QByteArray(kBusyScript) + "</body>");
+        m_site->setPage("/busy.html", busyPage);
+
+        WebBrowserClick driver;
+        QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
+        driver.setLoginUrl(m_site->loginUrl());
+        driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        QCOMPARE(success.count(), 1);
+        BrowserControl* browser = driver.browserControl();
+        m_site->resetClicks();
+
+        // Each round leaves the busy page for a slow one: read directly in even rounds, applied in odd ones.
+        const int rounds = 20;
+        for (int round = 0; round < rounds; ++round) {
+            m_site->setDelay(0);
+            QVERIFY(driver.navigateAndWait(m_site->baseUrl().toString() + "/busy.html?r=" + QString::number(round)));
+            // Its first busy slice has begun.
+            EventWait::sleep(100);
+            m_site->setDelay(800);
+            const QString next = m_site->productUrl(newId) + "?r=" + QString::number(round);
+            if (round % 2 == 0) {
+                browser->navigate(next);
+                QElapsedTimer clock;
+                clock.start();
+                while (browser->readyState() != BrowserControl::kComplete && clock.elapsed() < 30000)
+                    EventWait::sleep(20);
+                QCOMPARE(browser->readyState(), BrowserControl::kComplete);
+                QCOMPARE(textOfClass(*browser, "btn-buy"), QStringLiteral("我要抢购"));
+            } else {
+                QString caption;
+                QVERIFY(driver.clickApplyButton(next, caption));
+                QCOMPARE(caption, QStringLiteral("我要抢购"));
+            }
+        }
+        m_site->setDelay(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_site->clickCount(newId, QStringLiteral("demo")), rounds / 2, 20000);
+        QCOMPARE(m_site->clickCount(oldId, QStringLiteral("demo")), 0);
     }
 
     void withoutEngineEverythingFails()

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 class TestSettingsDialog : public QObject
@@ -60,7 +61,8 @@ private slots:
         QStringList groups;
         for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
             groups << box->title();
-        QCOMPARE(groups, (QStringList{QStringLiteral("申请间隔秒数"), QStringLiteral("保存Tarvona登录设置")}));
+        QCOMPARE(groups, (QStringList{QStringLiteral("申请间隔秒数"), QStringLiteral("保存Tarvona登录设置"),
+                                      QStringLiteral("提醒与申请记录")}));
     }
 
     void okWritesEveryKeyAndValue_data()
@@ -94,9 +96,13 @@ private slots:
         QCOMPARE(G_LOGIN_PASSWD, QStringLiteral("p@ss"));
 
         const QMap<QString, QString> entries = m_env->configEntries();
-        QCOMPARE(entries.keys(), (QStringList{QStringLiteral("main/autologin"), QStringLiteral("main/lgpasswd"),
-                                              QStringLiteral("main/lguser"), QStringLiteral("main/waitsec"),
-                                              QStringLiteral("show/shenqing")}));
+        QCOMPARE(entries.keys(),
+                 (QStringList{QStringLiteral("main/autologin"), QStringLiteral("main/historydays"),
+                              QStringLiteral("main/lgpasswd"), QStringLiteral("main/lguser"),
+                              QStringLiteral("main/notify"), QStringLiteral("main/waitsec"),
+                              QStringLiteral("show/shenqing")}));
+        QCOMPARE(entries.value(QStringLiteral("main/notify")), QStringLiteral("1"));
+        QCOMPARE(entries.value(QStringLiteral("main/historydays")), QStringLiteral("90"));
         QCOMPARE(entries.value(QStringLiteral("main/waitsec")), QStringLiteral("12"));
         QCOMPARE(entries.value(QStringLiteral("main/autologin")), save ? QStringLiteral("1") : QStringLiteral("0"));
         QCOMPARE(entries.value(QStringLiteral("show/shenqing")), show ? QStringLiteral("1") : QStringLiteral("0"));
@@ -192,6 +198,39 @@ private slots:
         const QString stored = m_env->configEntries().value(QStringLiteral("main/lgpasswd"));
         QVERIFY(stored.startsWith(QLatin1String(SecretStore::kMarker)));
         QCOMPARE(SecretStore::unprotect(stored), QStringLiteral("old pass"));
+    }
+
+    // Notices switched off and the history's days are written as two keys of their own; the keys
+    // already in the file stay.
+    void noticeSwitchAndHistoryDays()
+    {
+        m_env->writeConfig("[main]\nnotify=1\nhistorydays=abc\nenum_jianlou=1\n[weburl]\nloginurl=http://x/login\n");
+        ConfigTarv reader;
+        reader.read();
+        QCOMPARE(G_NOTIFY, 1);
+        QCOMPARE(G_HISTORY_DAYS, 90); // not a number: the default
+        CSoftSetDlg dialog;
+        QVERIFY(dialog.notifyCheck()->isChecked());
+        QCOMPARE(dialog.notifyCheck()->text(), QStringLiteral("抢到商品或抢购停止时桌面提醒"));
+        QCOMPARE(dialog.historyDaysBox()->value(), 90);
+        dialog.notifyCheck()->setChecked(false);
+        dialog.historyDaysBox()->setValue(30);
+        dialog.slotSureClick();
+        QCOMPARE(G_NOTIFY, 0);
+        QCOMPARE(G_HISTORY_DAYS, 30);
+        const QMap<QString, QString> entries = m_env->configEntries();
+        QCOMPARE(entries.value(QStringLiteral("main/notify")), QStringLiteral("0"));
+        QCOMPARE(entries.value(QStringLiteral("main/historydays")), QStringLiteral("30"));
+        QCOMPARE(entries.value(QStringLiteral("main/enum_jianlou")), QStringLiteral("1"));
+        QCOMPARE(entries.value(QStringLiteral("weburl/loginurl")), QStringLiteral("http://x/login"));
+
+        ConfigDefaults::reset();
+        reader.read();
+        QCOMPARE(G_NOTIFY, 0);
+        QCOMPARE(G_HISTORY_DAYS, 30);
+        CSoftSetDlg again;
+        QVERIFY(!again.notifyCheck()->isChecked());
+        QCOMPARE(again.historyDaysBox()->value(), 30);
     }
 };
 

@@ -7,9 +7,15 @@
 
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
+#include "grab/ApplyHistory.h"
 #include "grab/EnumQiangPage.h"
+#include "grab/GrabRunCoordinator.h"
+#include "grab/RunStatusPanel.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlDatabase>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
@@ -175,9 +181,27 @@ void TestEnumGrabRun::statesFollowCaptions()
     const QList<const DemoProduct*> products = grabProducts(captions.size());
     for (int i = 0; i < products.size(); ++i)
         m_site->setCaption(products.at(i)->id, captions.at(i));
+    // The run history in a real database file.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(m_env->path(QStringLiteral("history.db")));
+        QVERIFY(db.open());
+        QVERIFY(ApplyHistoryStore().prepare());
+    }
+    auto closeDatabase = qScopeGuard([] {
+        QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    });
     EnumQiangPage page(nullptr);
     fill(page, products);
     G_ENUM_JIANLOU = jianlou;
+    // The states each apply of pass 3 wrote (a pause then shows "已暂停" in place of running states).
+    QStringList written(products.size());
+    connect(page.grabRun(), &GrabRunCoordinator::applyResult, this,
+            [&](const QPersistentModelIndex& row, const QString&, const QString&, const QString& state, int pass) {
+                if (pass == 3)
+                    written[row.row()] = state;
+            });
 
     // Pause once the last product has been applied for in pass 3.
     RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
@@ -185,10 +209,32 @@ void TestEnumGrabRun::statesFollowCaptions()
     page.grabButton()->click();
     QVERIFY(pause.fired());
 
+    const QList<ApplyRecord> records = ApplyHistoryStore().load();
+    QCOMPARE(records.size(), 3 * products.size());
     for (int row = 0; row < products.size(); ++row) {
         QCOMPARE(clicks(products.at(row)), 3);
-        QCOMPARE(EnumPageFixture::cell(page, row, 5), applyStates.at(row));
+        const bool changed = applyStates.at(row) != QStringLiteral("待申请");
+        QCOMPARE(written.at(row), changed ? applyStates.at(row) : QString());
+        // After the confirmed pause no row claims to be running; every state cell shows its text as tooltip.
+        const QString shown = changed ? QStringLiteral("已暂停") : QStringLiteral("待申请");
+        QCOMPARE(EnumPageFixture::cell(page, row, 5), shown);
         QCOMPARE(EnumPageFixture::cell(page, row, 6), productStates.at(row));
+        QCOMPARE(page.table()->item(row, 5)->toolTip(), shown);
+        QCOMPARE(page.table()->item(row, 6)->toolTip(), productStates.at(row));
+
+        // One history record per apply; the one of pass 3 holds what was read and written.
+        ApplyRecord last;
+        for (const ApplyRecord& record : records) {
+            if (record.link == EnumPageFixture::cell(page, row, 7) && record.pass == 3)
+                last = record;
+        }
+        QCOMPARE(last.pass, 3);
+        QCOMPARE(last.tab, QStringLiteral("枚举抢购"));
+        QCOMPARE(last.account, kAccount);
+        QCOMPARE(last.title, EnumPageFixture::cell(page, row, 0));
+        QCOMPARE(last.caption, captions.at(row));
+        QCOMPARE(last.applyState, changed ? applyStates.at(row) : QString());
+        QCOMPARE(last.productState, changed ? productStates.at(row) : QString());
         if (applyStates.at(row) != QStringLiteral("待申请")) {
             for (int column : {5, 6}) {
                 QCOMPARE(page.table()->item(row, column)->foreground().color(), QColor(255, 0, 0));
@@ -233,8 +279,12 @@ void TestEnumGrabRun::pauseDuringFiveRowRun()
     const QList<int> expected = {1, 1, 0, 0, 0};
     for (int row = 0; row < 5; ++row)
         QCOMPARE(clicks(products.at(row)), expected.at(row));
-    QVERIFY(EnumPageFixture::cell(page, 1, 5).endsWith(QStringLiteral("(第1次)")));
+    // The rows applied for show the pause, the others kept their states.
+    QCOMPARE(EnumPageFixture::cell(page, 0, 5), QStringLiteral("已暂停"));
+    QCOMPARE(EnumPageFixture::cell(page, 1, 5), QStringLiteral("已暂停"));
     QCOMPARE(EnumPageFixture::cell(page, 2, 5), QStringLiteral("待申请"));
+    QCOMPARE(page.runStatusPanel()->progressLabel()->text(), QStringLiteral("已暂停（共1轮）"));
+    QCOMPARE(page.runStatusPanel()->highlightedRow(), -1);
     QVERIFY(page.grabButton()->isEnabled());
     QVERIFY(page.collectButton()->isEnabled());
     QVERIFY(!G_ENUM_PAUSE);

@@ -7,6 +7,7 @@
 
 #include "accounts/CLoginWeb.h"
 #include "accounts/LoginState.h"
+#include "grab/ApplyHistoryPage.h"
 #include "grab/EnumQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
@@ -110,11 +111,18 @@ void TestEnumMainWindow::loginCollectGrabPause()
     for (int id : ids)
         QCOMPARE(m_site->clickCount(id, QStringLiteral("demo")), 2);
     QCOMPARE(m_site->totalClicks(), 2 * rows);
+    // After the pause running states read "已暂停"; the history tab has one record per product and pass.
     for (int row = 0; row < rows; ++row) {
         const QString applyState = table->item(row, 5)->text();
-        QVERIFY2(applyState == QStringLiteral("待申请") || applyState.endsWith(QStringLiteral("(第2次)"))
-                     || applyState.endsWith(QStringLiteral("(检测第2次)")),
-                 qPrintable(applyState));
+        QVERIFY2(applyState == QStringLiteral("待申请") || applyState == QStringLiteral("已暂停"), qPrintable(applyState));
+    }
+    window.historyPage()->reload();
+    const QList<ApplyRecord> records = window.historyPage()->shownRecords();
+    QCOMPARE(records.size(), 2 * rows);
+    for (const ApplyRecord& record : records) {
+        QVERIFY2(record.applyState.isEmpty() || record.applyState.endsWith(QStringLiteral("第%1次)").arg(record.pass)),
+                 qPrintable(record.applyState));
+        QCOMPARE(record.tab, QStringLiteral("枚举抢购"));
     }
     QVERIFY(page->grabButton()->isEnabled());
     QVERIFY(page->collectButton()->isEnabled());

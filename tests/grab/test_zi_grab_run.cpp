@@ -6,14 +6,24 @@
 #include "support/RunTrigger.h"
 
 #include "accounts/LoginState.h"
+#include "grab/ApplyHistory.h"
+#include "grab/GrabRunCoordinator.h"
+#include "grab/RunStatusPanel.h"
+#include "grab/SiteClock.h"
+#include "grab/TimedStart.h"
+#include "grab/TimedStartBar.h"
 #include "grab/ZiQiangPage.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -41,6 +51,9 @@ private slots:
 
     void statesFollowCaptions_data();
     void statesFollowCaptions();
+    void readOnlyDatabaseDuringRun();
+    void timedStartRunsLikeTheGrabButton();
+    void timedStartCancelledAndRefused();
     void optionToggledDuringRun();
     void pausedWhileIdle();
     void tableClearedDuringRun();
@@ -163,6 +176,7 @@ void TestZiGrabRun::statesFollowCaptions()
     }
     addLinks(links);
     m_site.resetRecords();
+    QVERIFY(ApplyHistoryStore().prepare());
 
     // Paused while the last row's page loads, so the run makes exactly one pass.
     const QString lastPath = QUrl(links.last()).path();
@@ -173,10 +187,28 @@ void TestZiGrabRun::statesFollowCaptions()
     verifyIdle();
     QVERIFY(!G_ZI_PAUSE);
 
+    QList<ApplyRecord> records = ApplyHistoryStore().load();
+    std::reverse(records.begin(), records.end());
+    QCOMPARE(records.size(), cases.size());
     for (int i = 0; i < cases.size(); ++i) {
         const Case& expected = cases.at(i);
-        QCOMPARE(cell(i, ZiQiangPage::ColApplyState), expected.applyState);
+        // The confirmed pause replaced the running states ("...(第1次)"); "待申请" and "失败" stay.
+        const bool running = expected.applyState.endsWith(QStringLiteral("次)"));
+        QCOMPARE(cell(i, ZiQiangPage::ColApplyState), running ? QStringLiteral("已暂停") : expected.applyState);
         QCOMPARE(cell(i, ZiQiangPage::ColProductState), expected.productState);
+        QCOMPARE(m_page->table()->item(i, ZiQiangPage::ColProductState)->toolTip(), expected.productState);
+
+        // The history holds what the apply read and wrote.
+        const bool changed = expected.applyState != QStringLiteral("待申请");
+        const ApplyRecord& record = records.at(i);
+        QCOMPARE(record.tab, QStringLiteral("自定义抢购"));
+        QCOMPARE(record.account, kAccount);
+        QCOMPARE(record.link, cell(i, ZiQiangPage::ColLink));
+        QCOMPARE(record.title, cell(i, ZiQiangPage::ColTitle));
+        QCOMPARE(record.caption, expected.caption);
+        QCOMPARE(record.applyState, changed ? expected.applyState : QString());
+        QCOMPARE(record.productState, changed ? expected.productState : QString());
+        QCOMPARE(record.pass, 1);
         if (i > 0) {
             const QTableWidgetItem* state = m_page->table()->item(i, ZiQiangPage::ColProductState);
             const bool blue = expected.productState == QStringLiteral("还有机会");
@@ -201,6 +233,116 @@ void TestZiGrabRun::statesFollowCaptions()
     if (!on)
         QVERIFY(ended.first().contains(links.at(3)));
     QCOMPARE(m_log->lines().filter("getstrgetstr").size(), cases.size());
+}
+
+// A history that cannot be written loses its records; the run goes on and says so once, without a box.
+void TestZiGrabRun::readOnlyDatabaseDuringRun()
+{
+    const QList<int> ids = m_site->productIds();
+    m_site->setCaption(ids.at(0), "我要抢购");
+    addLinks({m_site->productUrl(ids.at(0))});
+    QVERIFY(ApplyHistoryStore().prepare());
+    QVERIFY(m_fx->openDatabase(true));
+    m_site.resetRecords();
+    MessageBoxes::clearShown();
+
+    Watchdog watchdog;
+    auto pause = pauseWhen([&] { return m_site->clickCount(ids.at(0), kAccount) >= 3; });
+    m_page->grabButton()->click();
+    QVERIFY(pause->fired());
+    verifyIdle();
+    QVERIFY(m_site->clickCount(ids.at(0), kAccount) >= 3);
+    QCOMPARE(m_page->runStatusPanel()->noticeLabel()->text(), ApplyHistoryRecorder::lostMessage());
+    QCOMPARE(m_log->lines().filter("apply_log_write_fail").size(), 1);
+    // Only the pause question was asked.
+    QCOMPARE(MessageBoxes::shown().size(), 1);
+    QCOMPARE(MessageBoxes::shown().first().kind, MessageBoxes::Kind::Question);
+    QVERIFY(m_fx->openDatabase(false));
+    QVERIFY(ApplyHistoryStore().load().isEmpty());
+}
+
+// At the set time of the site's clock (2.5 s ahead of the machine) the run starts as by the grab button.
+void TestZiGrabRun::timedStartRunsLikeTheGrabButton()
+{
+    const QList<int> ids = m_site->productIds();
+    m_site->setCaption(ids.at(0), "我要抢购");
+    addLinks({m_site->productUrl(ids.at(0))});
+    m_site->setClockOffset(2500);
+    auto resetClock = qScopeGuard([this] { m_site->setClockOffset(0); });
+    m_site.resetRecords();
+    MessageBoxes::clearShown();
+
+    TimedStartBar* bar = m_page->timedStartBar();
+    QCOMPARE(bar->startButton()->text(), QStringLiteral("定时抢购"));
+    // The run may start inside any wait from here on: the pause and the watchdog are set first.
+    Watchdog watchdog;
+    qint64 runStartedAt = 0;
+    connect(m_page->grabRun(), &GrabRunCoordinator::runStarted, this,
+        [&] { runStartedAt = QDateTime::currentMSecsSinceEpoch(); });
+    auto pause = pauseWhen([&] { return m_site->clickCount(ids.at(0), kAccount) >= 1; });
+
+    const qint64 target = (QDateTime::currentMSecsSinceEpoch() + 2500 + 8000) / 1000 * 1000;
+    const QString text = QDateTime::fromMSecsSinceEpoch(target).time().toString(QStringLiteral("HH:mm:ss"));
+    bar->timeEdit()->setText(text);
+    bar->startButton()->click();
+    QVERIFY(bar->countdown()->isActive());
+    QVERIFY(bar->countdownLabel()->text().startsWith(QStringLiteral("将于 %1 开始抢购，还剩 0:00:").arg(text)));
+    QVERIFY(!bar->timeEdit()->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(pause->fired(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isGrabbing(), 30000);
+    verifyIdle();
+    QVERIFY(bar->siteClock()->usesSiteTime());
+    QVERIFY(bar->clockLabel()->text().startsWith(QStringLiteral("网站时间 比本机 快 ")));
+    QVERIFY(runStartedAt > 0);
+    const qint64 startedOnSiteClock = bar->countdown()->firedAtMachineMs() + 2500;
+    QVERIFY2(qAbs(startedOnSiteClock - target) <= 50,
+        qPrintable(QStringLiteral("started %1 ms from the set time").arg(startedOnSiteClock - target)));
+    QVERIFY(runStartedAt >= bar->countdown()->firedAtMachineMs());
+    QCOMPARE(cell(0, ZiQiangPage::ColApplyState), QStringLiteral("已暂停"));
+    QVERIFY(bar->countdownLabel()->text().startsWith(QStringLiteral("已于 ")));
+    QVERIFY(bar->timeEdit()->isEnabled());
+}
+
+void TestZiGrabRun::timedStartCancelledAndRefused()
+{
+    addLinks({m_site->productUrl(m_site->productIds().at(0))});
+    m_site.resetRecords();
+    TimedStartBar* bar = m_page->timedStartBar();
+    MessageBoxes::clearShown();
+
+    // Letters, 25:00 and blanks: a clear message, no countdown.
+    for (const QString& bad : {QStringLiteral("abc"), QStringLiteral("25:00"), QStringLiteral("  ")}) {
+        bar->timeEdit()->setText(bad);
+        bar->startButton()->click();
+        QVERIFY(!bar->countdown()->isActive());
+        QCOMPARE(MessageBoxes::shown().last().text, ZiPageFixture::wrapped(TimedStart::parseTime(bad).error));
+    }
+    QCOMPARE(MessageBoxes::shown().size(), 3);
+
+    // "暂停" cancels a countdown without its pause question; so does a second click.
+    const QString later = QDateTime::currentDateTime().addSecs(3600).time().toString(QStringLiteral("HH:mm:ss"));
+    bar->timeEdit()->setText(later);
+    bar->startButton()->click();
+    QVERIFY(bar->countdown()->isActive());
+    m_page->pauseButton()->click();
+    QVERIFY(!bar->countdown()->isActive());
+    QVERIFY(!G_ZI_PAUSE);
+    QCOMPARE(MessageBoxes::shown().size(), 3);
+    QCOMPARE(bar->countdownLabel()->text(), QStringLiteral("定时抢购已取消"));
+    bar->startButton()->click();
+    QVERIFY(bar->countdown()->isActive());
+    bar->startButton()->click();
+    QVERIFY(!bar->countdown()->isActive());
+    QCOMPARE(m_site->requestCount("/item/"), 0);
+
+    // Not logged in: at the time, the grab button's own check answers.
+    G_LOGGED_IN = false;
+    bar->timeEdit()->setText(QDateTime::currentDateTime().addSecs(2).time().toString(QStringLiteral("HH:mm:ss")));
+    bar->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->countdown()->isActive(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBoxes::shown().size(), 4, 10000);
+    QCOMPARE(MessageBoxes::shown().last().text, ZiPageFixture::wrapped(QStringLiteral("请先登录，再抢购。")));
 }
 
 void TestZiGrabRun::optionToggledDuringRun()

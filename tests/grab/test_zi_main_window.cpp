@@ -8,6 +8,7 @@
 
 #include "accounts/CLoginWeb.h"
 #include "accounts/LoginState.h"
+#include "grab/ApplyHistoryPage.h"
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
@@ -93,8 +94,16 @@ void TestZiMainWindow::loginAddGrabPause()
         QCOMPARE(m_site->clickCount(ids.at(0), QStringLiteral("demo")), 1);
         QCOMPARE(m_site->clickCount(ids.at(1), QStringLiteral("demo")), 1);
         QCOMPARE(m_site->totalClicks(), 2);
-        QCOMPARE(page->table()->item(0, ZiQiangPage::ColApplyState)->text(), QStringLiteral("正在抢购(第1次)"));
-        QCOMPARE(page->table()->item(1, ZiQiangPage::ColApplyState)->text(), QStringLiteral("即将上线(检测第1次)"));
+        // After the pause no row claims to be running; the history tab holds what each apply wrote.
+        QCOMPARE(page->table()->item(0, ZiQiangPage::ColApplyState)->text(), QStringLiteral("已暂停"));
+        QCOMPARE(page->table()->item(1, ZiQiangPage::ColApplyState)->text(), QStringLiteral("已暂停"));
+        window.historyPage()->reload();
+        const QList<ApplyRecord> records = window.historyPage()->shownRecords();
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.at(1).applyState, QStringLiteral("正在抢购(第1次)"));
+        QCOMPARE(records.at(0).applyState, QStringLiteral("即将上线(检测第1次)"));
+        QCOMPARE(records.at(0).productState, QStringLiteral("即将上线"));
+        QCOMPARE(records.at(0).account, QStringLiteral("demo"));
         QVERIFY(page->grabButton()->isEnabled() && page->addButton()->isEnabled());
         QVERIFY(!G_ZI_PAUSE);
         window.close();

@@ -325,6 +325,44 @@ private slots:
         QVERIFY(mine.contains(QString("<a class=\"btn-buy\" href=\"javascript:;\" onclick=\"applyFor(%1)\">还有机会</a>").arg(id)));
     }
 
+    // An ended session turns every page back into a visitor's: the login anchor on the apply button,
+    // the login box on the home page, refused apply requests.
+    void sessionsEnd()
+    {
+        const int id = 9;
+        auto isVisitorProduct = [&](const QByteArray& cookie) {
+            const QString page = send(m_site->productUrl(id), QByteArray(), cookie).text();
+            return page.contains("class=\"btn-buy\" href=\"javascript:;\" onclick=\"showLogin()\"")
+                && !page.contains("applyFor(");
+        };
+        const QByteArray cookie = loginCookie("demo", "demo123");
+        QVERIFY(!isVisitorProduct(cookie));
+        QVERIFY(!send(url("/"), QByteArray(), cookie).text().contains("name=\"pass\""));
+        QVERIFY(m_site->sessionCount() >= 1);
+
+        const Answer ended = send(url("/admin/end-sessions"));
+        QCOMPARE(ended.status, 200);
+        QCOMPARE(m_site->sessionCount(), 0);
+        QVERIFY(isVisitorProduct(cookie));
+        const QString home = send(url("/"), QByteArray(), cookie).text();
+        QVERIFY(home.contains("<input type=\"password\" name=\"pass\">"));
+        QVERIFY(home.contains("请先登录"));
+        QCOMPARE(send(url("/apply"), "id=9", cookie).status, 403);
+
+        // A lifetime ends sessions by their age, also those that began before it was set.
+        m_site->setSessionLifetime(600000);
+        const QByteArray young = loginCookie("demo", "demo123");
+        QVERIFY(!isVisitorProduct(young));
+        m_site->setSessionLifetime(1);
+        QTRY_VERIFY(isVisitorProduct(young));
+        QCOMPARE(m_site->sessionCount(), 0);
+        m_site->setSessionLifetime(0);
+        const QByteArray lasting = loginCookie("demo", "demo123");
+        QVERIFY(!isVisitorProduct(lasting));
+        m_site->endAllSessions();
+        QVERIFY(isVisitorProduct(lasting));
+    }
+
     void defaultCaptionsCoverEveryState()
     {
         QSet<QString> captions;
@@ -421,6 +459,11 @@ private slots:
         QVERIFY(send(base + "/list?p=1").text().contains("goodsShow-tit"));
         process.kill();
         process.waitForFinished();
+
+        QProcess invalid;
+        invalid.start(qEnvironmentVariable("KORVEL_BIN_DIR") + "/korvel-demo-site", {"--session-lifetime", "soon"});
+        QVERIFY(invalid.waitForFinished(30000));
+        QCOMPARE(invalid.exitCode(), 2);
     }
 
     void stopClosesThePort()

@@ -1,6 +1,8 @@
 #include "support/DemoProgramFolder.h"
 
 #include "DemoSite.h"
+#include "browser/EventWait.h"
+#include "browser/WebBrowserClick.h"
 #include "config/ConfigFile.h"
 #include "config/SecretStore.h"
 #include "kit/AppPaths.h"
@@ -11,6 +13,11 @@
 
 DemoProgramFolder::~DemoProgramFolder()
 {
+    // Logins are kept in browser profiles inside the folder: the browsers go first, and the engine
+    // gets a moment for the last writes it makes after a profile went.
+    WebBrowserClick::destroyAll();
+    if (QFile::exists(m_dir.filePath(QStringLiteral("data/TarVon/profiles"))))
+        EventWait::sleep(1000);
     AppPaths::setAppDataBaseForTests(QString());
     AppShutdown::resetForTests();
 }

@@ -1,4 +1,5 @@
 #include "accounts/CLoginWeb.h"
+#include "grab/ApplyHistoryPage.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
@@ -68,9 +69,11 @@ private slots:
         QCOMPARE(window->palette().color(QPalette::Window), QColor(73, 165, 236));
 
         QTabWidget* tabs = window->tabWidget();
-        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->count(), 3);
         QCOMPARE(tabs->tabText(0), QStringLiteral("枚举抢购"));
         QCOMPARE(tabs->tabText(1), QStringLiteral("自定义抢购"));
+        QCOMPARE(tabs->tabText(2), QStringLiteral("申请记录"));
+        QCOMPARE(tabs->widget(2), static_cast<QWidget*>(window->historyPage()));
         QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(tabs->widget(0), static_cast<QWidget*>(window->enumPage()));
         QCOMPARE(tabs->widget(1), static_cast<QWidget*>(window->ziPage()));
@@ -101,7 +104,7 @@ private slots:
         QTRY_VERIFY(window->isMinimized());
         window->showNormal();
         QTRY_VERIFY(!window->isMinimized());
-        QCOMPARE(window->tabWidget()->count(), 2);
+        QCOMPARE(window->tabWidget()->count(), 3);
     }
 
     // Every control of the enumerated page can be seen and reached without scrolling at the

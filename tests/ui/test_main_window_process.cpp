@@ -1,4 +1,5 @@
 #include "support/ChildProgram.h"
+#include "support/XServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,56 +9,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-// A private X server (Xvfb) on the first free display number from 150 on.
-class XServer
-{
-public:
-    ~XServer()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool start()
-    {
-        for (int display = 150; display < 200; ++display) {
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-                continue;
-            m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-            m_process.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"),
-                                                     QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                                                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!m_process.waitForStarted(5000))
-                return false;
-            QElapsedTimer timer;
-            timer.start();
-            while (timer.elapsed() < 10000 && m_process.state() == QProcess::Running && !QFile::exists(socket))
-                QTest::qWait(50);
-            if (m_process.state() == QProcess::Running && QFile::exists(socket)) {
-                m_display = QStringLiteral(":%1").arg(display);
-                return true;
-            }
-            m_process.waitForFinished(2000); // that number was taken meanwhile: try the next one
-        }
-        return false;
-    }
-
-    QString display() const { return m_display; }
-
-private:
-    QProcess m_process;
-    QString m_display;
-};
-
-} // namespace
 
 // The real program as a child process on a real X server, driven by xdotool: the close image
 // button ends it with -1 (255), Escape on the main window with 0.
@@ -101,7 +52,7 @@ private:
         timer.start();
         while (timer.elapsed() < 90000 && program->state() == QProcess::Running) {
             const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--name"), QStringLiteral("Korvel")});
+                QStringLiteral("--name"), QStringLiteral("Korvel")});
             for (const QString& id : found.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const QString geometry = xdotool({QStringLiteral("getwindowgeometry"), id});
                 if (geometry.contains(QStringLiteral("Geometry: 1060x")))
@@ -125,7 +76,7 @@ private:
     void clickAt(const QString& window, const QPoint& at) const
     {
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
-                 QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+            QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
     }
 
     // The close image button: 28 x 20 at the top right, 5 pixels from the edge.
@@ -135,8 +86,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(), "Xvfb is needed (install-deps)");
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
-                 "xdotool is needed (install-deps)");
+        QVERIFY2(
+            !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool is needed (install-deps)");
         m_x = std::make_unique<XServer>();
         QVERIFY(m_x->start());
     }
@@ -154,9 +105,9 @@ private slots:
         // Pressed on the close button, released elsewhere: nothing happens.
         const QPoint close = closeButtonCentre();
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(close.x()),
-                 QString::number(close.y()), QStringLiteral("mousedown"), QStringLiteral("1"),
-                 QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("600"),
-                 QStringLiteral("300"), QStringLiteral("mouseup"), QStringLiteral("1")});
+            QString::number(close.y()), QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"),
+            QStringLiteral("--window"), window, QStringLiteral("600"), QStringLiteral("300"), QStringLiteral("mouseup"),
+            QStringLiteral("1")});
         QVERIFY(!program->waitForFinished(2000));
         QCOMPARE(program->state(), QProcess::Running);
 

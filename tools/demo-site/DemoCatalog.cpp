@@ -269,8 +269,21 @@ QByteArray DemoCatalog::loginPage(const QString& error)
 QByteArray DemoCatalog::homePage(const QString& account)
 {
     if (account.isEmpty())
-        return simplePage(QStringLiteral("试用网"), QStringLiteral("欢迎光临试用网，请先登录。"));
+        return visitorHomePage();
     return simplePage(QStringLiteral("试用网"), QStringLiteral("欢迎, %1").arg(account));
+}
+
+// A visitor finds the login box on the home page, as on the real site.
+QByteArray DemoCatalog::visitorHomePage()
+{
+    QByteArray out = pageHead(QStringLiteral("试用网"));
+    out += QStringLiteral("<p class=\"message\">欢迎光临试用网，请先登录。</p>\n").toUtf8();
+    out += "<form class=\"home-login\" method=\"post\" action=\"/login\">\n"
+           "  <input type=\"text\" name=\"name\"> <input type=\"password\" name=\"pass\">\n"
+           "  <input type=\"submit\" value=\"登录\">\n"
+           "</form>\n";
+    out += kPageEnd;
+    return out;
 }
 
 QByteArray DemoCatalog::simplePage(const QString& title, const QString& text)

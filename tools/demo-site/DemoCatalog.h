@@ -49,6 +49,7 @@ public:
                                   bool loggedIn);
     static QByteArray loginPage(const QString& error);
     static QByteArray homePage(const QString& account);
+    static QByteArray visitorHomePage();
     static QByteArray simplePage(const QString& title, const QString& text);
 
 private:

@@ -3,12 +3,14 @@
 #include <QAbstractHttpServer>
 #include <QBuffer>
 #include <QColor>
+#include <QDateTime>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPointer>
@@ -25,7 +27,7 @@
 struct DemoRequest
 {
     bool post = false;
-    QString path;     // decoded, without query
+    QString path; // decoded, without query
     QUrlQuery query;
     QByteArray body;
     QByteArray cookie;
@@ -48,7 +50,9 @@ struct DemoReply
 class DemoHttpServer : public QAbstractHttpServer
 {
 public:
-    explicit DemoHttpServer(DemoSite* site) : m_site(site) {}
+    explicit DemoHttpServer(DemoSite* site)
+        : m_site(site)
+    { }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
@@ -100,6 +104,9 @@ protected:
             out.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
             for (const auto& header : reply.headers)
                 out.writeHeader(header.first, header.second);
+            const QByteArray date = pending->site->dateHeader();
+            if (!date.isEmpty())
+                out.writeHeader("Date", date);
             return true;
         };
         auto writeBody = [pending](const QByteArray& part, bool last) {
@@ -142,7 +149,7 @@ protected:
         return true;
     }
 
-    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override { }
 
 private:
     DemoSite* m_site;
@@ -189,9 +196,11 @@ DemoReply htmlReply(const QByteArray& body, int status = 200)
 
 } // namespace
 
-DemoSite::DemoSite(QObject* parent) : QObject(parent)
+DemoSite::DemoSite(QObject* parent)
+    : QObject(parent)
 {
     m_accounts.insert(QStringLiteral("demo"), QStringLiteral("demo123"));
+    m_clock.start();
 }
 
 DemoSite::~DemoSite()
@@ -401,6 +410,38 @@ void DemoSite::resetPeakRequestsInFlight()
     m_peakInFlight = m_inFlight;
 }
 
+void DemoSite::setSessionLifetime(int ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_sessionLifetimeMs = qMax(0, ms);
+}
+
+void DemoSite::endAllSessions()
+{
+    QMutexLocker lock(&m_mutex);
+    m_sessions.clear();
+    m_sessionStarts.clear();
+}
+
+int DemoSite::sessionCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_sessions.size();
+}
+
+QString DemoSite::sessionAccount(const QByteArray& cookie)
+{
+    const QString sid = cookieValue(cookie, "sid");
+    if (!m_sessions.contains(sid))
+        return QString();
+    if (m_sessionLifetimeMs > 0 && m_clock.elapsed() - m_sessionStarts.value(sid) >= m_sessionLifetimeMs) {
+        m_sessions.remove(sid);
+        m_sessionStarts.remove(sid);
+        return QString();
+    }
+    return m_sessions.value(sid);
+}
+
 int DemoSite::clickCount(int productId, const QString& account) const
 {
     QMutexLocker lock(&m_mutex);
@@ -443,6 +484,42 @@ void DemoSite::resetRequests()
 {
     QMutexLocker lock(&m_mutex);
     m_requested.clear();
+    m_loginPosts.clear();
+}
+
+QStringList DemoSite::loginPosts() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_loginPosts;
+}
+
+// ---- site clock ----
+
+void DemoSite::setClockOffset(qint64 ms)
+{
+    QMutexLocker lock(&m_mutex);
+    m_clockOffsetMs = ms;
+}
+
+void DemoSite::setDateHeader(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    m_dateHeader = on;
+}
+
+QByteArray DemoSite::dateHeader() const
+{
+    qint64 offset = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_dateHeader)
+            return QByteArray();
+        offset = m_clockOffsetMs;
+    }
+    // Whole seconds, cut off (not rounded), as HTTP servers write it.
+    const qint64 siteMs = QDateTime::currentMSecsSinceEpoch() + offset;
+    const QDateTime site = QDateTime::fromSecsSinceEpoch(siteMs / 1000, Qt::UTC);
+    return QLocale::c().toString(site, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
 }
 
 // Runs in the server thread.
@@ -457,7 +534,7 @@ DemoReply DemoSite::handle(const DemoRequest& request)
     {
         QMutexLocker lock(&m_mutex);
         m_requested << (query.isEmpty() ? request.path : request.path + QLatin1Char('?') + query);
-        account = m_sessions.value(cookieValue(request.cookie, "sid"));
+        account = sessionAccount(request.cookie);
         hasFixture = m_pages.contains(request.path);
         fixture = m_pages.value(request.path);
         delay = m_delayMs + ruleFor(m_answerDelays, request.path, query, 0);
@@ -494,9 +571,14 @@ DemoReply DemoSite::handle(const DemoRequest& request)
         QJsonArray clicks;
         QMutexLocker lock(&m_mutex);
         for (auto it = m_clicks.cbegin(); it != m_clicks.cend(); ++it)
-            clicks.append(QJsonObject{{"product", it.key().first}, {"account", it.key().second}, {"count", it.value()}});
+            clicks.append(
+                QJsonObject {{"product", it.key().first}, {"account", it.key().second}, {"count", it.value()}});
         reply.contentType = "application/json";
         reply.body = QJsonDocument(clicks).toJson(QJsonDocument::Compact);
+    } else if (path == QLatin1String("/admin/end-sessions")) {
+        endAllSessions();
+        reply.contentType = "application/json";
+        reply.body = "{\"ended\":true}";
     } else if (path == QLatin1String("/slow")) {
         reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("slow"), QStringLiteral("慢慢来的页面")));
         reply.headMs = boundedMs(request.query);
@@ -515,6 +597,11 @@ DemoReply DemoSite::handle(const DemoRequest& request)
     } else if (path == QLatin1String("/redirect")) {
         reply = htmlReply(QByteArray("<html><body>moved</body></html>"), 302);
         reply.headers.append(qMakePair(QByteArray("Location"), QByteArray("/list")));
+    } else if (path == QLatin1String("/goto")) {
+        // A redirect to any address (?to=...), for example another server's login page.
+        reply = htmlReply(QByteArray("<html><body>moved</body></html>"), 302);
+        reply.headers.append(qMakePair(
+            QByteArray("Location"), request.query.queryItemValue(QStringLiteral("to"), QUrl::FullyDecoded).toUtf8()));
     } else if (path == QLatin1String("/notimage.png")) {
         reply.contentType = "image/png";
         reply.body = "this is plain text, not a picture";
@@ -557,7 +644,7 @@ DemoReply DemoSite::listReply(const QString& code, const DemoRequest& request)
         shown = all.mid((page - 1) * perPage, perPage);
     const int index = DemoCatalog::categoryCodes().indexOf(code);
     static const QStringList headings = {"全部商品", "潮流女装", "美容护肤", "时尚配饰", "鞋子箱包", "精品男装",
-                                         "数码家电", "美食特产", "家居日用", "母婴用品", "综合商品"};
+        "数码家电", "美食特产", "家居日用", "母婴用品", "综合商品"};
     const QString heading = index >= 0 ? headings[index] : QStringLiteral("没有这个分类");
     return htmlReply(DemoCatalog::listPage(base(), heading, shown, page, pageCount));
 }
@@ -570,9 +657,11 @@ DemoReply DemoSite::loginReply(const DemoRequest& request)
     QString sid;
     {
         QMutexLocker lock(&m_mutex);
+        m_loginPosts << name;
         if (!name.isEmpty() && m_accounts.contains(name) && m_accounts.value(name) == pass) {
             sid = QString::number(QRandomGenerator::system()->generate64(), 16);
             m_sessions.insert(sid, name);
+            m_sessionStarts.insert(sid, m_clock.elapsed());
         }
     }
     if (sid.isEmpty())

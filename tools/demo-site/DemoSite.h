@@ -3,6 +3,7 @@
 #include "DemoCatalog.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -34,11 +35,11 @@ public:
     bool isRunning() const;
     QUrl baseUrl() const; // http://127.0.0.1:PORT
 
-    QString loginUrl() const;          // base + "/login"
-    QString listUrl() const;           // base + "/list": all products
-    QString categoryListBase() const;  // base + "/cat/%1": one list per category code
-    QString productUrl(int id) const;  // base + "/item/<id>.html"
-    QString imageUrl(int id) const;    // base + "/img/<id>.png"
+    QString loginUrl() const; // base + "/login"
+    QString listUrl() const; // base + "/list": all products
+    QString categoryListBase() const; // base + "/cat/%1": one list per category code
+    QString productUrl(int id) const; // base + "/item/<id>.html"
+    QString imageUrl(int id) const; // base + "/img/<id>.png"
     QList<int> productIds() const;
     int productsPerPage() const;
     const DemoCatalog& catalog() const { return m_catalog; }
@@ -75,15 +76,31 @@ public:
     int peakRequestsInFlight() const;
     void resetPeakRequestsInFlight();
 
+    // Sessions: a lifetime in ms after which a session ends (0: sessions never end), and a switch
+    // that ends every session at once. A page asked for without a live session is a visitor's page.
+    void setSessionLifetime(int ms);
+    void endAllSessions();
+    int sessionCount() const;
+
     // Apply clicks recorded from logged-in product pages.
     int clickCount(int productId, const QString& account) const;
     int totalClicks() const;
     void resetClicks();
 
+    // Login form posts received so far: the account names sent (right or wrong, empty when none).
+    QStringList loginPosts() const;
+
     // Requests seen so far: path and query, decoded, e.g. "/list?way=price&order=desc&p=1".
     int requestCount(const QString& pathPrefix) const;
     QStringList requestedPaths() const;
     void resetRequests();
+
+    // Site clock: every answer carries a Date header (HTTP form, whole seconds) taken from the
+    // machine's clock moved by the offset, written when the answer goes out. Switched off, answers
+    // carry no Date header.
+    void setClockOffset(qint64 ms);
+    void setDateHeader(bool on);
+    QByteArray dateHeader() const; // empty when switched off
 
 private:
     friend class DemoHttpServer;
@@ -93,21 +110,26 @@ private:
     DemoReply applyReply(const DemoRequest& request, const QString& account);
     QByteArray imagePng(int id);
     QString base() const;
+    QString sessionAccount(const QByteArray& cookie); // caller holds m_mutex
 
     const DemoCatalog m_catalog;
     QThread* m_thread = nullptr;
-    QObject* m_context = nullptr;   // lives in m_thread
+    QObject* m_context = nullptr; // lives in m_thread
     DemoHttpServer* m_server = nullptr;
     quint16 m_port = 0;
 
-    mutable QMutex m_mutex;         // guards everything below
-    QHash<QString, QString> m_accounts;  // name -> password
-    QHash<QString, QString> m_sessions;  // session id -> account
+    mutable QMutex m_mutex; // guards everything below
+    QHash<QString, QString> m_accounts; // name -> password
+    QHash<QString, QString> m_sessions; // session id -> account
+    QHash<QString, qint64> m_sessionStarts; // session id -> m_clock reading at login
+    QElapsedTimer m_clock;
+    int m_sessionLifetimeMs = 0;
     QHash<int, QString> m_captions;
     QHash<QString, QByteArray> m_pages;
     int m_delayMs = 0;
     QMap<QPair<int, QString>, int> m_clicks;
     QStringList m_requested;
+    QStringList m_loginPosts;
     QHash<int, QByteArray> m_images;
 
     // Answer rules for single targets.
@@ -121,4 +143,6 @@ private:
     void requestEnded();
     int m_inFlight = 0;
     int m_peakInFlight = 0;
+    qint64 m_clockOffsetMs = 0;
+    bool m_dateHeader = true;
 };

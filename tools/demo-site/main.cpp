@@ -4,7 +4,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-// korvel-demo-site [--port N]: serves the demo site on 127.0.0.1 and prints its base address.
+// korvel-demo-site [--port N] [--clock-offset MS] [--session-lifetime S]: serves the demo site on
+// 127.0.0.1 and prints its base address.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -14,6 +15,15 @@ int main(int argc, char** argv)
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
                                   QStringLiteral("N"), QStringLiteral("0"));
     parser.addOption(portOption);
+    // The site's clock, for trying the timed start: its Date headers run this many ms ahead (negative: behind).
+    QCommandLineOption clockOption(QStringLiteral("clock-offset"),
+                                   QStringLiteral("Site clock ahead of this machine by MS milliseconds."),
+                                   QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOption(clockOption);
+    QCommandLineOption lifetimeOption(QStringLiteral("session-lifetime"),
+                                      QStringLiteral("Seconds after which a login session ends (0: never)."),
+                                      QStringLiteral("S"), QStringLiteral("0"));
+    parser.addOption(lifetimeOption);
     parser.process(app);
 
     bool ok = false;
@@ -22,7 +32,14 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "invalid port: " << parser.value(portOption) << Qt::endl;
         return 2;
     }
+    const int lifetime = parser.value(lifetimeOption).toInt(&ok);
+    if (!ok || lifetime < 0 || lifetime > 86400 * 365) {
+        QTextStream(stderr) << "invalid session lifetime: " << parser.value(lifetimeOption) << Qt::endl;
+        return 2;
+    }
     DemoSite site;
+    site.setClockOffset(parser.value(clockOption).toLongLong());
+    site.setSessionLifetime(lifetime * 1000);
     if (!site.start(quint16(port))) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 1;

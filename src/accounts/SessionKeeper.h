@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+
+class WebBrowserClick;
+
+// Logs the account in again when its session has expired during a grab run. The run holds while
+// it works: a new browser on the account's profile logs in with the saved password (up to three
+// attempts, as the login panel makes) and takes the expired driver's place in G_LOGIN_BROWSERS.
+// Without a saved password for the account, after three refused or unanswered attempts, or when
+// the session is lost again at once, the login has expired for good: G_LOGGED_IN goes false and the
+// run ends. The login panel shows each step from the signals.
+class SessionKeeper : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Outcome { Renewed, Failed, Closing };
+
+    static SessionKeeper* instance();
+
+    // Called when `expired` saw a visitor's page. On Renewed, `renewed` is the driver to go on with.
+    Outcome renew(WebBrowserClick* expired, WebBrowserClick** renewed);
+    // The renewed session was lost again at once: the run gives up.
+    void giveUp();
+
+    bool isRenewing() const { return m_renewing; }
+
+signals:
+    void renewStarted();
+    void renewSucceeded();
+    void renewFailed();
+
+private:
+    SessionKeeper() = default;
+    Outcome fail(const char* why);
+
+    bool m_renewing = false;
+};

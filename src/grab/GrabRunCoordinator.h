@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QString>
+
+class WebBrowserClick;
+
+// One row of a pass: the table row (a handle that turns invalid when the row is removed) and the
+// product link to apply for.
+struct GrabRunRow
+{
+    QPersistentModelIndex row;
+    QString link;
+};
+
+// What a grab page gives a run: the rows of each pass, its pause request and its way of showing a
+// result. The page keeps its own texts, log lines and button states; the coordinator owns the order.
+class GrabRunPage
+{
+public:
+    // What a row of the pass is at its turn.
+    enum class RowCheck {
+        Apply, // apply for `link` (the page may have refreshed it)
+        Skip, // not now (unticked, empty link)
+        Gone // the row no longer exists; a pass whose rows are all gone ends the run
+    };
+
+    virtual ~GrabRunPage() = default;
+
+    // Buttons and flags for a starting or ended run.
+    virtual void runStarts() = 0;
+    virtual void runEnds(int reason) = 0; // a GrabRunCoordinator::EndReason
+    // The wait before pass `pass`; `previousPassApplied` tells whether the pass before applied anything.
+    virtual void waitBeforePass(int pass, bool previousPassApplied) = 0;
+    virtual bool pauseRequested() const = 0;
+    // The rows of a pass, taken at its start.
+    virtual QList<GrabRunRow> rowsOfPass(int pass) = 0;
+    virtual RowCheck checkRow(GrabRunRow& row, int position) = 0;
+    // Called once per row before its applies, and before each driver's apply. The caption starts empty
+    // for each row; clickApplyButton leaves it as it was when the page gave no button.
+    virtual void rowStarts(const GrabRunRow& row) { Q_UNUSED(row); }
+    virtual void applyStarts(const GrabRunRow& row) { Q_UNUSED(row); }
+    // Shows one apply's caption (empty when the page gave none); returns the application state written
+    // into the row, empty when the row kept its states or is gone.
+    virtual QString takeResult(const GrabRunRow& row, QString& caption, int pass, int position) = 0;
+    // The apply found the login expired (a visitor's page): the row shows kSessionLostState while the
+    // run holds for a new login.
+    virtual void showSessionLost(const GrabRunRow& row) = 0;
+};
+
+// Runs a grab run: pass after pass over the rows a page gives, applying for each row through every
+// driver of G_LOGIN_BROWSERS, until the page's pause request, the main window's close or a pass
+// without rows ends it. Only one run in the process drives the browsers (GrabRunLock).
+//
+// Hooks for features beside the run. All signals are emitted on the GUI thread from inside run() and
+// are delivered directly: a slot may wait (nested event loops) and the run looks everything up
+// again afterwards. Pause and close are checked before every row, so a slot of applyResult that
+// waits (for example to log in again) runs before the next row's apply.
+//   runStarted()                               after the lock is taken and the page's buttons set
+//   runEnded(reason)                           once per run, after the page restored its buttons;
+//                                              also when the coordinator is destroyed mid-run
+//   passStarted(pass, rowCount)                rows taken for the pass (1-based pass number)
+//   rowApplying(row, link)                     before each driver's apply for the row
+//   applyResult(row, link, caption, state, pass) after each apply: the caption read before the click
+//                                              (empty when none), the application state written
+//                                              (empty when the row kept its states or is gone)
+//
+// An apply that finds a visitor's page (the login expired on the site) marks the row, holds the run
+// while SessionKeeper logs the account in again and applies for the same product once more with
+// the renewed driver. When the login cannot be renewed, or expires again at once, the run ends
+// (SessionExpired).
+class GrabRunCoordinator : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum EndReason {
+        Paused, // the page's pause request
+        Closing, // the main window closes
+        RowsGone, // every row of a pass was removed
+        Abandoned, // the coordinator (its page) was destroyed during the run
+        Refused, // another run holds the browsers: this one never started (runStarted not emitted)
+        SessionExpired // the login expired and could not be renewed
+    };
+    Q_ENUM(EndReason)
+
+    // `name` tells the runs apart for observers ("enum", "zi").
+    GrabRunCoordinator(const QString& name, GrabRunPage* page, QObject* parent);
+    ~GrabRunCoordinator() override;
+
+    // The application state of a row whose apply found the login expired.
+    static const QString kSessionLostState;
+
+    QString name() const { return m_name; }
+    bool isRunning() const { return m_running; }
+    int pass() const { return m_pass; }
+
+    // Runs until the run ends and returns its reason. Refused at once while another run is active.
+    // The coordinator may be destroyed inside (its page deleted during a wait); the caller then must
+    // not touch the page: the result is Abandoned.
+    EndReason run();
+
+signals:
+    void runStarted();
+    void runEnded(GrabRunCoordinator::EndReason reason);
+    void passStarted(int pass, int rowCount);
+    void rowApplying(const QPersistentModelIndex& row, const QString& link);
+    void applyResult(const QPersistentModelIndex& row, const QString& link, const QString& caption,
+        const QString& stateWritten, int pass);
+
+private:
+    // The reason to end now, or -1 to go on.
+    int stopReason() const;
+    enum class Applied { Done, Stop, Abandoned };
+    // Applies for `row` through `driver`, renewing an expired login on the way. On Stop the run has
+    // finished with `*reason`.
+    Applied applyThrough(WebBrowserClick* driver, GrabRunRow& row, QString& caption, int position, EndReason* reason);
+    void finish(EndReason reason);
+
+    QString m_name;
+    GrabRunPage* m_page = nullptr;
+    bool m_running = false;
+    int m_pass = 0;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Which grab events the user hears about outside the window, and how they read. Nothing is sent
+// while notices are switched off (main/notify 0).
+namespace RunNotices {
+
+// Product states that mean the product was won.
+bool isSuccessState(const QString& productState);
+
+// An apply whose product state is a success state: a notice with the product's title. True when sent.
+bool applied(const QString& tab, const QString& title, const QString& productState);
+// A run that ended without the user pausing it. True when sent.
+bool runEndedByItself(const QString& tab, const QString& reason);
+
+} // namespace RunNotices

@@ -1,0 +1,128 @@
+#include "grab/RunStatusPanel.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+// Paints the run's current row in a light colour. Painting only: no item changes, so neither the
+// page's cell handlers nor the stored links hear of it.
+class RunRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QPersistentModelIndex row;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (row.isValid() && index.row() == row.row())
+            option->backgroundBrush = QColor(255, 243, 176);
+    }
+};
+
+RunStatusPanel::RunStatusPanel(
+    QTableWidget* table, int applyStateColumn, int productStateColumn, const QString& rowWord, QWidget* parent)
+    : QWidget(parent)
+    , m_table(table)
+    , m_applyColumn(applyStateColumn)
+    , m_productColumn(productStateColumn)
+    , m_rowWord(rowWord)
+{
+    m_progress = new QLabel(this);
+    m_progress->setWordWrap(true);
+    m_progress->setStyleSheet(QStringLiteral("color: rgb(0,0,204); font-weight: bold;"));
+    m_notice = new QLabel(this);
+    m_notice->setWordWrap(true);
+    m_notice->setStyleSheet(QStringLiteral("color: rgb(255,0,0);"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_notice);
+    m_progress->hide();
+    m_notice->hide();
+
+    m_delegate = new RunRowDelegate(m_table);
+    m_table->setItemDelegate(m_delegate);
+    connect(m_table, &QTableWidget::itemChanged, this, &RunStatusPanel::itemChanged);
+}
+
+bool RunStatusPanel::isRunningState(const QString& applyState)
+{
+    static const QRegularExpression running(
+        QStringLiteral("^(正在抢购|正在申请|继续抢购|即将上线)\\((检测)?第\\d+次\\)$"));
+    return running.match(applyState).hasMatch();
+}
+
+QString RunStatusPanel::pausedText()
+{
+    return QStringLiteral("已暂停");
+}
+
+int RunStatusPanel::highlightedRow() const
+{
+    return m_delegate->row.isValid() ? m_delegate->row.row() : -1;
+}
+
+void RunStatusPanel::itemChanged(QTableWidgetItem* item)
+{
+    if (!item || (item->column() != m_applyColumn && item->column() != m_productColumn))
+        return;
+    // Setting the tooltip changes the item once more; the second time nothing differs.
+    if (item->toolTip() != item->text())
+        item->setToolTip(item->text());
+}
+
+void RunStatusPanel::setHighlight(const QPersistentModelIndex& row)
+{
+    m_delegate->row = row;
+    m_table->viewport()->update();
+}
+
+void RunStatusPanel::runStarted()
+{
+    m_pass = 0;
+    m_notice->clear();
+    m_notice->hide();
+    m_progress->setText(QStringLiteral("抢购开始"));
+    m_progress->show();
+}
+
+void RunStatusPanel::passStarted(int pass, int rowCount)
+{
+    m_pass = pass;
+    m_progress->setText(QStringLiteral("第%1轮，%2").arg(pass).arg(m_rowWord.arg(rowCount)));
+    m_progress->show();
+}
+
+void RunStatusPanel::rowApplying(const QPersistentModelIndex& row)
+{
+    setHighlight(row);
+}
+
+void RunStatusPanel::runEnded(bool paused, const QString& reason)
+{
+    setHighlight(QPersistentModelIndex());
+    if (paused) {
+        for (int row = 0; row < m_table->rowCount(); ++row) {
+            QTableWidgetItem* item = m_table->item(row, m_applyColumn);
+            if (item && isRunningState(item->text()))
+                item->setText(pausedText());
+        }
+        m_progress->setText(QStringLiteral("已暂停（共%1轮）").arg(m_pass));
+    } else {
+        m_progress->setText(reason.isEmpty() ? QStringLiteral("抢购已停止（共%1轮）").arg(m_pass)
+                                             : QStringLiteral("抢购已停止：%1").arg(reason));
+    }
+    m_progress->show();
+}
+
+void RunStatusPanel::showNotice(const QString& text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+}

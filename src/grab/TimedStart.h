@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTime>
+
+class QTimer;
+class SiteClock;
+
+// A countdown to a time of day on the site's clock. Far from the time it wakes now and then to look
+// again; in the last seconds a precise timer is set for the exact moment, so the start comes within
+// a few milliseconds of it without keeping a processor busy. The site's clock is measured when the
+// countdown starts and again every minute while much time is left.
+class TimedStart : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct ParsedTime
+    {
+        bool ok = false;
+        QTime time;
+        QString error; // the message for the user when not ok
+    };
+    // "HH:MM:SS" (also "H:MM", full-width colons, surrounding blanks).
+    static ParsedTime parseTime(const QString& text);
+
+    explicit TimedStart(SiteClock* clock, QObject* parent = nullptr);
+
+    // Starts counting down to the time of day in text on the site's clock: today when that is still
+    // ahead, else tomorrow. False with *error set when the text is not a time; a countdown going on
+    // is then left as it is.
+    bool start(const QString& text, QString* error = nullptr);
+    // Ends the countdown without starting anything.
+    void cancel();
+
+    bool isActive() const { return m_active; }
+    bool isTomorrow() const { return m_tomorrow; }
+    QDateTime target() const; // on the site's clock, local time
+    qint64 targetSiteMs() const { return m_targetSiteMs; }
+    // Until the start, on the site's clock (0 once it is due).
+    qint64 remainingMs() const;
+    // Machine time (ms since the epoch) of the last start; 0 before the first.
+    qint64 firedAtMachineMs() const { return m_firedAtMachineMs; }
+
+    // What the page shows under the time field.
+    QString countdownText() const;
+    SiteClock* clock() const { return m_clock; }
+
+    // The remaining time as the countdown writes it: "H:MM:SS".
+    static QString remainingText(qint64 ms);
+
+signals:
+    void changed(); // every second, and when the site's clock has been measured again
+    void fired(); // the time has come: start the run
+    void cancelled();
+
+private:
+    void reschedule();
+    void fire();
+    void refreshClock();
+
+    SiteClock* m_clock = nullptr;
+    QTimer* m_wake = nullptr; // coarse wake far off, precise in the last seconds
+    QTimer* m_display = nullptr; // once a second for the text
+    QTimer* m_refresh = nullptr; // measures the site's clock again
+    bool m_active = false;
+    bool m_tomorrow = false;
+    bool m_wasCancelled = false;
+    qint64 m_targetSiteMs = 0;
+    qint64 m_firedAtMachineMs = 0;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SiteClock;
+class TimedStart;
+
+// The timed start of a grab page: a time field, the "定时抢购" button and the countdown. At the time
+// it clicks the page's grab button, so the run starts with the same checks and messages as by hand.
+// A second click on "定时抢购", or the page's "暂停", cancels the countdown.
+class TimedStartBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // grabButton: the page's grab button, clicked at the time.
+    explicit TimedStartBar(QPushButton* grabButton, QWidget* parent = nullptr);
+
+    // Cancels a countdown that is going on; false when there was none (the pause button then does
+    // what it always does).
+    bool cancelIfActive();
+
+    QLineEdit* timeEdit() const { return m_timeEdit; }
+    QPushButton* startButton() const { return m_startButton; }
+    QLabel* countdownLabel() const { return m_countdownLabel; }
+    QLabel* clockLabel() const { return m_clockLabel; }
+    TimedStart* countdown() const { return m_countdown; }
+    SiteClock* siteClock() const { return m_clock; }
+
+public slots:
+    void slotTimedStart();
+
+private:
+    void showState();
+    void startRun();
+    void showNotice(const QString& text);
+
+    QPushButton* m_grabButton = nullptr;
+    QLineEdit* m_timeEdit = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QLabel* m_countdownLabel = nullptr;
+    QLabel* m_clockLabel = nullptr;
+    SiteClock* m_clock = nullptr;
+    TimedStart* m_countdown = nullptr;
+};

@@ -1,0 +1,70 @@
+#include "kit/DesktopNotifier.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace {
+
+// A tray icon needs a picture; the window's own icon, or a plain blue square.
+QIcon trayIcon()
+{
+    QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull())
+        return icon;
+    QPixmap square(32, 32);
+    square.fill(QColor(73, 165, 236));
+    return QIcon(square);
+}
+
+} // namespace
+
+DesktopNotifier* DesktopNotifier::instance()
+{
+    static DesktopNotifier* notifier = new DesktopNotifier(qApp);
+    return notifier;
+}
+
+DesktopNotifier::DesktopNotifier(QObject* parent)
+    : QObject(parent)
+{ }
+
+QString DesktopNotifier::applicationName()
+{
+    return QStringLiteral("Korvel");
+}
+
+DesktopNotifier::Channel DesktopNotifier::channel() const
+{
+    if (DesktopBusNotifications::available())
+        return Channel::DesktopBus;
+    if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
+        return Channel::Tray;
+    return Channel::None;
+}
+
+DesktopNotifier::Channel DesktopNotifier::notify(const QString& summary, const QString& body)
+{
+    if (DesktopBusNotifications::available() && DesktopBusNotifications::send(applicationName(), summary, body))
+        return Channel::DesktopBus;
+    if (showTrayMessage(summary, body))
+        return Channel::Tray;
+    qDebug() << "notify_none" << summary;
+    return Channel::None;
+}
+
+bool DesktopNotifier::showTrayMessage(const QString& summary, const QString& body)
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    if (!m_tray) {
+        m_tray = new QSystemTrayIcon(trayIcon(), this);
+        m_tray->setToolTip(applicationName());
+    }
+    m_tray->show();
+    m_tray->showMessage(summary, body, QSystemTrayIcon::Information, 10000);
+    return true;
+}

@@ -1,0 +1,245 @@
+// Long run: the enumerated grab run over 50 ticked demo products with main/waitsec 0 for a number of
+// applies (default 3000, first argument or --applies=N), with a logged-in driver against the demo site.
+// Samples the program's private memory (/proc/self/smaps_rollup: Private_Dirty, Private_Clean,
+// Anonymous) and the PSS of the whole process tree (the web engine's helpers included) and prints them
+// at the start, middle and end. Exits 1 when the program's Private_Dirty grows by more than 5 MB between
+// the second tenth of the run and the last tenth. Private_Clean is shown but not judged: it is mostly
+// pages of the program's libraries, which come and go with the system's page cache.
+// Too long for the test suite: run it by hand.
+
+#include "DemoCatalog.h"
+#include "DemoSite.h"
+#include "accounts/LoginState.h"
+#include "browser/WebBrowserClick.h"
+#include "config/ConfigValues.h"
+#include "grab/EnumQiangPage.h"
+#include "grab/GrabRunCoordinator.h"
+#include "kit/AppPaths.h"
+#include "kit/CommonKor.h"
+#include "kit/MessageBoxes.h"
+#include "kit/Platform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double kAllowedGrowthKb = 5 * 1024;
+constexpr int kRows = 50;
+
+// Sum of the named fields (kB) in a smaps_rollup file.
+qint64 rollupKb(qint64 pid, const QList<QByteArray>& prefixes)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 total = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        for (const QByteArray& prefix : prefixes) {
+            if (line.startsWith(prefix))
+                total += line.mid(prefix.size()).simplified().split(' ').value(0).toLongLong();
+        }
+    }
+    return total;
+}
+
+// This process and all of its descendants.
+std::vector<qint64> processTree()
+{
+    std::vector<std::pair<qint64, qint64>> all; // pid, parent
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            all.emplace_back(pid, fields.at(1).toLongLong());
+    }
+    std::vector<qint64> family {qint64(getpid())};
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (const auto& [pid, parent] : all) {
+            if (std::find(family.begin(), family.end(), parent) != family.end()
+                && std::find(family.begin(), family.end(), pid) == family.end()) {
+                family.push_back(pid);
+                grown = true;
+            }
+        }
+    }
+    return family;
+}
+
+struct Sample
+{
+    int applies = 0;
+    double seconds = 0;
+    qint64 dirtyKb = 0; // this process: Private_Dirty
+    qint64 cleanKb = 0; // this process: Private_Clean
+    qint64 anonKb = 0; // this process: Anonymous
+    qint64 treePssKb = 0; // this process and its helpers
+    int processes = 0;
+};
+
+Sample sample(int applies, const QElapsedTimer& clock)
+{
+    Sample s;
+    s.applies = applies;
+    s.seconds = clock.elapsed() / 1000.0;
+    s.dirtyKb = rollupKb(getpid(), {"Private_Dirty:"});
+    s.cleanKb = rollupKb(getpid(), {"Private_Clean:"});
+    s.anonKb = rollupKb(getpid(), {"Anonymous:"});
+    const std::vector<qint64> tree = processTree();
+    s.processes = int(tree.size());
+    for (qint64 pid : tree)
+        s.treePssKb += rollupKb(pid, {"Pss:"});
+    return s;
+}
+
+void print(const char* label, const Sample& s)
+{
+    std::printf("%-6s applies %5d  %7.1f s  private dirty %7.1f MB  clean %7.1f MB  anonymous %7.1f MB  "
+                "tree PSS %7.1f MB (%d processes)\n",
+        label, s.applies, s.seconds, s.dirtyKb / 1024.0, s.cleanKb / 1024.0, s.anonKb / 1024.0, s.treePssKb / 1024.0,
+        s.processes);
+    std::fflush(stdout);
+}
+
+double meanDirtyKb(const std::vector<Sample>& samples, int fromApplies, int toApplies)
+{
+    double total = 0;
+    int count = 0;
+    for (const Sample& s : samples) {
+        if (s.applies >= fromApplies && s.applies <= toApplies) {
+            total += double(s.dirtyKb);
+            ++count;
+        }
+    }
+    return count ? total / count : 0;
+}
+
+void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+int appliesWanted(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--applies=")))
+            arg = arg.mid(10);
+        bool ok = false;
+        const int value = arg.toInt(&ok);
+        if (ok && value > 0)
+            return value;
+    }
+    return 3000;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int wanted = appliesWanted(argc, argv);
+    Platform::prepareProcess();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-first-run --disable-background-networking");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(quietHandler);
+
+    QTemporaryDir folder;
+    AppPaths::setAppFolderForTests(folder.path());
+    {
+        QFile config(folder.filePath(QStringLiteral("tarvon.xdv")));
+        if (!config.open(QIODevice::WriteOnly) || config.write("[main]\nwaitsec=0\nenum_jianlou=0\n") <= 0)
+            return 1;
+    }
+    ConfigDefaults::reset();
+    new CommonKor;
+    MessageBoxes::setTestMode(true);
+    G_WAIT_SEC = 0;
+
+    DemoSite site;
+    if (!site.start()) {
+        std::fprintf(stderr, "demo site did not start\n");
+        return 1;
+    }
+    auto* driver = new WebBrowserClick;
+    bool loggedIn = false;
+    QObject::connect(driver, &WebBrowserClick::sigLoginSucess, [&] { loggedIn = true; });
+    driver->setLoginUrl(site.loginUrl());
+    driver->login(QStringLiteral("demo"), QStringLiteral("demo123"));
+    if (!loggedIn) {
+        std::fprintf(stderr, "login failed\n");
+        return 1;
+    }
+    G_LOGIN_BROWSERS = {driver};
+    G_LOGGED_IN = true;
+
+    // 50 rows: the catalog's products, and again with a query added to their links when it has fewer.
+    QList<const DemoProduct*> products;
+    for (const DemoProduct& product : site.catalog().products())
+        products.append(&product);
+    EnumQiangPage page;
+    for (int copy = 0; page.table()->rowCount() < kRows && copy < 5; ++copy) {
+        QByteArray list = DemoCatalog::listPage(site.baseUrl().toString(), QStringLiteral("长跑"), products, 1, 1);
+        if (copy > 0)
+            list.replace(".html", ".html?copy=" + QByteArray::number(copy));
+        page.parseListPage(QString::fromUtf8(list));
+    }
+    page.table()->setRowCount(std::min(page.table()->rowCount(), kRows));
+    page.slotQuanXuan();
+    std::printf("%d ticked products, %d applies\n", page.table()->rowCount(), wanted);
+
+    std::vector<Sample> samples;
+    QElapsedTimer clock;
+    clock.start();
+    int applies = 0;
+    samples.push_back(sample(0, clock));
+    print("start", samples.back());
+    const int every = std::max(1, wanted / 100);
+    QObject::connect(page.grabRun(), &GrabRunCoordinator::applyResult, [&] {
+        ++applies;
+        if (applies % every == 0 || applies == wanted)
+            samples.push_back(sample(applies, clock));
+        if (applies == wanted / 2)
+            print("middle", samples.back());
+        if (applies >= wanted)
+            G_ENUM_PAUSE = true;
+    });
+    page.slotQiangGou();
+    print("end", samples.back());
+
+    const double second = meanDirtyKb(samples, wanted / 10, wanted * 2 / 10);
+    const double last = meanDirtyKb(samples, wanted * 9 / 10, wanted);
+    const double growth = last - second;
+    std::printf("private dirty, second tenth %.1f MB, last tenth %.1f MB: growth %.2f MB (allowed %.1f MB)\n",
+        second / 1024.0, last / 1024.0, growth / 1024.0, kAllowedGrowthKb / 1024.0);
+    const double perApply = 1024.0 / std::max(1, applies);
+    std::printf("per apply over the run: private dirty %.0f bytes, anonymous %.0f bytes, tree PSS %.0f bytes\n",
+        (samples.back().dirtyKb - samples.front().dirtyKb) * perApply,
+        (samples.back().anonKb - samples.front().anonKb) * perApply,
+        (samples.back().treePssKb - samples.front().treePssKb) * perApply);
+    WebBrowserClick::destroyAll();
+    site.stop();
+    return growth > kAllowedGrowthKb ? 1 : 0;
+}

@@ -1,0 +1,293 @@
+// A login that expires during a grab run: the run holds, logs the account in again and applies for
+// the held product once more, or ends when the login cannot be renewed. Both pages, a real driver
+// against the demo site, whose sessions are ended while the run goes.
+
+#include "ZiPageFixture.h"
+#include "browser/BrowserTestSupport.h"
+#include "support/DemoSiteFixture.h"
+#include "support/RunTrigger.h"
+
+#include "accounts/LoginProfiles.h"
+#include "accounts/LoginState.h"
+#include "accounts/SessionKeeper.h"
+#include "grab/GrabRunCoordinator.h"
+#include "grab/GrabRunLock.h"
+#include "grab/ZiQiangPage.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+
+#include <memory>
+
+namespace {
+
+const QString kAccount = QStringLiteral("renew");
+const QString kPassword = QStringLiteral("renew123");
+const QString kLost = QStringLiteral("登录已失效");
+
+} // namespace
+
+class TestSessionRenewal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void renewedLoginGoesOn_data();
+    void renewedLoginGoesOn();
+    void loginThatCannotBeRenewed_data();
+    void loginThatCannotBeRenewed();
+    void windowClosedDuringRelogin();
+
+private:
+    // The page of the row, its run and its apply-state column.
+    struct Tab
+    {
+        GrabRunCoordinator* run;
+        QTableWidget* table;
+        int applyColumn;
+        std::function<void()> start;
+    };
+    Tab prepare(const QString& tab);
+    // Ends every session on the site right before the run's applies number `applies` (1-based).
+    void endSessionsBefore(GrabRunCoordinator* run, QList<int> applies);
+    int clicks(int id) { return m_site->clickCount(id, kAccount); }
+
+    DemoSiteFixture m_site;
+    std::unique_ptr<ZiPageFixture> m_fx;
+    std::unique_ptr<EnumQiangPage> m_enum;
+    std::unique_ptr<ZiQiangPage> m_zi;
+    std::unique_ptr<LogCapture> m_log;
+    QList<const DemoProduct*> m_products;
+    WebBrowserClick* m_driver = nullptr;
+    QTemporaryDir m_data;
+    int m_case = 0;
+};
+
+void TestSessionRenewal::initTestCase()
+{
+    QVERIFY(m_site.isRunning());
+    m_site->addAccount(kAccount, kPassword);
+}
+
+void TestSessionRenewal::init()
+{
+    m_fx = std::make_unique<ZiPageFixture>();
+    // Outside the fixture's folder: the engine writes into a profile folder for a while after it went.
+    const QString data = m_data.filePath(QString::number(++m_case));
+    QVERIFY(QDir().mkpath(data));
+    AppPaths::setAppDataBaseForTests(data);
+    G_ALL_GOODS_URL = m_site->listUrl();
+    G_LOGIN_URL = m_site->loginUrl();
+    G_WAIT_SEC = 0;
+    G_LOGIN_USER = kAccount;
+    G_LOGIN_PASSWD = kPassword;
+    G_ZI_PAUSE = G_ENUM_PAUSE = false;
+    QVERIFY(m_fx->openDatabase());
+    m_enum = std::make_unique<EnumQiangPage>();
+    m_zi = std::make_unique<ZiQiangPage>();
+    m_products = EnumPageFixture::productsIn(m_site->catalog(), {QStringLiteral("我要抢购")}, 2);
+    QCOMPARE(m_products.size(), 2);
+    for (const DemoProduct* product : qAsConst(m_products))
+        m_site->setCaption(product->id, QStringLiteral("我要抢购"));
+
+    // Logged in as the panel does it, on the account's profile.
+    m_driver = new WebBrowserClick(LoginProfiles::browserFolder(kAccount));
+    m_driver->setLoginUrl(m_site->loginUrl());
+    QSignalSpy success(m_driver, &WebBrowserClick::sigLoginSucess);
+    m_driver->login(kAccount, kPassword);
+    QCOMPARE(success.size(), 1);
+    G_LOGIN_BROWSERS = {m_driver};
+    G_LOGGED_IN = true;
+    G_LOGIN_ACCOUNT = kAccount;
+    m_site.resetRecords();
+    m_log = std::make_unique<LogCapture>();
+}
+
+void TestSessionRenewal::cleanup()
+{
+    for (const DemoProduct* product : qAsConst(m_products))
+        m_site->setCaption(product->id, product->caption);
+    m_site->addAccount(kAccount, kPassword);
+    m_log.reset();
+    m_zi.reset();
+    m_enum.reset();
+    WebBrowserClick::destroyAll();
+    m_fx.reset();
+    G_LOGIN_BROWSERS.clear();
+    G_LOGGED_IN = false;
+    G_LOGIN_ACCOUNT.clear();
+    AppPaths::setAppDataBaseForTests(QString());
+    QVERIFY(!GrabRunLock::instance()->activeRun());
+    QVERIFY(!SessionKeeper::instance()->isRenewing());
+}
+
+void TestSessionRenewal::endSessionsBefore(GrabRunCoordinator* run, QList<int> applies)
+{
+    auto count = std::make_shared<int>(0);
+    connect(run, &GrabRunCoordinator::rowApplying, this, [this, count, applies] {
+        if (applies.contains(++*count))
+            m_site->endAllSessions();
+    });
+}
+
+TestSessionRenewal::Tab TestSessionRenewal::prepare(const QString& tab)
+{
+    if (tab == QLatin1String("enum")) {
+        m_enum->parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), m_products)));
+        m_enum->slotQuanXuan();
+        return {m_enum->grabRun(), m_enum->table(), 5, [this] { m_enum->grabButton()->click(); }};
+    }
+    for (const DemoProduct* product : qAsConst(m_products)) {
+        MessageBoxes::queueTextAnswer(m_site->productUrl(product->id));
+        m_zi->addButton()->click();
+    }
+    m_site.resetRecords();
+    return {m_zi->grabRun(), m_zi->table(), ZiQiangPage::ColApplyState, [this] { m_zi->grabButton()->click(); }};
+}
+
+void TestSessionRenewal::renewedLoginGoesOn_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("enumerated page") << "enum";
+    QTest::newRow("custom-link page") << "zi";
+}
+
+void TestSessionRenewal::renewedLoginGoesOn()
+{
+    QFETCH(QString, tab);
+    const Tab page = prepare(tab);
+    const int first = m_products.at(0)->id;
+    const int second = m_products.at(1)->id;
+    QSignalSpy renewing(SessionKeeper::instance(), &SessionKeeper::renewStarted);
+    QSignalSpy renewed(SessionKeeper::instance(), &SessionKeeper::renewSucceeded);
+    QStringList states;
+    connect(page.run, &GrabRunCoordinator::applyResult, this,
+        [&](const QPersistentModelIndex&, const QString&, const QString&, const QString& state, int) {
+            states << state;
+            // The row shows the expiry while the run holds.
+            if (state == kLost)
+                states << page.table->item(1, page.applyColumn)->text();
+        });
+
+    // The sessions end while the second product is applied for: the held product is the second.
+    endSessionsBefore(page.run, {2});
+    RunTrigger pause(
+        [&] { return clicks(first) == 2 && clicks(second) == 2; }, [] { G_ENUM_PAUSE = G_ZI_PAUSE = true; });
+    RunWatchdog watchdog([] { G_ENUM_PAUSE = G_ZI_PAUSE = true; }, 240000);
+    page.start();
+    QVERIFY(pause.fired());
+
+    // Both products were applied for again after the expiry, by the new login.
+    QCOMPARE(renewing.size(), 1);
+    QCOMPARE(renewed.size(), 1);
+    QVERIFY(states.contains(kLost));
+    QCOMPARE(states.at(states.indexOf(kLost) + 1), kLost);
+    QVERIFY(G_LOGGED_IN);
+    QCOMPARE(G_LOGIN_BROWSERS.size(), 1);
+    QVERIFY(G_LOGIN_BROWSERS.first() != m_driver);
+    QCOMPARE(m_site->requestCount(QStringLiteral("/login")), 2); // the form and its answer
+    const QStringList lines = m_log->lines();
+    const int lost = lines.indexOf(QRegularExpression(QStringLiteral("session_lost .*")));
+    const int expired = lines.indexOf(QRegularExpression(QStringLiteral("session_expired \"%1\" .*").arg(tab)));
+    const int start = lines.indexOf(QStringLiteral("relogin_start"));
+    const int ok = lines.indexOf(QStringLiteral("relogin_ok"));
+    QVERIFY2(lost >= 0 && lost < expired && expired < start && start < ok,
+        qPrintable(lines.filter(QRegularExpression(QStringLiteral("^(session|relogin)"))).join('\n')));
+    // The held product was applied for again at once, before the next pass began.
+    const QStringList applied = m_site->requestedPaths().filter(QStringLiteral("/item/"));
+    QCOMPARE(applied.size(), 5);
+    QVERIFY(applied.at(1).startsWith(QStringLiteral("/item/%1.html").arg(second)));
+    QVERIFY(applied.at(2).startsWith(QStringLiteral("/item/%1.html").arg(second)));
+    QVERIFY(applied.at(3).startsWith(QStringLiteral("/item/%1.html").arg(first)));
+    // The row of the held product shows a result, not the expiry.
+    QVERIFY(page.table->item(0, page.applyColumn)->text() != kLost);
+    QVERIFY(page.table->item(1, page.applyColumn)->text() != kLost);
+    // The new login is kept for the next start.
+    QCOMPARE(LoginProfiles::accountToRestore(QString()), kAccount);
+}
+
+void TestSessionRenewal::loginThatCannotBeRenewed_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("logLine");
+    QTest::addColumn<int>("loginRequests");
+    for (const QString tab : {QStringLiteral("enum"), QStringLiteral("zi")}) {
+        QTest::addRow("%s: no saved password", qPrintable(tab)) << tab << "no password"
+                                                                << "relogin_fail no_saved_password" << 0;
+        QTest::addRow("%s: saved password of another account", qPrintable(tab))
+            << tab << "other account"
+            << "relogin_fail no_saved_password" << 0;
+        QTest::addRow("%s: password changed on the site", qPrintable(tab)) << tab << "wrong password"
+                                                                           << "relogin_fail login_failed" << 6;
+        QTest::addRow("%s: expired again at once", qPrintable(tab)) << tab << "expired again"
+                                                                    << "relogin_fail expired_again" << 2;
+    }
+    QTest::newRow("enum: site unreachable") << "enum"
+                                            << "unreachable"
+                                            << "relogin_fail login_failed" << 0;
+}
+
+void TestSessionRenewal::loginThatCannotBeRenewed()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, cause);
+    QFETCH(QString, logLine);
+    QFETCH(int, loginRequests);
+    if (cause == QLatin1String("no password"))
+        G_LOGIN_PASSWD.clear();
+    else if (cause == QLatin1String("other account"))
+        G_LOGIN_USER = QStringLiteral("demo");
+    else if (cause == QLatin1String("wrong password"))
+        m_site->addAccount(kAccount, QStringLiteral("changed"));
+    else if (cause == QLatin1String("unreachable"))
+        G_LOGIN_URL = QStringLiteral("http://127.0.0.1:1/login");
+    const Tab page = prepare(tab);
+    const int first = m_products.at(0)->id;
+    const int second = m_products.at(1)->id;
+    // The sessions end while the second product is applied for; for "expired again" once more right
+    // before it is applied for again with the renewed login.
+    endSessionsBefore(page.run, cause == QLatin1String("expired again") ? QList<int> {2, 3} : QList<int> {2});
+    QSignalSpy ended(page.run, &GrabRunCoordinator::runEnded);
+    QSignalSpy failed(SessionKeeper::instance(), &SessionKeeper::renewFailed);
+    RunWatchdog watchdog([] { G_ENUM_PAUSE = G_ZI_PAUSE = true; }, 300000);
+    page.start();
+
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::SessionExpired);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY(!G_LOGGED_IN);
+    QVERIFY2(m_log->lines().contains(logLine), qPrintable(m_log->lines().filter("relogin").join('\n')));
+    QCOMPARE(m_site->requestCount(QStringLiteral("/login")), loginRequests);
+    // Nothing more was applied for; the held row shows the expiry, the other keeps its last state.
+    QCOMPARE(clicks(first), 1);
+    QCOMPARE(clicks(second), 0);
+    QCOMPARE(page.table->item(0, page.applyColumn)->text(), QStringLiteral("正在抢购(第1次)"));
+    QCOMPARE(page.table->item(1, page.applyColumn)->text(), kLost);
+    QVERIFY(!page.run->isRunning());
+}
+
+void TestSessionRenewal::windowClosedDuringRelogin()
+{
+    const Tab page = prepare(QStringLiteral("zi"));
+    QSignalSpy ended(page.run, &GrabRunCoordinator::runEnded);
+    connect(SessionKeeper::instance(), &SessionKeeper::renewStarted, this, [] { AppShutdown::markClosing(); });
+    endSessionsBefore(page.run, {2});
+    RunWatchdog watchdog([] { G_ZI_PAUSE = true; }, 240000);
+    page.start();
+    disconnect(SessionKeeper::instance(), nullptr, this, nullptr);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::Closing);
+    QVERIFY(m_log->lines().contains(QStringLiteral("relogin_fail closing")));
+    QCOMPARE(m_site->requestCount(QStringLiteral("/login")), 0);
+    QCOMPARE(clicks(m_products.at(1)->id), 0);
+}
+
+KORVEL_WEB_TEST_MAIN(TestSessionRenewal)
+#include "test_session_renewal.moc"

@@ -116,7 +116,16 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     auto* mainBox = new QGroupBox(QStringLiteral("枚举抢购"), this);
     auto* boxLayout = new QHBoxLayout(mainBox);
     boxLayout->setContentsMargins(4, 2, 4, 4);
-    boxLayout->addWidget(m_table, 14);
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_progressLabel, 2);
+    statusRow->addWidget(m_timedStart->countdownLabel(), 3);
+    statusRow->addWidget(m_timedStart->clockLabel(), 3);
+    statusRow->addWidget(m_runStatus, 3);
+    auto* tableColumn = new QVBoxLayout;
+    tableColumn->setSpacing(2);
+    tableColumn->addWidget(m_table);
+    tableColumn->addLayout(statusRow);
+    boxLayout->addLayout(tableColumn, 14);
     boxLayout->addWidget(scrollableColumn(rightColumn, mainBox), 2);
 
     auto* pageLayout = new QVBoxLayout(this);
@@ -163,32 +172,33 @@ QWidget* EnumQiangPage::buildGrabBox()
     m_collectButton = okButton(QStringLiteral("采集"), QSize(48, 25));
     m_grabButton = okButton(QStringLiteral("抢购"), QSize(48, 25));
     m_pauseButton = okButton(QStringLiteral("暂停"), QSize(48, 25));
+    // Timed start beside the grab button: its time field ends this row, its button the next. The
+    // column has no room for a row of its own; the countdown and progress lines go below the table.
+    m_timedStart = new TimedStartBar(m_grabButton, box);
+    m_timedStart->hide();
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(m_collectButton);
     runRow->addWidget(m_grabButton);
     runRow->addWidget(m_pauseButton);
+    runRow->addWidget(m_timedStart->timeEdit());
 
     m_clearButton = okButton(QStringLiteral("清空所有"), QSize(72, 25));
     m_selectAllButton = okButton(QStringLiteral("全选"), QSize(72, 25));
     auto* tableRow = new QHBoxLayout;
     tableRow->addWidget(m_clearButton);
     tableRow->addWidget(m_selectAllButton);
+    tableRow->addWidget(m_timedStart->startButton());
 
-    // Progress sits beside the table buttons: a row of its own would push the column past 600 px.
-    m_progressLabel = new QLabel(box);
+    // Collection progress, countdown and run progress are placed below the table by the constructor.
+    m_progressLabel = new QLabel(this);
     m_progressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    tableRow->addWidget(m_progressLabel, 1);
     connect(m_collector, &ListPageCollector::progressChanged, this, &EnumQiangPage::showProgress);
+    m_runStatus = new RunStatusPanel(m_table, ApplyStateColumn, ProductStateColumn, QStringLiteral("勾选 %1 个商品"), this);
 
     auto* layout = new QVBoxLayout(box);
     layout->addLayout(pageRow);
     layout->addLayout(runRow);
     layout->addLayout(tableRow);
-    // Timed start and run progress.
-    m_timedStart = new TimedStartBar(m_grabButton, box);
-    layout->addWidget(m_timedStart);
-    m_runStatus = new RunStatusPanel(m_table, ApplyStateColumn, ProductStateColumn, QStringLiteral("勾选 %1 个商品"), box);
-    layout->addWidget(m_runStatus);
     makeCompact(layout);
 
     connect(m_collectButton, &QPushButton::clicked, this, &EnumQiangPage::slotCaiJi);

@@ -58,6 +58,12 @@ void showFullStateTexts(QTableWidget* table, const QList<int>& columns)
         table->setItemDelegateForColumn(column, new StateCellDelegate(table));
 }
 
+QString stateToolTip(const QModelIndex& index)
+{
+    const QString own = index.data(Qt::ToolTipRole).toString();
+    return own.isEmpty() ? index.data(Qt::DisplayRole).toString() : own;
+}
+
 QTableWidgetItem* centeredItem(const QString& text)
 {
     auto* item = new QTableWidgetItem(text);
@@ -114,7 +120,7 @@ bool StateCellDelegate::helpEvent(
     QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     // The full text, whoever wrote the cell: the grab runs only set texts.
-    const QString text = index.data(Qt::DisplayRole).toString();
+    const QString text = ProductTable::stateToolTip(index);
     if (event && event->type() == QEvent::ToolTip && !text.isEmpty()) {
         QToolTip::showText(event->globalPos(), text, view);
         return true;

@@ -24,6 +24,9 @@ void setup(QTableWidget* table, const QStringList& headers, const QList<int>& wi
 // State columns keep their narrow widths: a text too long for the cell is cut in the middle, so
 // the pass number at its end stays visible ("正在…(第12次)"), and the cell's tooltip is its full text.
 void showFullStateTexts(QTableWidget* table, const QList<int>& columns);
+// What a state cell shows on hover: the tooltip a page gave the cell (why a link could not be
+// opened), otherwise its full text.
+QString stateToolTip(const QModelIndex& index);
 
 // The text cut to the width: when it does not fit, its trailing number and what follows it
 // ("12次)") are kept whole after "…" and as much of its start as fits goes before it. Texts without

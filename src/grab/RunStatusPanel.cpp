@@ -48,7 +48,6 @@ RunStatusPanel::RunStatusPanel(
 
     m_delegate = new RunRowDelegate(m_table);
     m_table->setItemDelegate(m_delegate);
-    connect(m_table, &QTableWidget::itemChanged, this, &RunStatusPanel::itemChanged);
 }
 
 bool RunStatusPanel::isRunningState(const QString& applyState)
@@ -66,15 +65,6 @@ QString RunStatusPanel::pausedText()
 int RunStatusPanel::highlightedRow() const
 {
     return m_delegate->row.isValid() ? m_delegate->row.row() : -1;
-}
-
-void RunStatusPanel::itemChanged(QTableWidgetItem* item)
-{
-    if (!item || (item->column() != m_applyColumn && item->column() != m_productColumn))
-        return;
-    // Setting the tooltip changes the item once more; the second time nothing differs.
-    if (item->toolTip() != item->text())
-        item->setToolTip(item->text());
 }
 
 void RunStatusPanel::setHighlight(const QPersistentModelIndex& row)

@@ -6,12 +6,10 @@
 
 class QLabel;
 class QTableWidget;
-class QTableWidgetItem;
 class RunRowDelegate;
 
 // What a grab page shows of its run: "第N轮" with the number of rows of the pass, the row being
-// worked on in a light colour, every state cell's full text as its tooltip (the columns are
-// narrow), and "已暂停" in place of running states once a pause has ended the run. It changes
+// worked on in a light colour, and "已暂停" in place of running states once a pause has ended the run. It changes
 // no cell besides those state texts, so the page's own cell handlers see nothing new.
 class RunStatusPanel : public QWidget
 {
@@ -40,7 +38,6 @@ public slots:
     void showNotice(const QString& text);
 
 private:
-    void itemChanged(QTableWidgetItem* item);
     void setHighlight(const QPersistentModelIndex& row);
 
     QTableWidget* m_table = nullptr;

@@ -9,6 +9,7 @@
 #include "config/ConfigValues.h"
 #include "grab/ApplyHistory.h"
 #include "grab/EnumQiangPage.h"
+#include "grab/ProductTable.h"
 #include "grab/GrabRunCoordinator.h"
 #include "grab/RunStatusPanel.h"
 
@@ -219,8 +220,8 @@ void TestEnumGrabRun::statesFollowCaptions()
         const QString shown = changed ? QStringLiteral("已暂停") : QStringLiteral("待申请");
         QCOMPARE(EnumPageFixture::cell(page, row, 5), shown);
         QCOMPARE(EnumPageFixture::cell(page, row, 6), productStates.at(row));
-        QCOMPARE(page.table()->item(row, 5)->toolTip(), shown);
-        QCOMPARE(page.table()->item(row, 6)->toolTip(), productStates.at(row));
+        QCOMPARE(ProductTable::stateToolTip(page.table()->model()->index(row, 5)), shown);
+        QCOMPARE(ProductTable::stateToolTip(page.table()->model()->index(row, 6)), productStates.at(row));
 
         // One history record per apply; the one of pass 3 holds what was read and written.
         ApplyRecord last;

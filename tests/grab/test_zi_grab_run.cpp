@@ -12,6 +12,7 @@
 #include "grab/SiteClock.h"
 #include "grab/TimedStart.h"
 #include "grab/TimedStartBar.h"
+#include "grab/ProductTable.h"
 #include "grab/ZiQiangPage.h"
 
 #include <QCheckBox>
@@ -196,7 +197,8 @@ void TestZiGrabRun::statesFollowCaptions()
         const bool running = expected.applyState.endsWith(QStringLiteral("次)"));
         QCOMPARE(cell(i, ZiQiangPage::ColApplyState), running ? QStringLiteral("已暂停") : expected.applyState);
         QCOMPARE(cell(i, ZiQiangPage::ColProductState), expected.productState);
-        QCOMPARE(m_page->table()->item(i, ZiQiangPage::ColProductState)->toolTip(), expected.productState);
+        QCOMPARE(ProductTable::stateToolTip(m_page->table()->model()->index(i, ZiQiangPage::ColProductState)),
+            expected.productState);
 
         // The history holds what the apply read and wrote.
         const bool changed = expected.applyState != QStringLiteral("待申请");

@@ -3,6 +3,7 @@
 
 #include "ZiPageFixture.h"
 #include "grab/ZiLinkStore.h"
+#include "grab/ProductTable.h"
 #include "grab/ZiQiangPage.h"
 #include "support/DemoSiteFixture.h"
 
@@ -157,8 +158,9 @@ void TestZiLoading::linkThatCannotBeFetched()
         QCOMPARE(cell(row, ZiQiangPage::ColProductState), QStringLiteral("无法打开"));
         const QTableWidgetItem* state = m_page->table()->item(row, ZiQiangPage::ColProductState);
         QCOMPARE(state->foreground().color(), QColor(128, 128, 128));
-        QVERIFY2(state->toolTip().contains(reason), qPrintable(state->toolTip()));
-        QVERIFY(state->toolTip().contains(bad));
+        const QString hover = ProductTable::stateToolTip(m_page->table()->model()->index(row, ZiQiangPage::ColProductState));
+        QVERIFY2(hover.contains(reason), qPrintable(hover));
+        QVERIFY(hover.contains(bad));
         QCOMPARE(cell(row, ZiQiangPage::ColTitle), QString());
         QCOMPARE(cell(row, ZiQiangPage::ColApplyState), QStringLiteral("待申请"));
         QVERIFY(!hasPicture(row));

@@ -1,6 +1,7 @@
 #include "accounts/CLoginWeb.h"
 #include "grab/ApplyHistoryPage.h"
 #include "grab/EnumQiangPage.h"
+#include "grab/TimedStartBar.h"
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "support/NextStart.h"
@@ -116,14 +117,15 @@ private slots:
         QCOMPARE(window->size(), QSize(1060, 600));
         EnumQiangPage* page = window->enumPage();
         QList<QWidget*> controls {page->collectButton(), page->grabButton(), page->pauseButton(), page->clearButton(),
-            page->selectAllButton(), page->jianLouCheckBox(), page->fromPageEdit(), page->toPageEdit()};
+            page->selectAllButton(), page->jianLouCheckBox(), page->fromPageEdit(), page->toPageEdit(),
+            page->timedStartBar()->timeEdit(), page->timedStartBar()->startButton()};
         for (QAbstractButton* button : page->sortGroup()->buttons())
             controls << button;
         for (QAbstractButton* button : page->categoryGroup()->buttons())
             controls << button;
         for (int id = 0; id < 5; ++id)
             controls << page->sortCombo(id);
-        QCOMPARE(controls.size(), 8 + 5 + 11 + 5);
+        QCOMPARE(controls.size(), 10 + 5 + 11 + 5);
         const QRect windowRect = window->rect();
         for (QWidget* control : controls) {
             QVERIFY(control->isVisible());

@@ -79,7 +79,7 @@ private:
     {
         QString text;
         const QDir folder(m_child.appFolder());
-        for (const QString& name : folder.entryList({QStringLiteral("korvel.*.log")}, QDir::Files)) {
+        for (const QString& name : folder.entryList({QStringLiteral("korvel*.log")}, QDir::Files)) {
             QFile file(folder.filePath(name));
             if (file.open(QIODevice::ReadOnly))
                 text += QString::fromLocal8Bit(file.readAll());
@@ -91,7 +91,7 @@ private:
     bool startAndWaitFor(const QString& line)
     {
         const QDir folder(m_child.appFolder());
-        for (const QString& name : folder.entryList({QStringLiteral("korvel.*.log")}, QDir::Files))
+        for (const QString& name : folder.entryList({QStringLiteral("korvel*.log")}, QDir::Files))
             QFile::remove(folder.filePath(name));
         std::unique_ptr<QProcess> process = m_child.start();
         if (!process->waitForStarted(30000))

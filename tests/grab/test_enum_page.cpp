@@ -334,6 +334,9 @@ void TestEnumPage::thumbnailClickShowsPreview()
     // The thumbnail label is there once its picture has come.
     QTRY_VERIFY_WITH_TIMEOUT(page.table()->cellWidget(1, 1), 30000);
     QWidget* label = page.table()->cellWidget(1, 1);
+    // A cell widget is put in its place by the table's next layout, not when it is set.
+    const QRect cell = page.table()->visualRect(page.table()->model()->index(1, 1));
+    QTRY_VERIFY(label->isVisible() && cell.contains(label->geometry().center()));
     QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
     QTRY_COMPARE(previews().size(), 2);
     // A click closes a preview.
@@ -483,7 +486,11 @@ void TestEnumPage::collectUrls()
     page.grabButton()->setEnabled(false);
     collect(page, from, to);
 
-    QCOMPARE(listRequests(m_site.site()), expected);
+    // The pages are asked for side by side, so they reach the site in any order; each once.
+    QStringList requested = listRequests(m_site.site());
+    requested.sort();
+    expected.sort();
+    QCOMPARE(requested, expected);
     QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
     QVERIFY(page.grabButton()->isEnabled());
 }
@@ -550,7 +557,9 @@ void TestEnumPage::duplicateStopsThePage()
     m_site->setPage(QStringLiteral("/dup"), EnumPageFixture::listPage(base, products));
     m_site.resetRecords();
     collect(page, 1, 2);
-    QCOMPARE(listRequests(m_site.site()), (QStringList{"/dup?p=1", "/dup?p=2"}));
+    QStringList requested = listRequests(m_site.site());
+    requested.sort();
+    QCOMPARE(requested, (QStringList{"/dup?p=1", "/dup?p=2"}));
     QCOMPARE(page.table()->rowCount(), 4);
     for (int row = 1; row < 4; ++row)
         QCOMPARE(EnumPageFixture::cell(page, row, 7), m_site->productUrl(products.at(row - 1)->id));

@@ -242,20 +242,25 @@ bool BrowserControl::clickElement(const WebElement& element)
     return ok && result.typeId() == QMetaType::Bool && result.toBool();
 }
 
-bool BrowserControl::clickFirstWithClass(const QString& className, bool* found, QString* text, bool* clicked)
+bool BrowserControl::clickFirstWithClass(
+    const QString& className, bool* found, QString* text, bool* clicked, bool* visitorPage)
 {
     *found = false;
     *clicked = false;
+    if (visitorPage)
+        *visitorPage = false;
     if (!m_page || m_loadFailed || !m_confirmed)
         return false;
     bool ok = false;
     const QVariantList result
         = runScript(PageScripts::clickFirstWithClass(m_shownToken, className), kElementTimeoutMs, &ok).toList();
-    if (!ok || result.size() != 3)
+    if (!ok || result.size() != 4)
         return false;
     *found = result.at(0).toBool();
     *text = result.at(1).toString();
     *clicked = result.at(2).toBool();
+    if (visitorPage)
+        *visitorPage = result.at(3).toBool();
     return true;
 }
 

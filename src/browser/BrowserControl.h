@@ -81,7 +81,10 @@ public:
     // One script call on the document confirmed complete by readyState(): the first element whose class
     // attribute, trimmed, is `className`, its rendered text read before it is clicked. False when that
     // document is not readable (or was replaced meanwhile); `found` tells whether there was such an element.
-    bool clickFirstWithClass(const QString& className, bool* found, QString* text, bool* clicked);
+    // `visitorPage`, when given, tells whether the page after the click was served to a visitor (the
+    // signs of VisitorSigns), read in the same call.
+    bool clickFirstWithClass(
+        const QString& className, bool* found, QString* text, bool* clicked, bool* visitorPage = nullptr);
 
     // Load time of the current document in ms (navigation start to end of the load event), -1 if unknown.
     double loadDurationMs();

@@ -117,6 +117,19 @@ QString clickFirstWithClass(const QString& token, const QString& className)
     if (!k || k.document !== document || k.token !== t) return false;
     var space = /^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+|[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+$/g;
     var all = document.getElementsByTagName('*');
+    // Signs of a page served to a visitor, read after the click in the same call: the login form's
+    // password input (named "pass") or the site's login anchor (onclick="showLogin...").
+    var visitor = function() {
+        var every = document.getElementsByTagName('*');
+        for (var m = 0; m < every.length; ++m) {
+            var e = every[m];
+            if (e.localName === 'input' && e.namespaceURI === 'http://www.w3.org/1999/xhtml'
+                && String(e.getAttribute('name') || '').toLowerCase() === 'pass') return true;
+            var handler = e.getAttribute('onclick');
+            if (handler !== null && handler.replace(space, '').indexOf('showLogin') === 0) return true;
+        }
+        return false;
+    };
     for (var n = 0; n < all.length; ++n) {
         var el = all[n];
         var cls = el.getAttribute('class');
@@ -125,9 +138,9 @@ QString clickFirstWithClass(const QString& token, const QString& className)
         if (typeof text !== 'string') text = String(el.textContent);
         var clickable = typeof el.click === 'function';
         if (clickable) el.click();
-        return [true, text, clickable];
+        return [true, text, clickable, visitor()];
     }
-    return [false, '', false];
+    return [false, '', false, visitor()];
 )JS");
     return call(QStringLiteral("t,c"), body, jsonString(token) + QLatin1Char(',') + jsonString(className));
 }

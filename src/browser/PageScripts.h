@@ -30,7 +30,8 @@ QString clickElement(const QString& scanId, int index);
 
 // In the document named `token` only: the first element in document order whose class attribute,
 // trimmed of white space, is `className`; reads its rendered text, then clicks it. Returns
-// [found, text, clicked], or false when the document is another one.
+// [found, text, clicked, visitor], visitor telling whether the page after the click shows the signs of
+// one served to a visitor (see VisitorSigns), or false when the document is another one.
 QString clickFirstWithClass(const QString& token, const QString& className);
 
 // Load timing of the current document in ms from the start of its navigation to the end of its

@@ -236,16 +236,16 @@ bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
     qDebug() << "clickurl_load_finish" << url;
     // Finding the button, reading its caption (before the click, as the grab runs judge it) and
     // clicking it is one script call: the page cannot change in between.
+    // The same call tells whether the page was served to a visitor: the login has expired on the site.
     bool found = false;
     bool clicked = false;
+    bool visitorPage = false;
     QString caption;
-    if (!m_browser->clickFirstWithClass(QStringLiteral("btn-buy"), &found, &caption, &clicked)) {
+    if (!m_browser->clickFirstWithClass(QStringLiteral("btn-buy"), &found, &caption, &clicked, &visitorPage)) {
         qDebug() << "get_Document_error";
         return false;
     }
-    // The page clicked on was served to a visitor: the login has expired on the site.
-    QList<WebElement> elements;
-    m_sessionLost = m_browser->readAllElements(&elements) && VisitorSigns::isVisitorPage(elements);
+    m_sessionLost = visitorPage;
     if (m_sessionLost)
         qDebug() << "session_lost" << url;
     bool result = false;

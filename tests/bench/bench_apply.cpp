@@ -82,9 +82,17 @@ double mean(const std::vector<double>& values)
     return values.empty() ? 0 : std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
 }
 
+// BENCH_TRACE=1 prints the driver's own log lines with the time they were written, to see where an
+// apply's time goes.
 void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type != QtDebugMsg)
+    static const bool trace = qEnvironmentVariableIntValue("BENCH_TRACE") == 1;
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    if (trace)
+        std::fprintf(stderr, "%9.2f %s\n", clock.nsecsElapsed() / 1e6, qPrintable(message));
+    else if (type != QtDebugMsg)
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 

@@ -66,6 +66,14 @@ private slots:
         QCOMPARE(VisitorSigns::hasPasswordInput(elements), passwordInput);
         QCOMPARE(VisitorSigns::hasLoginAnchor(elements), loginAnchor);
         QCOMPARE(VisitorSigns::isVisitorPage(elements), passwordInput || loginAnchor);
+        // The apply's one script call reads the same signs.
+        bool found = true;
+        bool clicked = true;
+        bool visitorPage = !(passwordInput || loginAnchor);
+        QString caption;
+        QVERIFY(browser.clickFirstWithClass(QStringLiteral("no-such-class"), &found, &caption, &clicked, &visitorPage));
+        QVERIFY(!found);
+        QCOMPARE(visitorPage, passwordInput || loginAnchor);
     }
 
     // The driver applies as usual and tells afterwards whether the page was a visitor's.

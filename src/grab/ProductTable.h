@@ -62,9 +62,16 @@ class StateCellDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The row a grab run works on is painted in `colour` here as in the rest of the table.
+    void setRunRow(const QPersistentModelIndex& row, const QColor& colour);
+
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
         const QModelIndex& index) override;
+
+private:
+    QPersistentModelIndex m_runRow;
+    QColor m_runColour;
 };
 
 // Splash window that goes away for good once a click hides it.

@@ -1,10 +1,21 @@
 #include "grab/RunStatusPanel.h"
 
+#include "grab/ProductTable.h"
+
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+QColor runRowColour()
+{
+    return QColor(255, 243, 176);
+}
+
+} // namespace
 
 // Paints the run's current row in a light colour. Painting only: no item changes, so neither the
 // page's cell handlers nor the stored links hear of it.
@@ -20,7 +31,7 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         if (row.isValid() && index.row() == row.row())
-            option->backgroundBrush = QColor(255, 243, 176);
+            option->backgroundBrush = runRowColour();
     }
 };
 
@@ -70,6 +81,11 @@ int RunStatusPanel::highlightedRow() const
 void RunStatusPanel::setHighlight(const QPersistentModelIndex& row)
 {
     m_delegate->row = row;
+    // The state columns have delegates of their own.
+    for (const int column : {m_applyColumn, m_productColumn}) {
+        if (auto* state = qobject_cast<StateCellDelegate*>(m_table->itemDelegateForColumn(column)))
+            state->setRunRow(row, runRowColour());
+    }
     m_table->viewport()->update();
 }
 

@@ -152,6 +152,14 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     new GrabRunFollower(m_run, m_table, {NameColumn, ProductStateColumn}, m_runStatus, QStringLiteral("枚举抢购"), this);
 }
 
+EnumQiangPage::~EnumQiangPage()
+{
+    // A run still going (the page closed during one of its waits) ends while the page is whole: its
+    // end and the run lock's news reach this page's handlers, which the base destructor would outlive.
+    delete m_run;
+    m_run = nullptr;
+}
+
 QWidget* EnumQiangPage::buildGrabBox()
 {
     auto* box = new QGroupBox(QStringLiteral("采集抢购"), this);

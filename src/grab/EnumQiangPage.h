@@ -58,6 +58,7 @@ public:
     };
 
     explicit EnumQiangPage(QWidget* parent = nullptr);
+    ~EnumQiangPage() override;
 
     void initTable();
     // Cuts one list page into products and appends a row for each new one.

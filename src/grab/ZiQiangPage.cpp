@@ -74,6 +74,14 @@ ZiQiangPage::ZiQiangPage(QWidget* parent)
     loadStoredLinks();
 }
 
+ZiQiangPage::~ZiQiangPage()
+{
+    // A run still going (the page closed during one of its waits) ends while the page is whole: its
+    // end and the run lock's news reach this page's handlers, which the base destructor would outlive.
+    delete m_run;
+    m_run = nullptr;
+}
+
 void ZiQiangPage::buildUi()
 {
     m_table = new QTableWidget(this);

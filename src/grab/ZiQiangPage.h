@@ -45,6 +45,7 @@ public:
     static constexpr int RecordIdRole = Qt::UserRole;
 
     explicit ZiQiangPage(QWidget* parent = nullptr);
+    ~ZiQiangPage() override;
 
     // Appends one row for the link (fetches the page and its picture); mid is its record id or -1.
     QPersistentModelIndex insertZiLinkRow(const QString& link, qint64 mid = -1);

@@ -271,7 +271,8 @@ private slots:
         } else if (damage == QLatin1String("record-garbage")) {
             QFile file(record);
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(QByteArray("\x00\xff[[[=\n\x01garbage", 17));
+            static const char garbage[] = "\x00\xff[[[=\n\x01garbage";
+            file.write(garbage, sizeof garbage - 1);
         } else if (damage == QLatin1String("version-2")) {
             QSettings(record, QSettings::IniFormat).setValue("profile/version", 2);
         } else if (damage == QLatin1String("account-swapped")) {

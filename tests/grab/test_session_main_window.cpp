@@ -6,6 +6,7 @@
 #include "grab/EnumPageFixture.h"
 #include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
+#include "support/NextStart.h"
 #include "support/RunTrigger.h"
 
 #include "accounts/CLoginWeb.h"
@@ -69,6 +70,7 @@ private slots:
         for (const DemoProduct* product : products)
             m_site->setCaption(product->id, QStringLiteral("我要抢购"));
 
+        dropKitOfPreviousStart();
         CShowMainWin window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -8,4 +8,5 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 900 "$@"
+# As many tests at a time as cores: most of a test is waiting on the site, timers and the engine.
+ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@"

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QtTest>
 
 // A private X server (Xvfb) on the first free display number from 150 on.
@@ -47,6 +48,19 @@ public:
     }
 
     QString display() const { return m_display; }
+
+    // `env` for a Qt program shown on this server. In the sanitizer build the X11 client libraries
+    // keep allocations to the end that cannot be told from ours (some come from modules unloaded
+    // before the leak check, so no suppression can name them): such a child is not checked for
+    // leaks. The program's own leaks are checked by the child-process tests without X.
+    QProcessEnvironment programEnvironment(QProcessEnvironment env) const
+    {
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        return env;
+    }
 
 private:
     QProcess m_process;

@@ -116,15 +116,8 @@ private slots:
         child.writeConfig(config.toUtf8());
 
         QProcess process;
-        QProcessEnvironment env = child.environment();
-        env.insert(QStringLiteral("DISPLAY"), m_x->display());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcessEnvironment env = m_x->programEnvironment(child.environment());
         env.insert(QString::fromLatin1(kChildSwitch), QStringLiteral("1"));
-        // In the sanitizer build: the X11 client libraries keep allocations to the end that cannot be
-        // told from ours (their frames are not unwound), so this child is not checked for leaks; the
-        // program's own leaks are checked by the child-process tests without X.
-        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
-            env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(child.appFolder());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

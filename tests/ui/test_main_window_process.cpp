@@ -34,10 +34,7 @@ private:
                                            ChildProgram::Build build = ChildProgram::Build::Test) const
     {
         auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = child.environment();
-        env.insert(QStringLiteral("DISPLAY"), m_x->display());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        process->setProcessEnvironment(env);
+        process->setProcessEnvironment(m_x->programEnvironment(child.environment()));
         process->setWorkingDirectory(child.appFolder());
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start(child.programPath(build), QStringList());

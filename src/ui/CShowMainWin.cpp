@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -85,6 +86,8 @@ void CShowMainWin::buildUi()
     m_tabWidget->setStyleSheet(QStringLiteral(
         "QTabBar::tab{min-width:40ex; min-height:10ex;}QTabBar::tab:hover{background:rgb(255, 255, 255, "
         "100);}QTabBar::tab:selected{border-color: white;background:white;color:red;}"));
+    // The history tab is narrower, so the three tabs fit beside the login panel at 1060 x 600.
+    m_tabWidget->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab:last{min-width:24ex;}"));
 
     contentLayout->addWidget(m_tabWidget, 11);
     contentLayout->addLayout(rightLayout, 2);

@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -141,6 +142,10 @@ private slots:
                         + QString::fromLatin1(parent->metaObject()->className())));
             }
         }
+        // Every tab is whole in the tab bar: no scroll arrows hide the last one.
+        QTabBar* bar = window->tabWidget()->tabBar();
+        for (int tab = 0; tab < bar->count(); ++tab)
+            QVERIFY2(bar->rect().contains(bar->tabRect(tab)), qPrintable(bar->tabText(tab)));
         // The login state text keeps its width, so nothing beside it moves when it changes.
         auto* status = window->loginPanel()->findChild<QLabel*>(QStringLiteral("statusLabel"));
         QVERIFY(status);

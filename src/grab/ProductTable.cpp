@@ -105,17 +105,22 @@ PreviewSplash* showPreview(const QPixmap& picture)
 
 } // namespace ProductTable
 
-void StateCellDelegate::setRunRow(const QPersistentModelIndex& row, const QColor& colour)
+void RunRowDelegate::setRunRow(const QPersistentModelIndex& row, const QColor& colour)
 {
     m_runRow = row;
     m_runColour = colour;
 }
 
-void StateCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+void RunRowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (m_runRow.isValid() && index.row() == m_runRow.row())
         option->backgroundBrush = m_runColour;
+}
+
+void StateCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    RunRowDelegate::initStyleOption(option, index);
     // Cut here rather than by the style, which would cut the pass number away at 65 px.
     const QStyle* style = option->widget ? option->widget->style() : QApplication::style();
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option->widget) + 1;

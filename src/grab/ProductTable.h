@@ -54,24 +54,37 @@ PreviewSplash* showPreview(const QPixmap& picture);
 
 } // namespace ProductTable
 
-// Item delegate of the state columns (see showFullStateTexts).
-class StateCellDelegate : public QStyledItemDelegate
+// Paints the row a grab run works on in a colour of its own. Painting only: no item changes, so
+// neither the page's cell handlers nor the stored links hear of it.
+class RunRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    // The row a grab run works on is painted in `colour` here as in the rest of the table.
     void setRunRow(const QPersistentModelIndex& row, const QColor& colour);
+    // -1 when no row is painted (none set, or the row has gone).
+    int runRow() const { return m_runRow.isValid() ? m_runRow.row() : -1; }
 
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-        const QModelIndex& index) override;
 
 private:
     QPersistentModelIndex m_runRow;
     QColor m_runColour;
+};
+
+// Item delegate of the state columns (see showFullStateTexts); paints the run's row as the rest.
+class StateCellDelegate : public RunRowDelegate
+{
+    Q_OBJECT
+
+public:
+    using RunRowDelegate::RunRowDelegate;
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override;
 };
 
 // Splash window that goes away for good once a click hides it.

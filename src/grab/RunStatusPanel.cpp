@@ -4,36 +4,14 @@
 
 #include <QLabel>
 #include <QRegularExpression>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-QColor runRowColour()
-{
-    return QColor(255, 243, 176);
-}
+const QColor kRunRowColour(255, 243, 176);
 
 } // namespace
-
-// Paints the run's current row in a light colour. Painting only: no item changes, so neither the
-// page's cell handlers nor the stored links hear of it.
-class RunRowDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QPersistentModelIndex row;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (row.isValid() && index.row() == row.row())
-            option->backgroundBrush = runRowColour();
-    }
-};
 
 RunStatusPanel::RunStatusPanel(
     QTableWidget* table, int applyStateColumn, int productStateColumn, const QString& rowWord, QWidget* parent)
@@ -75,16 +53,16 @@ QString RunStatusPanel::pausedText()
 
 int RunStatusPanel::highlightedRow() const
 {
-    return m_delegate->row.isValid() ? m_delegate->row.row() : -1;
+    return m_delegate->runRow();
 }
 
 void RunStatusPanel::setHighlight(const QPersistentModelIndex& row)
 {
-    m_delegate->row = row;
+    m_delegate->setRunRow(row, kRunRowColour);
     // The state columns have delegates of their own.
     for (const int column : {m_applyColumn, m_productColumn}) {
-        if (auto* state = qobject_cast<StateCellDelegate*>(m_table->itemDelegateForColumn(column)))
-            state->setRunRow(row, runRowColour());
+        if (auto* state = qobject_cast<RunRowDelegate*>(m_table->itemDelegateForColumn(column)))
+            state->setRunRow(row, kRunRowColour);
     }
     m_table->viewport()->update();
 }

@@ -14,6 +14,7 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 #include <memory>
 
@@ -58,7 +59,16 @@ BrowserControl::BrowserControl(QObject* parent, const QString& storageFolder) : 
     m_page = new WebPage(m_profile, m_window);
     m_window->setPage(m_page);
 
+    QWebEngineScript reporter;
+    reporter.setName(QStringLiteral("korvel-load-reporter"));
+    reporter.setSourceCode(PageScripts::loadReporter());
+    reporter.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    reporter.setWorldId(QWebEngineScript::ApplicationWorld);
+    reporter.setRunsOnSubFrames(false);
+    m_page->scripts().insert(reporter);
+
     connect(m_page, &QWebEnginePage::loadingChanged, this, &BrowserControl::onLoadingChanged);
+    connect(m_page, &WebPage::consoleLine, this, &BrowserControl::onConsoleLine);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this, [this] {
         // The document is gone; the next navigation starts a new renderer.
         m_loadStarted = true;
@@ -157,6 +167,10 @@ void BrowserControl::beginNavigation(const QUrl& target)
     m_loadEnded = false;
     m_loadFailed = false;
     m_confirmed = false;
+    // Every document that loaded before has reported already: the engine reports a load's end only
+    // after the document's load event.
+    m_reportTrusted = !m_engineLoading && target.isValid();
+    m_reportedToken.clear();
 }
 
 int BrowserControl::readyState(int scriptTimeoutMs)
@@ -167,19 +181,28 @@ int BrowserControl::readyState(int scriptTimeoutMs)
         return kComplete;
     if (m_confirmed)
         return kComplete;
-    if (!m_loadStarted || !m_loadEnded || scriptTimeoutMs <= 0)
+    if (!m_loadStarted || !loadEnded() || scriptTimeoutMs <= 0)
         return 1;
+    const quint64 navigation = m_navigation;
+    const QString reportedBefore = m_reportedToken;
     bool ok = false;
     const QVariantList state = runScript(PageScripts::documentState(newToken()), scriptTimeoutMs, &ok).toList();
     if (!m_page || !ok || state.size() != 2 || m_loadFailed)
         return m_loadFailed ? kComplete : 1;
+    if (m_navigation != navigation)
+        return 1; // a newer navigation began while the script ran
     const QString token = state.at(0).toString();
     if (token.isEmpty() || token == m_staleToken)
         return 1; // still the document from before the navigation
     if (state.at(1).toString() != QLatin1String("complete"))
         return 1;
-    if (!m_loadEnded)
-        return 1; // a newer navigation began while the script ran
+    // Either the engine saw the load end, or this very document reported its load event.
+    if (!m_loadEnded && token != m_reportedToken) {
+        // The report named another document (or a page wrote a line like ours): wait for the next one.
+        if (m_reportedToken == reportedBefore)
+            m_reportedToken.clear();
+        return 1;
+    }
     m_shownToken = token;
     m_confirmed = true;
     return kComplete;
@@ -242,26 +265,42 @@ bool BrowserControl::clickElement(const WebElement& element)
     return ok && result.typeId() == QMetaType::Bool && result.toBool();
 }
 
-bool BrowserControl::clickFirstWithClass(
+BrowserControl::CallResult BrowserControl::clickFirstWithClass(
     const QString& className, bool* found, QString* text, bool* clicked, bool* visitorPage)
 {
     *found = false;
     *clicked = false;
     if (visitorPage)
         *visitorPage = false;
-    if (!m_page || m_loadFailed || !m_confirmed)
-        return false;
+    if (!m_page || m_loadFailed)
+        return CallResult::Failed;
+    const bool confirming = !m_confirmed;
+    if (confirming && !documentReported())
+        return CallResult::Failed;
+    const quint64 navigation = m_navigation;
+    const QString token = confirming ? m_reportedToken : m_shownToken;
     bool ok = false;
-    const QVariantList result
-        = runScript(PageScripts::clickFirstWithClass(m_shownToken, className), kElementTimeoutMs, &ok).toList();
+    const QVariant reply
+        = runScript(PageScripts::clickFirstWithClass(token, className), kElementTimeoutMs, &ok);
+    const QVariantList result = reply.toList();
+    if (ok && confirming && reply.typeId() == QMetaType::Bool) {
+        // Not that document, or it is not complete: nothing was done in it.
+        if (m_reportedToken == token)
+            m_reportedToken.clear();
+        return CallResult::NotConfirmed;
+    }
     if (!ok || result.size() != 4)
-        return false;
+        return CallResult::Failed;
+    if (confirming && m_navigation == navigation && !m_loadFailed) {
+        m_shownToken = token;
+        m_confirmed = true;
+    }
     *found = result.at(0).toBool();
     *text = result.at(1).toString();
     *clicked = result.at(2).toBool();
     if (visitorPage)
         *visitorPage = result.at(3).toBool();
-    return true;
+    return CallResult::Done;
 }
 
 double BrowserControl::loadDurationMs()
@@ -279,6 +318,7 @@ void BrowserControl::onLoadingChanged(const QWebEngineLoadingInfo& info)
     // navigation were reported before it was asked for, except their abort.
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_reportedToken.clear();
         m_engineLoading = true;
         m_engineLoadUrl = info.url();
         m_replacedUrl = QUrl();
@@ -312,6 +352,22 @@ void BrowserControl::onLoadingChanged(const QWebEngineLoadingInfo& info)
         m_engineLoading = false;
         break;
     }
+    emit loadStateChanged();
+}
+
+void BrowserControl::onConsoleLine(const QString& line)
+{
+    QString token;
+    QString address;
+    if (!PageScripts::readLoadReport(line, &token, &address))
+        return;
+    // The page's own report may only name a document that the engine's events could also have named:
+    // one loaded after the newest navigation's start, at its address, not the one shown before.
+    if (!m_reportTrusted || !m_loadStarted || m_loadFailed || m_confirmed || token == m_staleToken)
+        return;
+    if (QUrl(address) != m_target)
+        return;
+    m_reportedToken = token;
     emit loadStateChanged();
 }
 

@@ -62,12 +62,17 @@ public:
     // (used before a click that submits a form).
     void expectNavigation();
     // 4 once the newest requested document has loaded (or its load failed; it then has no readable
-    // document), 1 otherwise. The engine's load events decide which document that is; a script then
-    // confirms it is not the document shown before. A script that does not answer within
-    // `scriptTimeoutMs` reads as not ready.
+    // document), 1 otherwise. The engine's load events decide which document that is, or, sooner, the
+    // document's own report of its load event (see documentReported()); a script then confirms it is
+    // not the document shown before. A script that does not answer within `scriptTimeoutMs` reads as
+    // not ready.
     int readyState(int scriptTimeoutMs = kDefaultStateTimeoutMs);
-    // The engine reported the end of the newest navigation's load: readyState() is worth asking.
-    bool loadEnded() const { return m_loadEnded; }
+    // The end of the newest navigation's load was reported: readyState() is worth asking.
+    bool loadEnded() const { return m_loadEnded || !m_reportedToken.isEmpty(); }
+    // The newest navigation's document reported its load event and is not confirmed yet; the next
+    // clickFirstWithClass() can confirm it in the same call. Only a navigation that began while the
+    // engine was not loading, and a document at the address asked for, can be reported this way.
+    bool documentReported() const { return !m_confirmed && !m_loadFailed && !m_reportedToken.isEmpty(); }
     // Number of the newest navigation (navigate or expectNavigation).
     quint64 navigationNumber() const { return m_navigation; }
 
@@ -78,12 +83,17 @@ public:
     bool setElementValue(const WebElement& element, const QString& value);
     bool clickElement(const WebElement& element);
 
-    // One script call on the document confirmed complete by readyState(): the first element whose class
-    // attribute, trimmed, is `className`, its rendered text read before it is clicked. False when that
-    // document is not readable (or was replaced meanwhile); `found` tells whether there was such an element.
-    // `visitorPage`, when given, tells whether the page after the click was served to a visitor (the
-    // signs of VisitorSigns), read in the same call.
-    bool clickFirstWithClass(
+    enum class CallResult {
+        Done,
+        NotConfirmed, // the reported document is not the current one: wait for readyState() and call again
+        Failed, // no readable document, or it was replaced meanwhile
+    };
+    // One script call on the document confirmed complete by readyState(), or on the reported one
+    // (documentReported()), which the same call then confirms: the first element whose class
+    // attribute, trimmed, is `className`, its rendered text read before it is clicked. `found` tells
+    // whether there was such an element. `visitorPage`, when given, tells whether the page after the
+    // click was served to a visitor (the signs of VisitorSigns), read in the same call.
+    CallResult clickFirstWithClass(
         const QString& className, bool* found, QString* text, bool* clicked, bool* visitorPage = nullptr);
 
     // Load time of the current document in ms (navigation start to end of the load event), -1 if unknown.
@@ -95,6 +105,7 @@ signals:
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void onConsoleLine(const QString& line);
     QVariant runScript(const QString& script, int timeoutMs, bool* ok);
     static QString newToken();
 
@@ -115,6 +126,8 @@ private:
     bool m_loadEnded = false; // ... and finished or failed it
     bool m_loadFailed = false; // the newest load failed: complete, but no readable document
     bool m_confirmed = false; // the newest navigation's document was confirmed complete
+    bool m_reportTrusted = false; // the newest navigation began with the engine idle: no older document can still report
+    QString m_reportedToken; // the document that reported its load event for the newest navigation
     bool m_anyLoadEnded = false; // some load has ended: the window can be shown
     bool m_showPending = false; // showMaximized() waits for the first load to end
 };

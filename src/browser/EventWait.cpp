@@ -1,8 +1,9 @@
 #include "browser/EventWait.h"
 
+#include "browser/PreciseWake.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
 namespace EventWait {
 
@@ -18,7 +19,7 @@ End waitFor(int ms, const std::function<QMetaObject::Connection(std::function<vo
         QEventLoop loop;
         bool woken = false;
         bool timedOut = false;
-        QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, [&] {
+        const PreciseWake deadline(int(left), [&] {
             timedOut = true;
             loop.quit();
         });

@@ -7,6 +7,8 @@ namespace PageScripts {
 
 namespace {
 
+const char* const kLoadReportPrefix = "korvel-load-ended ";
+
 // Finds or creates the record of the current document. `t` is the token for a new record.
 const char* const kRecord = R"JS(
     var k = window.__korvel;
@@ -112,17 +114,19 @@ QString clickElement(const QString& scanId, int index)
 QString clickFirstWithClass(const QString& token, const QString& className)
 {
     // The white space trimmed is that of the program's own string trimming (Unicode spaces included).
+    // Only elements whose class attribute contains the name can match: the engine's selector finds
+    // them (in document order) without a script step per element.
     static const QString body = QStringLiteral(R"JS(
     var k = window.__korvel;
-    if (!k || k.document !== document || k.token !== t) return false;
+    if (!k || k.document !== document || k.token !== t || document.readyState !== 'complete') return false;
     var space = /^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+|[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+$/g;
-    var all = document.getElementsByTagName('*');
+    var all = c ? document.querySelectorAll('[class*="' + CSS.escape(c) + '"]') : document.getElementsByTagName('*');
     // Signs of a page served to a visitor, read after the click in the same call: the login form's
     // password input (named "pass") or the site's login anchor (onclick="showLogin...").
     var visitor = function() {
-        var every = document.getElementsByTagName('*');
-        for (var m = 0; m < every.length; ++m) {
-            var e = every[m];
+        var some = document.querySelectorAll('input[name], [onclick]');
+        for (var m = 0; m < some.length; ++m) {
+            var e = some[m];
             if (e.localName === 'input' && e.namespaceURI === 'http://www.w3.org/1999/xhtml'
                 && String(e.getAttribute('name') || '').toLowerCase() === 'pass') return true;
             var handler = e.getAttribute('onclick');
@@ -143,6 +147,38 @@ QString clickFirstWithClass(const QString& token, const QString& className)
     return [false, '', false, visitor()];
 )JS");
     return call(QStringLiteral("t,c"), body, jsonString(token) + QLatin1Char(',') + jsonString(className));
+}
+
+QString loadReporter()
+{
+    // The token is made here, in the application's world: the page can write a line like ours to the
+    // console, but it cannot learn a token that a later script of ours will then find on the document.
+    return QStringLiteral(R"JS((function(){'use strict';
+    var k = window.__korvel;
+    if (!k || k.document !== document) {
+        var bytes = new Uint32Array(4);
+        crypto.getRandomValues(bytes);
+        var t = Array.prototype.map.call(bytes, function(b) { return ('0000000' + b.toString(16)).slice(-8); }).join('');
+        k = { document: document, token: t, scans: {}, order: [] };
+        window.__korvel = k;
+    }
+    document.addEventListener('DOMContentLoaded', function() { document.documentElement.getBoundingClientRect(); });
+    window.addEventListener('load', function() { console.log(%1 + k.token + ' ' + location.href); });
+})())JS")
+        .arg(jsonString(QLatin1String(kLoadReportPrefix)));
+}
+
+bool readLoadReport(const QString& line, QString* token, QString* address)
+{
+    if (!line.startsWith(QLatin1String(kLoadReportPrefix)))
+        return false;
+    const QStringView rest = QStringView(line).mid(qstrlen(kLoadReportPrefix));
+    const qsizetype space = rest.indexOf(QLatin1Char(' '));
+    if (space <= 0 || space + 1 >= rest.size())
+        return false;
+    *token = rest.left(space).toString();
+    *address = rest.mid(space + 1).toString();
+    return true;
 }
 
 QString loadDuration()

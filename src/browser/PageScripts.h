@@ -6,7 +6,7 @@
 // application's own world, so the page's scripts can neither see nor replace what they keep.
 // Values go in as JSON arguments of a function expression, never spliced into the script body.
 //
-// Per document the scripts keep one record on the application world's window:
+// Per document the scripts keep one record, made when the document is created on the application world's window:
 //   window.__korvel = { document, token, scans, order }
 // "document" detects a window object that outlived its document; "token" names the document for
 // the ready state; "scans" holds the elements of the latest 16 scans by scan id, so a handle
@@ -28,11 +28,19 @@ QString setElementValue(const QString& scanId, int index, const QString& value);
 // Synthetic click (handlers run, forms submit); true when done.
 QString clickElement(const QString& scanId, int index);
 
-// In the document named `token` only: the first element in document order whose class attribute,
+// In the document named `token` only, and once it is complete: the first element in document order whose class attribute,
 // trimmed of white space, is `className`; reads its rendered text, then clicks it. Returns
 // [found, text, clicked, visitor], visitor telling whether the page after the click shows the signs of
 // one served to a visitor (see VisitorSigns), or false when the document is another one.
 QString clickFirstWithClass(const QString& token, const QString& className);
+
+// Injected into every main-frame document as it is created: gives the document its record and a
+// random token, and at the document's load event writes a console line naming both the token and the
+// document's address, which reaches the program before the engine's own report of the ended load.
+QString loadReporter();
+// Token and address of such a console line; false for any other line. The page can write the same
+// line: a report only says which document to confirm, never that it is confirmed.
+bool readLoadReport(const QString& line, QString* token, QString* address);
 
 // Load timing of the current document in ms from the start of its navigation to the end of its
 // load event, or -1 while unknown (used by measurements).

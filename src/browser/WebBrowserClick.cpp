@@ -88,16 +88,22 @@ bool WebBrowserClick::navigateAndWait(const QString& url)
     return waitForPage();
 }
 
-bool WebBrowserClick::waitForPage()
+bool WebBrowserClick::waitForPage(Ready ready)
 {
     // Rounds end on a fixed schedule (250 ms apart from the first reading), so 70 rounds last about
     // 17.5 s whatever the renderer does: a ready-state script gets only what is left of its round.
     QElapsedTimer clock;
     clock.start();
     auto leftInRound = [&clock](int round) { return int(qint64(round) * kWaitRoundMs - clock.elapsed()); };
+    auto isReady = [&](int scriptTimeoutMs) {
+        if (ready == Ready::ReportedIsEnough && m_browser->documentReported())
+            return true;
+        return m_browser->readyState(scriptTimeoutMs) == BrowserControl::kComplete;
+    };
     int counter = 0;
-    int state = m_browser->readyState(0);
-    while (state != BrowserControl::kComplete) {
+    if (isReady(0))
+        return true;
+    for (;;) {
         ++counter;
         qDebug() << "waitfinish_second_xx" << counter;
         if (counter > kMaxWaitRounds) {
@@ -105,25 +111,21 @@ bool WebBrowserClick::waitForPage()
             return false;
         }
         // The load may have ended in an earlier round while its document did not answer yet.
-        if (m_browser->loadEnded()) {
-            state = m_browser->readyState(leftInRound(counter));
-            if (state == BrowserControl::kComplete)
-                break;
-        }
+        if (m_browser->loadEnded() && isReady(leftInRound(counter)))
+            return true;
         const int left = leftInRound(counter);
         if (left <= 0)
             continue;
         // The round ends early once the page reports complete.
-        const EventWait::End end = EventWait::until(left, m_browser, &BrowserControl::loadStateChanged, [&] {
-            state = m_browser->readyState(leftInRound(counter));
-            return state == BrowserControl::kComplete;
-        });
+        const EventWait::End end = EventWait::until(
+            left, m_browser, &BrowserControl::loadStateChanged, [&] { return isReady(leftInRound(counter)); });
+        if (end == EventWait::End::Done)
+            return true;
         if (end == EventWait::End::Interrupted) {
             qDebug() << "quit_wait";
             return false;
         }
     }
-    return true;
 }
 
 bool WebBrowserClick::fillLoginForm(const QString& account, const QString& password)
@@ -231,7 +233,12 @@ bool WebBrowserClick::clickApplyButton(const QString& url, QString& buttonText)
 bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
 {
     m_sessionLost = false;
-    if (!navigateAndWait(url))
+    qDebug() << "waitWebFinish_11";
+    if (!m_browser || !m_browser->window())
+        return false;
+    m_browser->navigate(url);
+    // The page's own report of its load is enough here: the click's script confirms the document.
+    if (!waitForPage(Ready::ReportedIsEnough))
         return false;
     qDebug() << "clickurl_load_finish" << url;
     // Finding the button, reading its caption (before the click, as the grab runs judge it) and
@@ -241,7 +248,17 @@ bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
     bool clicked = false;
     bool visitorPage = false;
     QString caption;
-    if (!m_browser->clickFirstWithClass(QStringLiteral("btn-buy"), &found, &caption, &clicked, &visitorPage)) {
+    auto click = [&] {
+        return m_browser->clickFirstWithClass(QStringLiteral("btn-buy"), &found, &caption, &clicked, &visitorPage);
+    };
+    BrowserControl::CallResult called = click();
+    if (called == BrowserControl::CallResult::NotConfirmed) {
+        // The report named another document: wait for the newest one as every other wait does.
+        if (!waitForPage())
+            return false;
+        called = click();
+    }
+    if (called != BrowserControl::CallResult::Done) {
         qDebug() << "get_Document_error";
         return false;
     }

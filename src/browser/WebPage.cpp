@@ -44,7 +44,11 @@ bool WebPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QStr
     return false;
 }
 
-void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) { }
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int, const QString&)
+{
+    if (level == InfoMessageLevel)
+        emit consoleLine(message);
+}
 
 QStringList WebPage::chooseFiles(FileSelectionMode, const QStringList&, const QStringList&)
 {

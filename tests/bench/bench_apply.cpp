@@ -1,6 +1,8 @@
 // Applies for 10 demo products with a logged-in driver and reports what the driver adds to each
 // apply: wall time minus the page's own load time minus the fixed 250 ms after the click, and the
 // CPU time of the program and of the web engine's helper processes as shares of the wall time.
+// BENCH_IMAGE_DELAY_MS=N has the product pictures answer N ms late, as a real site's pictures come
+// after its page.
 
 #include "browser/BrowserControl.h"
 #include "browser/WebBrowserClick.h"
@@ -125,6 +127,10 @@ int main(int argc, char** argv)
         return 1;
     }
     const QList<int> products = site.productIds().mid(0, 10);
+    if (const int imageDelay = qEnvironmentVariableIntValue("BENCH_IMAGE_DELAY_MS"); imageDelay > 0) {
+        for (int id : products)
+            site.setAnswerDelay(QStringLiteral("/img/%1.png").arg(id), imageDelay);
+    }
 
     benchmark::RegisterBenchmark("ApplyTenProducts", [&](benchmark::State& state) {
         for (auto _ : state) {

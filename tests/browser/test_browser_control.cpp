@@ -1,5 +1,6 @@
 #include "browser/BrowserTestSupport.h"
 #include "browser/BrowserControl.h"
+#include "browser/PageScripts.h"
 #include "support/DemoSiteFixture.h"
 
 #include <QJsonArray>
@@ -64,6 +65,15 @@ const QByteArray kPendingPage = R"HTML(<!DOCTYPE html><html><body>
 <img src="/silent?ms=60000">
 </body></html>)HTML";
 
+// Writes, while it is still loading, a console line in the form of the program's own load report
+// (with a token of its own), and keeps loading for a while after.
+const QByteArray kForgedReportPage = R"HTML(<!DOCTYPE html><html><body>
+<script>console.log('korvel-load-ended 0123456789abcdef0123456789abcdef ' + location.href);</script>
+<a class="btn-buy" onclick="document.querySelector('.log').textContent += document.readyState;">我要抢购</a>
+<div class="log"></div>
+<img src="/silent?ms=1500">
+</body></html>)HTML";
+
 } // namespace
 
 class TestBrowserControl : public QObject
@@ -81,6 +91,7 @@ private slots:
         m_site->setPage(QStringLiteral("/dialogs.html"), kDialogPage);
         m_site->setPage(QStringLiteral("/remove.html"), kRemovePage);
         m_site->setPage(QStringLiteral("/pending.html"), kPendingPage);
+        m_site->setPage(QStringLiteral("/forged.html"), kForgedReportPage);
         m_browser = new BrowserControl(this);
     }
 
@@ -255,6 +266,39 @@ private slots:
         // Its elements are there, all the same.
         QCOMPARE(textOfClass(*m_browser, "text"), QStringLiteral("waiting for the picture"));
         QVERIFY(loadPage(*m_browser, m_site->productUrl(3)));
+    }
+
+    void pageWritingOurLoadLineIsNotReady()
+    {
+        // The fixture's line is one the control reads as a report.
+        QString token;
+        QString address;
+        QVERIFY(PageScripts::readLoadReport(
+            QStringLiteral("korvel-load-ended 0123456789abcdef0123456789abcdef http://x/"), &token, &address));
+
+        QVERIFY(loadPage(*m_browser, m_site->productUrl(1)));
+        m_browser->navigate(url("/forged.html"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->documentReported(), 10000);
+        // The click's script finds another token on the document: nothing is done in it.
+        bool found = true;
+        bool clicked = true;
+        QString text;
+        QCOMPARE(m_browser->clickFirstWithClass(QStringLiteral("btn-buy"), &found, &text, &clicked),
+            BrowserControl::CallResult::NotConfirmed);
+        QVERIFY(!found);
+        QVERIFY(!clicked);
+        QVERIFY(!m_browser->documentReported());
+        QVERIFY(m_browser->readyState() != BrowserControl::kComplete);
+        QCOMPARE(textOfClass(*m_browser, "log"), QString());
+
+        // Its real end is confirmed as always, and the click lands then.
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->readyState(), BrowserControl::kComplete, 10000);
+        QCOMPARE(m_browser->clickFirstWithClass(QStringLiteral("btn-buy"), &found, &text, &clicked),
+            BrowserControl::CallResult::Done);
+        QVERIFY(found);
+        QVERIFY(clicked);
+        QCOMPARE(text, QStringLiteral("我要抢购"));
+        QCOMPARE(textOfClass(*m_browser, "log"), QStringLiteral("complete"));
     }
 
     void failedLoadIsCompleteWithoutDocument_data()

@@ -71,7 +71,8 @@ private slots:
         bool clicked = true;
         bool visitorPage = !(passwordInput || loginAnchor);
         QString caption;
-        QVERIFY(browser.clickFirstWithClass(QStringLiteral("no-such-class"), &found, &caption, &clicked, &visitorPage));
+        QCOMPARE(browser.clickFirstWithClass(QStringLiteral("no-such-class"), &found, &caption, &clicked, &visitorPage),
+            BrowserControl::CallResult::Done);
         QVERIFY(!found);
         QCOMPARE(visitorPage, passwordInput || loginAnchor);
     }

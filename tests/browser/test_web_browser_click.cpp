@@ -109,9 +109,13 @@ private slots:
                <span class="btn-buy" onclick="hit(this, '2')">第二个</span>)B"));
         m_site->setPage("/buy/removed",
             productPage(
-                R"B(<script>document.addEventListener('DOMContentLoaded', function () {
-                   setTimeout(function () { document.querySelector('.btn-buy').remove(); }, 0); });</script>
+                R"B(<script>window.addEventListener('load', function () { document.querySelector('.btn-buy').remove(); });</script>
                <a class="btn-buy" onclick="hit(this, 'r')">抢购中</a>)B"));
+        // Writes a line like the page's load report while it is still loading.
+        m_site->setPage("/buy/forged-report",
+            productPage(
+                R"B(<script>console.log('korvel-load-ended 0123456789abcdef0123456789abcdef ' + location.href);</script>
+               <a class="btn-buy" onclick="hit(this, document.readyState)">我要抢购</a><img src="/silent?ms=800">)B"));
         m_site->addAccount(QStringLiteral("quoted"), QStringLiteral("a'b\"c</script>\\x"));
     }
 
@@ -237,7 +241,9 @@ private slots:
                                                   << "";
         QTest::newRow("first of two only") << "/buy/two" << true << "还有机会"
                                            << "1";
-        QTest::newRow("removed before the click") << "/buy/removed" << false << "unchanged"
+        QTest::newRow("clicked once complete, whatever the page writes") << "/buy/forged-report" << true << "我要抢购"
+                                                                          << "complete";
+        QTest::newRow("removed by the page's load handler") << "/buy/removed" << false << "unchanged"
                                                   << "";
     }
 

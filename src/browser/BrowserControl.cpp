@@ -192,10 +192,6 @@ int BrowserControl::readyState(int scriptTimeoutMs)
     if (m_navigation != navigation)
         return 1; // a newer navigation began while the script ran
     const QString token = state.at(0).toString();
-    if (token.isEmpty() || token == m_staleToken)
-        return 1; // still the document from before the navigation
-    if (state.at(1).toString() != QLatin1String("complete"))
-        return 1;
     // Either the engine saw the load end, or this very document reported its load event.
     if (!m_loadEnded && token != m_reportedToken) {
         // The report named another document (or a page wrote a line like ours): wait for the next one.
@@ -203,6 +199,10 @@ int BrowserControl::readyState(int scriptTimeoutMs)
             m_reportedToken.clear();
         return 1;
     }
+    if (token.isEmpty() || token == m_staleToken)
+        return 1; // still the document from before the navigation
+    if (state.at(1).toString() != QLatin1String("complete"))
+        return 1;
     m_shownToken = token;
     m_confirmed = true;
     return kComplete;

@@ -540,13 +540,23 @@ void EnumQiangPage::insertListPage(const QString& page, bool waiting)
     m_table->setRowCount(row + int(result.products.size()));
     // New cells come styled as the cell-changed handler would leave them, so it need not hear of them.
     const QSignalBlocker quiet(m_table);
-    for (const ListProduct& product : result.products) {
-        appendProductRow(row, product);
-        if (product.imageLink.isEmpty())
-            ProductTable::setThumbnail(m_table, row, ThumbnailColumn, QPixmap());
+    const int first = row;
+    // One change notice for the page's cells instead of one per cell: the view repaints the rows once,
+    // and nothing else listens to the table's model.
+    QAbstractItemModel* model = m_table->model();
+    {
+        const QSignalBlocker quietModel(model);
+        for (const ListProduct& product : result.products)
+            appendProductRow(row++, product);
+    }
+    if (row > first)
+        emit model->dataChanged(model->index(first, 0), model->index(row - 1, model->columnCount() - 1));
+    for (int at = first; at < row; ++at) {
+        const QString& imageLink = result.products.at(at - first).imageLink;
+        if (imageLink.isEmpty())
+            ProductTable::setThumbnail(m_table, at, ThumbnailColumn, QPixmap());
         else
-            fetchThumbnail(ProductTable::rowHandle(m_table, row), product.imageLink);
-        ++row;
+            fetchThumbnail(ProductTable::rowHandle(m_table, at), imageLink);
     }
 }
 

@@ -9,7 +9,7 @@ class QTimer;
 
 // Calls `fire` once, `ms` milliseconds after construction, from the event loop of this thread. The
 // event dispatcher's own timers count in whole milliseconds and end up to one late; this one ends
-// within a small fraction of one (one file per platform).
+// within a small fraction of one (the constructor and destructor: one file per platform).
 class PreciseWake : public QObject
 {
     Q_OBJECT

@@ -1,7 +1,6 @@
 #include "browser/PreciseWake.h"
 
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -41,22 +40,4 @@ PreciseWake::~PreciseWake()
     delete m_notifier;
     if (m_fd >= 0)
         ::close(m_fd);
-}
-
-void PreciseWake::startFallbackTimer(int ms)
-{
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, &PreciseWake::ring);
-    m_timer->start(ms);
-}
-
-void PreciseWake::ring()
-{
-    if (m_rung)
-        return;
-    m_rung = true;
-    if (m_fire)
-        m_fire();
 }

@@ -153,19 +153,18 @@ QString loadReporter()
 {
     // The token is made here, in the application's world: the page can write a line like ours to the
     // console, but it cannot learn a token that a later script of ours will then find on the document.
-    return QStringLiteral(R"JS((function(){'use strict';
-    var k = window.__korvel;
-    if (!k || k.document !== document) {
-        var bytes = new Uint32Array(4);
-        crypto.getRandomValues(bytes);
-        var t = Array.prototype.map.call(bytes, function(b) { return ('0000000' + b.toString(16)).slice(-8); }).join('');
-        k = { document: document, token: t, scans: {}, order: [] };
-        window.__korvel = k;
-    }
+    // The engine lays a hidden page out only when something asks; asking once the document is parsed
+    // lets the layout run while its pictures still load, instead of after the load event, where the
+    // click would wait for it.
+    static const QString body = QStringLiteral(R"JS(
+    var bytes = new Uint32Array(4);
+    crypto.getRandomValues(bytes);
+    var t = Array.prototype.map.call(bytes, function(b) { return ('0000000' + b.toString(16)).slice(-8); }).join('');
+)JS") + QString::fromLatin1(kRecord) + QStringLiteral(R"JS(
     document.addEventListener('DOMContentLoaded', function() { document.documentElement.getBoundingClientRect(); });
-    window.addEventListener('load', function() { console.log(%1 + k.token + ' ' + location.href); });
-})())JS")
-        .arg(jsonString(QLatin1String(kLoadReportPrefix)));
+    window.addEventListener('load', function() { console.log(p + k.token + ' ' + location.href); });
+)JS");
+    return call(QStringLiteral("p"), body, jsonString(QLatin1String(kLoadReportPrefix)));
 }
 
 bool readLoadReport(const QString& line, QString* token, QString* address)

@@ -81,11 +81,16 @@ void WebBrowserClick::showBrowserMaximized()
 
 bool WebBrowserClick::navigateAndWait(const QString& url)
 {
+    return loadAndWait(url, Ready::Confirmed);
+}
+
+bool WebBrowserClick::loadAndWait(const QString& url, Ready ready)
+{
     qDebug() << "waitWebFinish_11";
     if (!m_browser || !m_browser->window())
         return false;
     m_browser->navigate(url);
-    return waitForPage();
+    return waitForPage(ready);
 }
 
 bool WebBrowserClick::waitForPage(Ready ready)
@@ -233,12 +238,8 @@ bool WebBrowserClick::clickApplyButton(const QString& url, QString& buttonText)
 bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
 {
     m_sessionLost = false;
-    qDebug() << "waitWebFinish_11";
-    if (!m_browser || !m_browser->window())
-        return false;
-    m_browser->navigate(url);
     // The page's own report of its load is enough here: the click's script confirms the document.
-    if (!waitForPage(Ready::ReportedIsEnough))
+    if (!loadAndWait(url, Ready::ReportedIsEnough))
         return false;
     qDebug() << "clickurl_load_finish" << url;
     // Finding the button, reading its caption (before the click, as the grab runs judge it) and

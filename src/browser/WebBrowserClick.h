@@ -48,6 +48,7 @@ private:
     // Waits in rounds of 250 ms (at most 70) until the newest page is complete, or with
     // ReportedIsEnough until it has at least reported its load (the next call on it confirms it).
     bool waitForPage(Ready ready = Ready::Confirmed);
+    bool loadAndWait(const QString& url, Ready ready);
     // clickApplyButton without the guard against being entered again.
     bool applyOnce(const QString& url, QString& buttonText);
     // After the submit clicks: waits for the following page and tells whether it left the login form.

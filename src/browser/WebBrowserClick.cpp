@@ -2,9 +2,9 @@
 
 #include "browser/BrowserControl.h"
 #include "browser/EventWait.h"
-#include "browser/VisitorSigns.h"
 #include "config/ConfigValues.h"
-#include "grab/SiteLinkCheck.h"
+#include "site/SiteLinkCheck.h"
+#include "site/VisitorSigns.h"
 
 #include <QCoreApplication>
 #include <QDebug>

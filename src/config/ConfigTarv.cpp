@@ -28,6 +28,12 @@ ConfigTarv::ConfigTarv(QObject* parent)
     Platform::exitNow(-1);
 }
 
+void ConfigTarv::load(QObject* parent)
+{
+    G_CONFIG = new ConfigTarv(parent);
+    G_CONFIG->read();
+}
+
 QString ConfigTarv::fileName()
 {
     return ConfigReader::fileName();

@@ -14,6 +14,8 @@ public:
     explicit ConfigTarv(QObject* parent = nullptr);
 
     void read();
+    // Creates the reader under the parent, publishes it as G_CONFIG and reads every value.
+    static void load(QObject* parent);
 
     static QString fileName();
     static QString filePath();

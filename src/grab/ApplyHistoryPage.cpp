@@ -1,8 +1,8 @@
 #include "grab/ApplyHistoryPage.h"
 
 #include "config/ConfigValues.h"
-#include "grab/ApplyHistoryCsv.h"
 #include "grab/ProductTable.h"
+#include "history/ApplyHistoryCsv.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grab/ApplyHistory.h"
+#include "history/ApplyHistory.h"
 
 #include <QList>
 #include <QWidget>

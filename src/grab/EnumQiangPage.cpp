@@ -3,13 +3,7 @@
 #include "accounts/LoginState.h"
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
-#include "grab/EnumGrabStates.h"
-#include "grab/ListPageCollector.h"
-#include "grab/GrabRunCoordinator.h"
 #include "grab/GrabRunFollower.h"
-#include "grab/GrabRunLock.h"
-#include "grab/ListPageParser.h"
-#include "grab/ListUrls.h"
 #include "grab/ProductTable.h"
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
@@ -18,6 +12,12 @@
 #include "kit/ExternalLinks.h"
 #include "kit/FetchQueue.h"
 #include "kit/MessageBoxes.h"
+#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunLock.h"
+#include "run/ListPageCollector.h"
+#include "site/EnumGrabStates.h"
+#include "site/ListPageParser.h"
+#include "site/ListUrls.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "grab/GrabRunCoordinator.h"
+#include "run/GrabRunCoordinator.h"
 
 class FetchQueue;
 class ListPageCollector;

@@ -1,9 +1,9 @@
 #include "grab/GrabRunFollower.h"
 
-#include "grab/ApplyHistory.h"
 #include "grab/ProductTable.h"
-#include "grab/RunNotices.h"
 #include "grab/RunStatusPanel.h"
+#include "history/ApplyHistory.h"
+#include "run/RunNotices.h"
 
 #include <QTableWidget>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "grab/GrabRunCoordinator.h"
+#include "run/GrabRunCoordinator.h"
 
 #include <QHash>
 #include <QObject>

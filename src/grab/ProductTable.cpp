@@ -89,11 +89,6 @@ int rowOf(const QPersistentModelIndex& handle)
     return handle.isValid() ? handle.row() : -1;
 }
 
-QString withTimeParameter(const QString& link, const QTime& time)
-{
-    return link + QStringLiteral("?time=") + time.toString(QStringLiteral("hh:mm:sss"));
-}
-
 PreviewSplash* showPreview(const QPixmap& picture)
 {
     auto* splash = new PreviewSplash(picture);

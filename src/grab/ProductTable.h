@@ -45,9 +45,6 @@ QPersistentModelIndex rowHandle(QTableWidget* table, int row);
 // The row's current number, or -1 when it is gone.
 int rowOf(const QPersistentModelIndex& handle);
 
-// The product address with the changing "?time=" parameter ("hh:mm:sss") appended.
-QString withTimeParameter(const QString& link, const QTime& time);
-
 // Shows a picture at full size in a frameless window, centred, that a click hides; released when
 // hidden. A null picture gives a small empty window.
 PreviewSplash* showPreview(const QPixmap& picture);

@@ -1,9 +1,9 @@
 #include "grab/TimedStartBar.h"
 
 #include "config/ConfigValues.h"
-#include "grab/SiteClock.h"
-#include "grab/TimedStart.h"
 #include "kit/CommonKor.h"
+#include "run/SiteClock.h"
+#include "run/TimedStart.h"
 
 #include <QDateTime>
 #include <QDebug>

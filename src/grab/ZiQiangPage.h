@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "grab/GrabRunCoordinator.h"
+#include "run/GrabRunCoordinator.h"
 
 class FetchQueue;
 class QCheckBox;

@@ -1,6 +1,5 @@
 #include "kit/CommonKor.h"
 
-#include "config/ConfigTarv.h"
 #include "kit/AppPaths.h"
 #include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
@@ -42,6 +41,6 @@ void CommonKor::setupOkButton(QWidget* widget, const QSize& size)
 
 void CommonKor::loadConfig()
 {
-    G_CONFIG = new ConfigTarv(this);
-    G_CONFIG->read();
+    if (m_configLoader)
+        m_configLoader(this);
 }

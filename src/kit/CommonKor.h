@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class FetchQueue;
 class QColor;
 class QTableWidgetItem;
@@ -49,6 +51,9 @@ public:
     void setupOkButton(QWidget* widget, const QSize& size);
 
     // Creates the configuration reader and reads every value (ends the process when the file is missing).
+    // The kit sits below the configuration, so the reader is handed in by whoever builds the kit.
+    using ConfigLoader = std::function<void(QObject* parent)>;
+    void setConfigLoader(ConfigLoader loader) { m_configLoader = std::move(loader); }
     void loadConfig();
 
 private:
@@ -57,6 +62,7 @@ private:
 
     QString m_damagedDatabase;
     FetchQueue* m_fetchQueue = nullptr;
+    ConfigLoader m_configLoader;
 };
 
 extern CommonKor* G_COMMON;

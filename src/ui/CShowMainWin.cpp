@@ -1,6 +1,7 @@
 #include "ui/CShowMainWin.h"
 
 #include "accounts/CLoginWeb.h"
+#include "config/ConfigTarv.h"
 #include "config/ConfigValues.h"
 #include "grab/ApplyHistoryPage.h"
 #include "grab/EnumQiangPage.h"
@@ -45,6 +46,7 @@ CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
 
     G_COMMON = new CommonKor(nullptr);
     G_COMMON->setBackgroundColor(this, 73, 165, 236);
+    G_COMMON->setConfigLoader(&ConfigTarv::load);
     G_COMMON->loadConfig();
     G_COMMON->openAppFolderAccess();
     if (!G_COMMON->initDatabase()) {

@@ -6,10 +6,10 @@
 #include "app/LogHandler.h"
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
-#include "grab/ListPageParser.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
+#include "site/ListPageParser.h"
 
 #include <QApplication>
 #include <QTableWidget>

@@ -13,11 +13,11 @@
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
-#include "grab/GrabRunCoordinator.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
+#include "run/GrabRunCoordinator.h"
 
 #include <QApplication>
 #include <QDir>

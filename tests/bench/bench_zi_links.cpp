@@ -6,12 +6,12 @@
 #include "support/DemoSiteFixture.h"
 
 #include "config/ConfigValues.h"
-#include "grab/ProductDetail.h"
-#include "grab/ZiLinkStore.h"
 #include "grab/ZiQiangPage.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
+#include "run/ZiLinkStore.h"
+#include "site/ProductDetail.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "FuzzInput.h"
 
-#include "grab/ListPageParser.h"
+#include "site/ListPageParser.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "FuzzInput.h"
 
-#include "grab/ListUrls.h"
+#include "site/ListUrls.h"
 
 // Input: list base \0 sort key \0 sort order \0 category \0 mode ("wait") \0 from page \0 to page.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,6 +1,6 @@
 #include "FuzzInput.h"
 
-#include "grab/ProductDetail.h"
+#include "site/ProductDetail.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "FuzzInput.h"
 
-#include "grab/SiteLinkCheck.h"
+#include "site/SiteLinkCheck.h"
 
 #include <QUrl>
 

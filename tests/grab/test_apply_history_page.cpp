@@ -2,8 +2,8 @@
 // the shown rows and a clear message when the file cannot be written.
 
 #include "config/ConfigValues.h"
-#include "grab/ApplyHistory.h"
 #include "grab/ApplyHistoryPage.h"
+#include "history/ApplyHistory.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 

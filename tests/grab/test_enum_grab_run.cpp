@@ -7,11 +7,11 @@
 
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
-#include "grab/ApplyHistory.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/ProductTable.h"
-#include "grab/GrabRunCoordinator.h"
 #include "grab/RunStatusPanel.h"
+#include "history/ApplyHistory.h"
+#include "run/GrabRunCoordinator.h"
 
 #include <QLabel>
 #include <QPushButton>

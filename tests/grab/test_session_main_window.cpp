@@ -13,10 +13,10 @@
 #include "accounts/LoginState.h"
 #include "accounts/SessionKeeper.h"
 #include "grab/EnumQiangPage.h"
-#include "grab/GrabRunCoordinator.h"
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
+#include "run/GrabRunCoordinator.h"
 #include "ui/CShowMainWin.h"
 
 #include <QLabel>

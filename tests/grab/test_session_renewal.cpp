@@ -2,17 +2,17 @@
 // the held product once more, or ends when the login cannot be renewed. Both pages, a real driver
 // against the demo site, whose sessions are ended while the run goes.
 
-#include "ZiPageFixture.h"
 #include "browser/BrowserTestSupport.h"
+#include "grab/ZiPageFixture.h"
 #include "support/DemoSiteFixture.h"
 #include "support/RunTrigger.h"
 
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
 #include "accounts/SessionKeeper.h"
-#include "grab/GrabRunCoordinator.h"
-#include "grab/GrabRunLock.h"
 #include "grab/ZiQiangPage.h"
+#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunLock.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -1,19 +1,19 @@
 // The grab run of the custom-link page with a real, logged-in browser driver against the demo site.
 
-#include "ZiPageFixture.h"
 #include "browser/BrowserTestSupport.h"
+#include "grab/ZiPageFixture.h"
 #include "support/DemoSiteFixture.h"
 #include "support/RunTrigger.h"
 
 #include "accounts/LoginState.h"
-#include "grab/ApplyHistory.h"
-#include "grab/GrabRunCoordinator.h"
-#include "grab/RunStatusPanel.h"
-#include "grab/SiteClock.h"
-#include "grab/TimedStart.h"
-#include "grab/TimedStartBar.h"
 #include "grab/ProductTable.h"
+#include "grab/RunStatusPanel.h"
+#include "grab/TimedStartBar.h"
 #include "grab/ZiQiangPage.h"
+#include "history/ApplyHistory.h"
+#include "run/GrabRunCoordinator.h"
+#include "run/SiteClock.h"
+#include "run/TimedStart.h"
 
 #include <QCheckBox>
 #include <QLabel>

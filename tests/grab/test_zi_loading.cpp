@@ -1,10 +1,10 @@
 // The custom-link page lists its stored links at once and fills each row when its own page and picture
 // have come, many at a time; a link that cannot be fetched says so; rows changed meanwhile keep the change.
 
-#include "ZiPageFixture.h"
-#include "grab/ZiLinkStore.h"
 #include "grab/ProductTable.h"
+#include "grab/ZiPageFixture.h"
 #include "grab/ZiQiangPage.h"
+#include "run/ZiLinkStore.h"
 #include "support/DemoSiteFixture.h"
 
 #include <QLabel>

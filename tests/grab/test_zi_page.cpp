@@ -1,6 +1,6 @@
-#include "ZiPageFixture.h"
 #include "accounts/LoginState.h"
 #include "grab/ProductTable.h"
+#include "grab/ZiPageFixture.h"
 #include "grab/ZiQiangPage.h"
 #include "support/DemoSiteFixture.h"
 

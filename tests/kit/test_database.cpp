@@ -1,6 +1,6 @@
-#include "grab/ZiLinkStore.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
+#include "run/ZiLinkStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,33 @@
+#include "run/GrabRunLock.h"
+
+#include "run/GrabRunCoordinator.h"
+
+GrabRunLock* GrabRunLock::instance()
+{
+    static GrabRunLock* lock = new GrabRunLock; // lives to the end of the process
+    return lock;
+}
+
+bool GrabRunLock::tryAcquire(GrabRunCoordinator* run)
+{
+    if (m_active && m_active != run)
+        return false;
+    if (m_active == run)
+        return true;
+    m_active = run;
+    emit activeRunChanged(run);
+    return true;
+}
+
+void GrabRunLock::release(GrabRunCoordinator* run)
+{
+    if (!run || m_active != run)
+        return;
+    m_active = nullptr;
+    emit activeRunChanged(nullptr);
+}
+
+bool GrabRunLock::heldByOther(const GrabRunCoordinator* run) const
+{
+    return m_active && m_active.data() != run;
+}

@@ -1,0 +1,119 @@
+#include "run/ListPageCollector.h"
+
+#include "kit/FetchQueue.h"
+
+#include <QPointer>
+
+ListPageCollector::ListPageCollector(FetchQueue* queue, QObject* parent)
+    : QObject(parent)
+    , m_queue(queue)
+{ }
+
+void ListPageCollector::start(const QStringList& pageUrls)
+{
+    stop();
+    const quint64 run = ++m_run;
+    m_running = true;
+    m_pages = QList<std::optional<FetchResult>>(pageUrls.size());
+    m_nextToHand = 0;
+    m_cameBack = 0;
+    m_firstFailure.reset();
+    m_progress = Progress();
+    m_progress.pagesTotal = pageUrls.size();
+    QPointer<ListPageCollector> self(this);
+    for (int index = 0; index < pageUrls.size(); ++index) {
+        m_queue->get(pageUrls.at(index), [self, run, index](const FetchResult& page) {
+            if (self)
+                self->pageArrived(run, index, page);
+        });
+    }
+    emit progressChanged();
+    checkFinished();
+}
+
+void ListPageCollector::fetchPicture(
+    const QString& url, std::function<void(const QByteArray&)> done, std::function<bool()> wanted)
+{
+    const quint64 run = m_run;
+    ++m_progress.picturesTotal;
+    QPointer<ListPageCollector> self(this);
+    auto count = [self, run] {
+        if (!self || self->m_run != run || !self->m_running)
+            return false;
+        ++self->m_progress.picturesDone;
+        emit self->progressChanged();
+        return true;
+    };
+    m_queue->get(
+        url,
+        [self, count, done](const FetchResult& picture) {
+            if (!count())
+                return;
+            if (done)
+                done(picture.body);
+            if (self)
+                self->checkFinished();
+        },
+        [self, count, wanted] {
+            if (!wanted || wanted())
+                return true;
+            // A picture nobody waits for any more is done without a request.
+            if (count())
+                QMetaObject::invokeMethod(self, &ListPageCollector::checkFinished, Qt::QueuedConnection);
+            return false;
+        });
+    emit progressChanged();
+}
+
+void ListPageCollector::stop()
+{
+    if (!m_running)
+        return;
+    ++m_run;
+    m_running = false;
+    m_pages.clear();
+}
+
+void ListPageCollector::pageArrived(quint64 run, int index, const FetchResult& page)
+{
+    if (run != m_run || !m_running || index >= m_pages.size())
+        return;
+    m_pages[index] = page;
+    ++m_progress.pagesDone;
+    emit progressChanged();
+    handOver();
+}
+
+void ListPageCollector::handOver()
+{
+    // A page handler that waits in an event loop may let later answers in: they are handed over by
+    // the loop below, never out of turn.
+    if (m_handingOver)
+        return;
+    m_handingOver = true;
+    QPointer<ListPageCollector> self(this);
+    const quint64 run = m_run;
+    while (m_running && run == m_run && m_nextToHand < m_pages.size() && m_pages.at(m_nextToHand)) {
+        const int index = m_nextToHand++;
+        const FetchResult page = *std::exchange(m_pages[index], std::nullopt);
+        if (page.cameBack())
+            ++m_cameBack;
+        else if (!m_firstFailure)
+            m_firstFailure = page;
+        emit pageReady(index, page);
+        if (!self)
+            return;
+    }
+    m_handingOver = false;
+    checkFinished();
+}
+
+void ListPageCollector::checkFinished()
+{
+    if (!m_running || m_handingOver || m_nextToHand < m_pages.size())
+        return;
+    if (m_progress.picturesDone < m_progress.picturesTotal)
+        return;
+    m_running = false;
+    emit finished();
+}

@@ -1,0 +1,30 @@
+#include "run/RunNotices.h"
+
+#include "config/ConfigValues.h"
+#include "kit/DesktopNotifier.h"
+
+namespace RunNotices {
+
+bool isSuccessState(const QString& productState)
+{
+    return productState == QStringLiteral("已抢购") || productState == QStringLiteral("已申请");
+}
+
+bool applied(const QString& tab, const QString& title, const QString& productState)
+{
+    if (G_NOTIFY == 0 || !isSuccessState(productState))
+        return false;
+    const QString summary = QStringLiteral("%1（%2）").arg(productState, tab);
+    const QString body = title.trimmed().isEmpty() ? QStringLiteral("（没有商品名称）") : title.trimmed();
+    return DesktopNotifier::instance()->notify(summary, body) != DesktopNotifier::Channel::None;
+}
+
+bool runEndedByItself(const QString& tab, const QString& reason)
+{
+    if (G_NOTIFY == 0)
+        return false;
+    return DesktopNotifier::instance()->notify(QStringLiteral("%1已停止").arg(tab), reason)
+        != DesktopNotifier::Channel::None;
+}
+
+} // namespace RunNotices

@@ -1,0 +1,188 @@
+#include "run/TimedStart.h"
+
+#include "run/SiteClock.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+// From this close to the start on, the precise timer waits for the exact moment.
+constexpr qint64 kPreciseSpanMs = 2000;
+// Far from the start the countdown looks again at least this often (a clock measured anew moves it).
+constexpr qint64 kLongestSleepMs = 30000;
+// The site's clock is measured again this often while more than kRefreshUntilMs are left.
+constexpr int kRefreshEveryMs = 60000;
+constexpr qint64 kRefreshUntilMs = 15000;
+
+qint64 machineNowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+} // namespace
+
+TimedStart::ParsedTime TimedStart::parseTime(const QString& text)
+{
+    ParsedTime parsed;
+    QString value = text.trimmed();
+    value.replace(QChar(0xFF1A), QLatin1Char(':')); // full-width colon of Chinese input methods
+    if (value.isEmpty()) {
+        parsed.error = QStringLiteral("请先输入定时抢购的时间，格式为 时:分:秒，例如 10:00:00");
+        return parsed;
+    }
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?$"));
+    const QRegularExpressionMatch match = form.match(value);
+    if (!match.hasMatch()) {
+        parsed.error = QStringLiteral("时间格式不对，请按 时:分:秒 输入，例如 10:00:00");
+        return parsed;
+    }
+    const int hour = match.captured(1).toInt();
+    const int minute = match.captured(2).toInt();
+    const int second = match.captured(3).isEmpty() ? 0 : match.captured(3).toInt();
+    if (hour > 23 || minute > 59 || second > 59) {
+        parsed.error = QStringLiteral("时间超出范围：时为0到23，分和秒为0到59");
+        return parsed;
+    }
+    parsed.ok = true;
+    parsed.time = QTime(hour, minute, second);
+    return parsed;
+}
+
+TimedStart::TimedStart(SiteClock* clock, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_wake(new QTimer(this))
+    , m_display(new QTimer(this))
+    , m_refresh(new QTimer(this))
+{
+    m_wake->setSingleShot(true);
+    connect(m_wake, &QTimer::timeout, this, &TimedStart::reschedule);
+    m_display->setInterval(1000);
+    connect(m_display, &QTimer::timeout, this, &TimedStart::changed);
+    m_refresh->setInterval(kRefreshEveryMs);
+    connect(m_refresh, &QTimer::timeout, this, &TimedStart::refreshClock);
+    connect(m_clock, &SiteClock::measured, this, [this] {
+        if (!m_active)
+            return;
+        reschedule();
+        emit changed();
+    });
+}
+
+bool TimedStart::start(const QString& text, QString* error)
+{
+    const ParsedTime parsed = parseTime(text);
+    if (!parsed.ok) {
+        if (error)
+            *error = parsed.error;
+        return false;
+    }
+    const QDateTime siteNow = m_clock->siteNow();
+    QDateTime target(siteNow.date(), parsed.time);
+    m_tomorrow = target <= siteNow;
+    if (m_tomorrow)
+        target = target.addDays(1);
+    m_targetSiteMs = target.toMSecsSinceEpoch();
+    m_active = true;
+    m_wasCancelled = false;
+    qDebug() << "timed_start" << target.toString(Qt::ISODate) << m_clock->offsetMs();
+    m_display->start();
+    m_refresh->start();
+    if (!m_clock->isMeasuring())
+        m_clock->measure();
+    reschedule();
+    emit changed();
+    return true;
+}
+
+void TimedStart::cancel()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_wasCancelled = true;
+    m_wake->stop();
+    m_display->stop();
+    m_refresh->stop();
+    qDebug() << "timed_start_cancelled";
+    emit cancelled();
+    emit changed();
+}
+
+QDateTime TimedStart::target() const
+{
+    return QDateTime::fromMSecsSinceEpoch(m_targetSiteMs);
+}
+
+qint64 TimedStart::remainingMs() const
+{
+    if (!m_active)
+        return 0;
+    return qMax<qint64>(0, m_targetSiteMs - m_clock->siteNowMs());
+}
+
+void TimedStart::refreshClock()
+{
+    if (m_active && remainingMs() > kRefreshUntilMs && !m_clock->isMeasuring())
+        m_clock->measure();
+}
+
+void TimedStart::reschedule()
+{
+    if (!m_active)
+        return;
+    const qint64 left = m_clock->machineMsFor(m_targetSiteMs) - machineNowMs();
+    if (left <= 0) {
+        fire();
+        return;
+    }
+    if (left <= kPreciseSpanMs) {
+        m_wake->setTimerType(Qt::PreciseTimer);
+        m_wake->start(int(left));
+    } else {
+        // A coarse timer may be late by a few percent: wake well before the precise span.
+        m_wake->setTimerType(Qt::CoarseTimer);
+        m_wake->start(int(qMin(kLongestSleepMs, (left - kPreciseSpanMs) * 9 / 10 + 1)));
+    }
+}
+
+void TimedStart::fire()
+{
+    m_active = false;
+    m_wake->stop();
+    m_display->stop();
+    m_refresh->stop();
+    m_firedAtMachineMs = machineNowMs();
+    qDebug() << "timed_start_fired" << m_clock->offsetMs();
+    emit changed();
+    emit fired();
+}
+
+QString TimedStart::remainingText(qint64 ms)
+{
+    const qint64 seconds = (qMax<qint64>(0, ms) + 999) / 1000; // counts down to 0:00:00 at the start
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString TimedStart::countdownText() const
+{
+    if (m_active) {
+        const QString time = target().time().toString(QStringLiteral("HH:mm:ss"));
+        if (m_tomorrow)
+            return QStringLiteral("今天的 %1 已过，将于明天 %1 开始抢购，还剩 %2")
+                .arg(time, remainingText(remainingMs()));
+        return QStringLiteral("将于 %1 开始抢购，还剩 %2").arg(time, remainingText(remainingMs()));
+    }
+    if (m_wasCancelled)
+        return QStringLiteral("定时抢购已取消");
+    if (m_firedAtMachineMs > 0)
+        return QStringLiteral("已于 %1 开始抢购")
+            .arg(QDateTime::fromMSecsSinceEpoch(m_firedAtMachineMs + m_clock->offsetMs())
+                     .toString(QStringLiteral("HH:mm:ss")));
+    return QString();
+}

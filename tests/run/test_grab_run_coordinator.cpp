@@ -1,0 +1,241 @@
+// One grab run at a time drives the logged-in browsers, and the run's hooks report what it does.
+// Both pages with a real, logged-in driver against the demo site.
+
+#include "browser/BrowserTestSupport.h"
+#include "grab/ZiPageFixture.h"
+#include "support/DemoSiteFixture.h"
+#include "support/RunTrigger.h"
+
+#include "accounts/LoginState.h"
+#include "grab/ZiQiangPage.h"
+#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunLock.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString kAccount = QStringLiteral("demo");
+
+} // namespace
+
+class TestGrabRunCoordinator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void oneRunPerBrowser();
+    void nestedApplyRefused();
+    void hooksReportTheRun();
+    void pageDestroyedDuringRun();
+
+private:
+    void fillEnum(int count);
+    void addZiLink(int productId);
+    int clicks(int id) { return m_site->clickCount(id, kAccount); }
+
+    DemoSiteFixture m_site;
+    WebBrowserClick* m_driver = nullptr;
+    std::unique_ptr<ZiPageFixture> m_fx;
+    std::unique_ptr<EnumQiangPage> m_enum;
+    std::unique_ptr<ZiQiangPage> m_zi;
+    std::unique_ptr<LogCapture> m_log;
+    QList<const DemoProduct*> m_products;
+};
+
+void TestGrabRunCoordinator::initTestCase()
+{
+    QVERIFY(m_site.isRunning());
+    m_driver = new WebBrowserClick;
+    m_driver->setLoginUrl(m_site->loginUrl());
+    QSignalSpy success(m_driver, &WebBrowserClick::sigLoginSucess);
+    m_driver->login(kAccount, QStringLiteral("demo123"));
+    QCOMPARE(success.size(), 1);
+}
+
+void TestGrabRunCoordinator::init()
+{
+    m_fx = std::make_unique<ZiPageFixture>();
+    G_ALL_GOODS_URL = m_site->listUrl();
+    G_WAIT_SEC = 0;
+    G_LOGIN_BROWSERS = {m_driver};
+    G_LOGGED_IN = true;
+    G_ZI_PAUSE = false;
+    QVERIFY(m_fx->openDatabase());
+    m_enum = std::make_unique<EnumQiangPage>();
+    m_zi = std::make_unique<ZiQiangPage>();
+    m_products = EnumPageFixture::productsIn(m_site->catalog(), {QStringLiteral("我要抢购")}, 3);
+    QCOMPARE(m_products.size(), 3);
+    for (const DemoProduct* product : qAsConst(m_products))
+        m_site->setCaption(product->id, QStringLiteral("我要抢购"));
+    m_site.resetRecords();
+    m_log = std::make_unique<LogCapture>();
+}
+
+void TestGrabRunCoordinator::cleanup()
+{
+    for (const DemoProduct* product : qAsConst(m_products))
+        m_site->setCaption(product->id, product->caption);
+    m_log.reset();
+    m_zi.reset();
+    m_enum.reset();
+    m_fx.reset();
+    G_LOGIN_BROWSERS.clear();
+    G_LOGGED_IN = false;
+    QVERIFY(!GrabRunLock::instance()->activeRun());
+}
+
+void TestGrabRunCoordinator::fillEnum(int count)
+{
+    m_enum->parseListPage(
+        QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), m_products.mid(0, count))));
+    m_enum->slotQuanXuan();
+}
+
+void TestGrabRunCoordinator::addZiLink(int productId)
+{
+    MessageBoxes::queueTextAnswer(m_site->productUrl(productId));
+    m_zi->addButton()->click();
+    m_site.resetRecords();
+}
+
+void TestGrabRunCoordinator::oneRunPerBrowser()
+{
+    fillEnum(2);
+    addZiLink(m_products.at(2)->id);
+    QVERIFY(m_enum->grabButton()->isEnabled());
+    QVERIFY(m_zi->grabButton()->isEnabled());
+
+    // While the enumerated run goes, the other tab cannot start one: its button is off, and its slot
+    // called anyway applies for nothing.
+    RunWatchdog watchdog([] { G_ENUM_PAUSE = G_ZI_PAUSE = true; });
+    bool ziButtonOff = false;
+    RunTrigger tryZi([&] { return clicks(m_products.at(0)->id) == 1; },
+        [&] {
+            ziButtonOff = !m_zi->grabButton()->isEnabled();
+            m_zi->slotZiQiangGou();
+            G_ENUM_PAUSE = true;
+        });
+    m_enum->grabButton()->click();
+    QVERIFY(tryZi.fired());
+    QVERIFY(ziButtonOff);
+    QCOMPARE(clicks(m_products.at(2)->id), 0);
+    QVERIFY(m_log->lines().contains(QStringLiteral("grab_run_busy \"zi\"")));
+    QVERIFY(!m_zi->isGrabbing());
+    // Back when the run ended.
+    QVERIFY(m_zi->grabButton()->isEnabled());
+    QVERIFY(m_enum->grabButton()->isEnabled());
+
+    // And the other way round.
+    m_site.resetRecords();
+    bool enumButtonOff = false;
+    RunTrigger tryEnum([&] { return clicks(m_products.at(2)->id) == 1; },
+        [&] {
+            enumButtonOff = !m_enum->grabButton()->isEnabled();
+            m_enum->slotQiangGou();
+            G_ZI_PAUSE = true;
+        });
+    m_zi->grabButton()->click();
+    QVERIFY(tryEnum.fired());
+    QVERIFY(enumButtonOff);
+    QCOMPARE(clicks(m_products.at(0)->id), 0);
+    QVERIFY(!m_enum->isGrabRunning());
+    QVERIFY(m_enum->grabButton()->isEnabled());
+    QVERIFY(m_enum->collectButton()->isEnabled());
+}
+
+void TestGrabRunCoordinator::nestedApplyRefused()
+{
+    // An apply started while the driver is inside another one is refused at once.
+    QString outerCaption;
+    QString nestedCaption = QStringLiteral("unchanged");
+    bool nestedResult = true;
+    bool nestedRan = false;
+    QTimer::singleShot(0, this, [&] {
+        nestedResult = m_driver->clickApplyButton(m_site->productUrl(m_products.at(1)->id), nestedCaption);
+        nestedRan = true;
+    });
+    QVERIFY(m_driver->clickApplyButton(m_site->productUrl(m_products.at(0)->id), outerCaption));
+    QVERIFY(nestedRan);
+    QVERIFY(!nestedResult);
+    QCOMPARE(nestedCaption, QStringLiteral("unchanged"));
+    QCOMPARE(outerCaption, QStringLiteral("我要抢购"));
+    QCOMPARE(clicks(m_products.at(0)->id), 1);
+    QCOMPARE(clicks(m_products.at(1)->id), 0);
+    QCOMPARE(m_log->lines().filter(QStringLiteral("clickApplyButton_busy")).size(), 1);
+    // The guard is lifted afterwards.
+    QVERIFY(m_driver->clickApplyButton(m_site->productUrl(m_products.at(1)->id), nestedCaption));
+    QCOMPARE(clicks(m_products.at(1)->id), 1);
+}
+
+void TestGrabRunCoordinator::hooksReportTheRun()
+{
+    fillEnum(2);
+    GrabRunCoordinator* run = m_enum->grabRun();
+    QSignalSpy started(run, &GrabRunCoordinator::runStarted);
+    QSignalSpy ended(run, &GrabRunCoordinator::runEnded);
+    QSignalSpy passes(run, &GrabRunCoordinator::passStarted);
+    QSignalSpy applying(run, &GrabRunCoordinator::rowApplying);
+    QSignalSpy results(run, &GrabRunCoordinator::applyResult);
+    QSignalSpy active(GrabRunLock::instance(), &GrabRunLock::activeRunChanged);
+
+    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    // Paused from a result hook in pass 2: the run stops before its next row.
+    connect(run, &GrabRunCoordinator::applyResult, this,
+        [](const QPersistentModelIndex&, const QString&, const QString&, const QString&, int pass) {
+            if (pass == 2)
+                G_ENUM_PAUSE = true;
+        });
+    QCOMPARE(run->run(), GrabRunCoordinator::Paused);
+
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::Paused);
+    QCOMPARE(passes.size(), 2);
+    QCOMPARE(passes.at(0), (QVariantList {1, 2}));
+    QCOMPARE(passes.at(1), (QVariantList {2, 2}));
+    QCOMPARE(applying.size(), 3);
+    QCOMPARE(results.size(), 3);
+    const QList<QVariant> first = results.first();
+    QCOMPARE(first.at(0).value<QPersistentModelIndex>().row(), 0);
+    QCOMPARE(first.at(1).toString(), m_site->productUrl(m_products.at(0)->id));
+    QCOMPARE(first.at(2).toString(), QStringLiteral("我要抢购"));
+    QCOMPARE(first.at(3).toString(), QStringLiteral("正在抢购(第1次)"));
+    QCOMPARE(first.at(4).toInt(), 1);
+    QCOMPARE(results.last().at(3).toString(), QStringLiteral("正在抢购(第2次)"));
+    QCOMPARE(active.size(), 2);
+    QCOMPARE(active.at(0).first().value<GrabRunCoordinator*>(), run);
+    QCOMPARE(active.at(1).first().value<GrabRunCoordinator*>(), nullptr);
+}
+
+void TestGrabRunCoordinator::pageDestroyedDuringRun()
+{
+    addZiLink(m_products.at(0)->id);
+    QSignalSpy ended(m_zi->grabRun(), &GrabRunCoordinator::runEnded);
+    RunWatchdog watchdog([] { G_ZI_PAUSE = true; });
+    bool enumButtonOff = false;
+    RunTrigger destroy([&] { return m_site->requestCount("/item/") > 0; },
+        [&] {
+            enumButtonOff = !m_enum->grabButton()->isEnabled();
+            m_zi.reset();
+        });
+    m_zi->grabButton()->click();
+    QVERIFY(destroy.fired());
+    QVERIFY(enumButtonOff);
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::Abandoned);
+    QVERIFY(!GrabRunLock::instance()->activeRun());
+    QVERIFY(m_enum->grabButton()->isEnabled());
+}
+
+KORVEL_WEB_TEST_MAIN(TestGrabRunCoordinator)
+#include "test_grab_run_coordinator.moc"

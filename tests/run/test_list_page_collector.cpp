@@ -1,0 +1,147 @@
+// The list-page collector without widgets: pages asked for at once and handed over in page order,
+// pictures counted, failures kept, and nothing handed over once stopped.
+
+#include "kit/FetchQueue.h"
+#include "run/ListPageCollector.h"
+#include "support/DemoSiteFixture.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestListPageCollector : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_site.isRunning()); }
+    void init()
+    {
+        m_site->setDelay(0);
+        m_site->clearAnswerRules();
+        m_site.resetRecords();
+    }
+
+    void pagesInPageOrder_data();
+    void pagesInPageOrder();
+    void picturesCountAndFinish();
+    void failuresAreKept();
+    void stoppedHandsOverNothing();
+
+private:
+    QString page(int p) { return m_site->listUrl() + QStringLiteral("?p=%1").arg(p); }
+    DemoSiteFixture m_site;
+};
+
+void TestListPageCollector::pagesInPageOrder_data()
+{
+    QTest::addColumn<QList<int>>("delays"); // per page, ms
+    QTest::newRow("last first") << QList<int> {900, 600, 300, 0};
+    QTest::newRow("middle slow") << QList<int> {0, 900, 0, 0};
+    QTest::newRow("even") << QList<int> {100, 100, 100, 100};
+}
+
+void TestListPageCollector::pagesInPageOrder()
+{
+    QFETCH(QList<int>, delays);
+    QStringList urls;
+    for (int i = 0; i < delays.size(); ++i) {
+        urls << page(i + 1);
+        m_site->setAnswerDelay(QStringLiteral("/list?p=%1").arg(i + 1), delays.at(i));
+    }
+    FetchQueue queue;
+    ListPageCollector collector(&queue);
+    QList<int> order;
+    QList<int> pagesDoneAtHandOver;
+    connect(&collector, &ListPageCollector::pageReady, this, [&](int index, const FetchResult& answer) {
+        order << index;
+        pagesDoneAtHandOver << collector.progress().pagesDone;
+        QCOMPARE(answer.url, urls.at(index));
+        QVERIFY(answer.cameBack());
+    });
+    QSignalSpy finished(&collector, &ListPageCollector::finished);
+    collector.start(urls);
+    QVERIFY(collector.isRunning());
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(order, (QList<int> {0, 1, 2, 3}));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!collector.isRunning());
+    QCOMPARE(collector.pagesCameBack(), 4);
+    QVERIFY(!collector.firstFailure());
+    QCOMPARE(collector.progress().pagesDone, 4);
+    QCOMPARE(collector.progress().pagesTotal, 4);
+    // All four were asked for at once: the site had them all in flight together.
+    QCOMPARE(m_site->requestedPaths().size(), 4);
+    if (delays.first() == 900)
+        QCOMPARE(pagesDoneAtHandOver.first(), 4); // page 1 came last, and only then went the rest
+}
+
+void TestListPageCollector::picturesCountAndFinish()
+{
+    m_site->setDelay(100);
+    FetchQueue queue;
+    ListPageCollector collector(&queue);
+    QList<QByteArray> pictures;
+    bool secondWanted = true;
+    connect(&collector, &ListPageCollector::pageReady, this, [&](int, const FetchResult&) {
+        // As the page does with its new rows' thumbnails.
+        collector.fetchPicture(m_site->imageUrl(1), [&](const QByteArray& bytes) { pictures << bytes; });
+        collector.fetchPicture(
+            m_site->imageUrl(2), [&](const QByteArray& bytes) { pictures << bytes; }, [&] { return secondWanted; });
+        secondWanted = false;
+    });
+    QSignalSpy finished(&collector, &ListPageCollector::finished);
+    collector.start({page(1), page(2)});
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.size(), 1);
+    // Two pages, two pictures each asked for; the unwanted ones are done without a request.
+    QCOMPARE(collector.progress().picturesTotal, 4);
+    QCOMPARE(collector.progress().picturesDone, 4);
+    QCOMPARE(pictures.size(), 2);
+    for (const QByteArray& bytes : pictures)
+        QVERIFY(bytes.startsWith("\x89PNG"));
+    QCOMPARE(m_site->requestCount(QStringLiteral("/img/2.png")), 0);
+}
+
+void TestListPageCollector::failuresAreKept()
+{
+    m_site->setFailure(QStringLiteral("/list?p=2"), DemoSite::Failure::Error);
+    m_site->setFailure(QStringLiteral("/list?p=3"), DemoSite::Failure::Empty);
+    FetchQueue queue;
+    ListPageCollector collector(&queue);
+    QList<bool> cameBack;
+    connect(&collector, &ListPageCollector::pageReady, this,
+        [&](int, const FetchResult& answer) { cameBack << answer.cameBack(); });
+    QSignalSpy finished(&collector, &ListPageCollector::finished);
+    collector.start({page(1), page(2), page(3)});
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(cameBack, (QList<bool> {true, false, false}));
+    QCOMPARE(collector.pagesCameBack(), 1);
+    QVERIFY(collector.firstFailure());
+    QCOMPARE(collector.firstFailure()->url, page(2));
+    QCOMPARE(collector.firstFailure()->httpStatus, 500);
+
+    // No pages at all: finished at once, nothing came back.
+    collector.start({});
+    QCOMPARE(finished.size(), 2);
+    QCOMPARE(collector.pagesCameBack(), 0);
+}
+
+void TestListPageCollector::stoppedHandsOverNothing()
+{
+    m_site->setDelay(300);
+    FetchQueue queue;
+    ListPageCollector collector(&queue);
+    int handed = 0;
+    connect(&collector, &ListPageCollector::pageReady, this, [&](int, const FetchResult&) { ++handed; });
+    QSignalSpy finished(&collector, &ListPageCollector::finished);
+    collector.start({page(1), page(2)});
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsInFlight(), 2, 60000);
+    collector.stop();
+    QVERIFY(!collector.isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(queue.pending(), 0, 60000);
+    QCOMPARE(handed, 0);
+    QCOMPARE(finished.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestListPageCollector)
+#include "test_list_page_collector.moc"

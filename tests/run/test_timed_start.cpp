@@ -1,0 +1,161 @@
+// The timed start: time parsing, a countdown that starts on the site's clock, cancelling, a time
+// already past today.
+
+#include "run/SiteClock.h"
+#include "run/TimedStart.h"
+#include "support/DemoSiteFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestTimedStart : public QObject
+{
+    Q_OBJECT
+
+private:
+    DemoSiteFixture m_site;
+
+private slots:
+    void initTestCase() { QVERIFY(m_site.isRunning()); }
+
+    void init()
+    {
+        m_site->setClockOffset(0);
+        m_site->setDateHeader(true);
+    }
+
+    void parseTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("error");
+        const QString blank = QStringLiteral("请先输入定时抢购的时间，格式为 时:分:秒，例如 10:00:00");
+        const QString form = QStringLiteral("时间格式不对，请按 时:分:秒 输入，例如 10:00:00");
+        const QString range = QStringLiteral("时间超出范围：时为0到23，分和秒为0到59");
+        QTest::newRow("full") << "10:00:00" << QTime(10, 0, 0) << QString();
+        QTest::newRow("short hour, blanks") << " 9:05:07 " << QTime(9, 5, 7) << QString();
+        QTest::newRow("full-width colons") << QStringLiteral("20：30：15") << QTime(20, 30, 15) << QString();
+        QTest::newRow("no seconds") << "08:30" << QTime(8, 30, 0) << QString();
+        QTest::newRow("last second") << "23:59:59" << QTime(23, 59, 59) << QString();
+        QTest::newRow("empty") << "" << QTime() << blank;
+        QTest::newRow("blanks") << "   " << QTime() << blank;
+        QTest::newRow("letters") << "abc" << QTime() << form;
+        QTest::newRow("letters inside") << "10:ab:00" << QTime() << form;
+        QTest::newRow("four parts") << "10:00:00:00" << QTime() << form;
+        QTest::newRow("hour 25") << "25:00" << QTime() << range;
+        QTest::newRow("minute 60") << "23:60:00" << QTime() << range;
+        QTest::newRow("second 60") << "12:00:60" << QTime() << range;
+    }
+
+    void parseTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(QTime, time);
+        QFETCH(QString, error);
+        const TimedStart::ParsedTime parsed = TimedStart::parseTime(text);
+        QCOMPARE(parsed.ok, error.isEmpty());
+        QCOMPARE(parsed.time, time);
+        QCOMPARE(parsed.error, error);
+    }
+
+    void invalidTimeStartsNothing()
+    {
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        TimedStart countdown(&clock);
+        QString error;
+        QVERIFY(!countdown.start(QStringLiteral("25:00"), &error));
+        QCOMPARE(error, QStringLiteral("时间超出范围：时为0到23，分和秒为0到59"));
+        QVERIFY(!countdown.isActive());
+        QVERIFY(!clock.isMeasuring());
+
+        // A bad entry leaves a countdown that is going on as it is.
+        const QString later = QDateTime::currentDateTime().addSecs(3600).time().toString(QStringLiteral("HH:mm:ss"));
+        QVERIFY(countdown.start(later));
+        const qint64 target = countdown.targetSiteMs();
+        QVERIFY(!countdown.start(QStringLiteral("abc"), &error));
+        QCOMPARE(error, QStringLiteral("时间格式不对，请按 时:分:秒 输入，例如 10:00:00"));
+        QVERIFY(countdown.isActive());
+        QCOMPARE(countdown.targetSiteMs(), target);
+        countdown.cancel();
+    }
+
+    // The start comes at the set time of the site's clock (3.2 s ahead of the machine), not the machine's.
+    void firesAtTheSiteTime()
+    {
+        m_site->setClockOffset(3200);
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        TimedStart countdown(&clock);
+        QSignalSpy fired(&countdown, &TimedStart::fired);
+
+        const qint64 siteNow = QDateTime::currentMSecsSinceEpoch() + 3200;
+        const qint64 target = (siteNow + 7000) / 1000 * 1000;
+        const QString text = QDateTime::fromMSecsSinceEpoch(target).time().toString(QStringLiteral("HH:mm:ss"));
+        QVERIFY(countdown.start(text));
+        QVERIFY(countdown.isActive());
+        QVERIFY(!countdown.isTomorrow());
+        QCOMPARE(countdown.targetSiteMs(), target);
+        QVERIFY(countdown.countdownText().startsWith(QStringLiteral("将于 %1 开始抢购，还剩 0:00:").arg(text)));
+
+        QVERIFY(fired.wait(30000));
+        QCOMPARE(fired.count(), 1);
+        QVERIFY(!countdown.isActive());
+        QVERIFY(clock.usesSiteTime());
+        const qint64 startedOnSiteClock = countdown.firedAtMachineMs() + 3200;
+        QVERIFY2(qAbs(startedOnSiteClock - target) <= 50,
+            qPrintable(QStringLiteral("started %1 ms from the set time").arg(startedOnSiteClock - target)));
+        QVERIFY(countdown.countdownText().startsWith(QStringLiteral("已于 ")));
+    }
+
+    void cancelStopsTheCountdown()
+    {
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        TimedStart countdown(&clock);
+        QSignalSpy fired(&countdown, &TimedStart::fired);
+        QSignalSpy cancelled(&countdown, &TimedStart::cancelled);
+        const QString soon = QDateTime::currentDateTime().addSecs(3).time().toString(QStringLiteral("HH:mm:ss"));
+        QVERIFY(countdown.start(soon));
+        countdown.cancel();
+        QCOMPARE(cancelled.count(), 1);
+        QVERIFY(!countdown.isActive());
+        QCOMPARE(countdown.countdownText(), QStringLiteral("定时抢购已取消"));
+        // Well past the set time, nothing has started.
+        QTest::qWait(5000);
+        QCOMPARE(fired.count(), 0);
+        countdown.cancel(); // a second cancel does nothing
+        QCOMPARE(cancelled.count(), 1);
+    }
+
+    void pastTimeMeansTomorrow()
+    {
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        TimedStart countdown(&clock);
+        const QDateTime now = QDateTime::currentDateTime();
+        if (now.time() < QTime(0, 2))
+            QSKIP("too close to midnight for a time earlier today");
+        const QTime earlier = now.time().addSecs(-60);
+        QVERIFY(countdown.start(earlier.toString(QStringLiteral("HH:mm:ss"))));
+        QVERIFY(countdown.isTomorrow());
+        QCOMPARE(countdown.target().date(), now.date().addDays(1));
+        QCOMPARE(countdown.target().time().toString(QStringLiteral("HH:mm:ss")),
+            earlier.toString(QStringLiteral("HH:mm:ss")));
+        QVERIFY(countdown.remainingMs() > 23 * 3600 * 1000);
+        QVERIFY(countdown.countdownText().startsWith(QStringLiteral("今天的 %1 已过，将于明天 %1 开始抢购，还剩 2")
+                                                         .arg(earlier.toString(QStringLiteral("HH:mm:ss")))));
+        countdown.cancel();
+    }
+
+    void remainingText()
+    {
+        QCOMPARE(TimedStart::remainingText(0), QStringLiteral("0:00:00"));
+        QCOMPARE(TimedStart::remainingText(1), QStringLiteral("0:00:01"));
+        QCOMPARE(TimedStart::remainingText(61000), QStringLiteral("0:01:01"));
+        QCOMPARE(TimedStart::remainingText(86399000), QStringLiteral("23:59:59"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTimedStart)
+#include "test_timed_start.moc"

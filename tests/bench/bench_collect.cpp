@@ -97,8 +97,8 @@ void BM_collect_five_category_pages(benchmark::State& state)
 }
 BENCHMARK(BM_collect_five_category_pages)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
-// Pages 1 to 50 of the whole list of a 1,000-product catalogue: 1,000 rows with thumbnails in one
-// collection. One request at a time takes about 105 s, so it runs once.
+// Pages 1 to 50 of the whole list of a 1,000-product catalogue: 1,000 products, and a thumbnail for
+// each row kept, in one collection. One request at a time takes over a minute, so it runs once.
 void BM_collect_fifty_pages(benchmark::State& state)
 {
     G_ALL_GOODS_URL = g_largeSite->site().listUrl();
@@ -110,8 +110,9 @@ void BM_collect_fifty_pages(benchmark::State& state)
             page.collectButton()->click();
         },
         g_largeSite);
-    if (state.counters["rows"] != 1000)
-        state.SkipWithError("the collection did not bring 1,000 rows");
+    // Rows are the products the list cutting keeps (ended activities are left out), fewer than 1,000.
+    if (state.counters["rows"] < 500)
+        state.SkipWithError("the collection brought too few rows");
 }
 BENCHMARK(BM_collect_fifty_pages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

@@ -133,7 +133,7 @@ void BM_ZiQiangPage_load(benchmark::State& state)
             if ((firstMissing == titles.size() && allFilled(page, titles)) || clock.elapsed() > 300000)
                 loop.quit();
         });
-        poll.start(10);
+        poll.start(25);
         if (!allFilled(page, titles))
             loop.exec();
         filledMs += double(clock.nsecsElapsed()) / 1e6;

@@ -72,7 +72,8 @@ void FetchQueue::withdraw(quint64 tag)
     const QStringList hosts = m_hosts.keys();
     for (const QString& key : hosts) {
         std::deque<Job>& waiting = m_hosts[key].waiting;
-        const auto kept = std::remove_if(waiting.begin(), waiting.end(), [tag](const Job& job) { return job.tag == tag; });
+        const auto kept
+            = std::remove_if(waiting.begin(), waiting.end(), [tag](const Job& job) { return job.tag == tag; });
         m_waitingCount -= int(std::distance(kept, waiting.end()));
         waiting.erase(kept, waiting.end());
     }

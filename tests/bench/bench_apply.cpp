@@ -5,12 +5,12 @@
 // after its page. longest_stall_ms is the GUI thread's longest gap between event-loop turns during
 // the ten applies.
 
+#include "DemoSite.h"
+#include "StallMeter.h"
 #include "browser/BrowserControl.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
 #include "kit/Platform.h"
-#include "DemoSite.h"
-#include "StallMeter.h"
 
 #include <QApplication>
 #include <QDir>

@@ -29,8 +29,8 @@ DemoSiteFixture* g_largeSite = nullptr; // 1,000 products: the whole list has 50
 
 // Runs the same collection on a fresh page one request at a time and then with six at a time to the
 // host, and reports both wall times and their ratio. The reported time is the parallel one.
-void collectBothWays(benchmark::State& state, const std::function<void(EnumQiangPage&)>& collect,
-                     DemoSiteFixture* site = g_site)
+void collectBothWays(
+    benchmark::State& state, const std::function<void(EnumQiangPage&)>& collect, DemoSiteFixture* site = g_site)
 {
     double serialMs = 0;
     double parallelMs = 0;

@@ -72,7 +72,7 @@ bool allFilled(const ZiQiangPage& page, const QStringList& titles)
 // CPU time of the calling thread: the GUI thread's own share, without the site's and the network's threads.
 double threadCpuMs()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
 }

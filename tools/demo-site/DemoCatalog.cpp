@@ -160,9 +160,8 @@ QList<const DemoProduct*> DemoCatalog::list(const QString& code, const QString& 
     }
     // The site's default order of the whole list mixes the categories: newest of each first.
     if (all) {
-        std::stable_sort(result.begin(), result.end(), [](const DemoProduct* a, const DemoProduct* b) {
-            return a->rank < b->rank;
-        });
+        std::stable_sort(
+            result.begin(), result.end(), [](const DemoProduct* a, const DemoProduct* b) { return a->rank < b->rank; });
     }
     int (*key)(const DemoProduct*) = nullptr;
     if (way == QLatin1String("time"))

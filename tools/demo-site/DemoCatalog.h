@@ -10,7 +10,7 @@ struct DemoProduct
 {
     int id = 0;
     QString category;     // category code, e.g. "clnz"
-    int rank = 0;         // place within its category, 0 first
+    int rank = 0; // place within its category, 0 first
     QString title;
     QString shop;
     int orderPriceCents = 0;

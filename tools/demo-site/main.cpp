@@ -26,8 +26,8 @@ int main(int argc, char** argv)
     parser.addOption(lifetimeOption);
     // A large catalogue, for trying long collections and many stored links.
     QCommandLineOption productsOption(QStringLiteral("products"),
-                                      QStringLiteral("Products in the catalogue, spread over the ten categories."),
-                                      QStringLiteral("N"), QString::number(DemoCatalog::kDefaultProducts));
+        QStringLiteral("Products in the catalogue, spread over the ten categories."), QStringLiteral("N"),
+        QString::number(DemoCatalog::kDefaultProducts));
     parser.addOption(productsOption);
     parser.process(app);
 

@@ -32,6 +32,7 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTime>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -40,6 +41,10 @@
 bool G_ZI_PAUSE = false;
 
 namespace {
+
+// Answers of the loading wait this long to be applied together: a person sees no difference, and a
+// thousand rows filling cost a few dozen repaints instead of two thousand.
+constexpr int kLoadedBatchMs = 20;
 
 QString fontWrapped(const QString& text, int size)
 {
@@ -212,7 +217,7 @@ void ZiQiangPage::queueLoaded(std::function<int()> apply)
 {
     m_loaded.append(std::move(apply));
     if (m_loaded.size() == 1)
-        QMetaObject::invokeMethod(this, &ZiQiangPage::applyLoaded, Qt::QueuedConnection);
+        QTimer::singleShot(kLoadedBatchMs, this, &ZiQiangPage::applyLoaded);
 }
 
 void ZiQiangPage::applyLoaded()

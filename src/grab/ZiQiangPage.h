@@ -97,9 +97,9 @@ private:
     void fillRow(const QPersistentModelIndex& handle, const QString& link, const ProductDetail& detail,
                  const FetchResult& page);
     void setRowPicture(const QPersistentModelIndex& handle, const QString& link, const QPixmap& picture);
-    // Answers of the loading are applied together once per event-loop turn, with the table's updates
-    // held meanwhile, so that many rows filling at once cost one repaint, not one each. `apply` returns
-    // the row it changed (-1: none).
+    // Answers of the loading are gathered for a few milliseconds and applied together, with the table's
+    // updates held meanwhile, so that many rows filling at once cost one repaint, not one each. `apply`
+    // returns the row it changed (-1: none).
     void queueLoaded(std::function<int()> apply);
     void applyLoaded();
     static QString loadingState();

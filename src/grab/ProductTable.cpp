@@ -73,10 +73,18 @@ QTableWidgetItem* centeredItem(const QString& text)
 
 void setThumbnail(QTableWidget* table, int row, int column, const QPixmap& picture)
 {
-    auto* label = new QLabel;
+    // The cell's label is reused when it has one: a new cell widget has the view lay out every cell
+    // widget of the table again, which a thousand rows make slow.
+    auto* label = qobject_cast<QLabel*>(table->cellWidget(row, column));
+    const bool fresh = !label;
+    if (fresh)
+        label = new QLabel;
     if (!picture.isNull())
         label->setPixmap(picture.scaled(200, 30, Qt::KeepAspectRatio, Qt::FastTransformation));
-    table->setCellWidget(row, column, label);
+    else
+        label->clear();
+    if (fresh)
+        table->setCellWidget(row, column, label);
 }
 
 QPersistentModelIndex rowHandle(QTableWidget* table, int row)

@@ -29,14 +29,22 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTime>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 bool G_ZI_PAUSE = false;
 
 namespace {
+
+// Answers of the loading wait this long to be applied together: a person sees no difference, and a
+// thousand rows filling cost a few dozen repaints instead of two thousand.
+constexpr int kLoadedBatchMs = 20;
 
 QString fontWrapped(const QString& text, int size)
 {
@@ -184,22 +192,60 @@ void ZiQiangPage::loadRow(const QPersistentModelIndex& handle, const QString& li
     QPointer<ZiQiangPage> self(this);
     ZiLinkLoader::Handlers handlers;
     handlers.page = [self, handle, link](const ProductDetail& detail, const FetchResult& page) {
-        if (self)
+        if (!self)
+            return;
+        self->queueLoaded([self, handle, link, detail, page] {
             self->fillRow(handle, link, detail, page);
+            return ProductTable::rowOf(handle);
+        });
     };
     handlers.picture = [self, handle, link](const QByteArray& bytes) {
-        QPixmap picture;
-        picture.loadFromData(bytes);
-        if (self)
+        if (!self)
+            return;
+        self->queueLoaded([self, handle, link, bytes] {
+            QPixmap picture;
+            picture.loadFromData(bytes);
             self->setRowPicture(handle, link, picture);
+            return -1; // the picture's label repaints itself
+        });
     };
     handlers.wanted = [self, handle, link] { return self && self->rowStillShows(handle, link); };
     m_loader->load(link, handlers);
 }
 
+void ZiQiangPage::queueLoaded(std::function<int()> apply)
+{
+    m_loaded.append(std::move(apply));
+    if (m_loaded.size() == 1)
+        QTimer::singleShot(kLoadedBatchMs, this, &ZiQiangPage::applyLoaded);
+}
+
+void ZiQiangPage::applyLoaded()
+{
+    // Filling waits for nothing, so no answer can slip in between; each closure checks its own row.
+    // The model is quiet meanwhile and tells the view once about the rows touched: one repaint for
+    // the batch. Nothing but the view listens to the table's model.
+    const QList<std::function<int()>> batch = std::exchange(m_loaded, {});
+    QAbstractItemModel* model = m_table->model();
+    int first = -1;
+    int last = -1;
+    {
+        const QSignalBlocker quiet(model);
+        for (const std::function<int()>& apply : batch) {
+            const int row = apply();
+            if (row < 0)
+                continue;
+            first = first < 0 ? row : qMin(first, row);
+            last = qMax(last, row);
+        }
+    }
+    if (first >= 0 && last < model->rowCount())
+        emit model->dataChanged(model->index(first, 0), model->index(last, model->columnCount() - 1));
+}
+
 bool ZiQiangPage::isLoading() const
 {
-    return m_loader->isLoading();
+    return m_loader->isLoading() || !m_loaded.isEmpty();
 }
 
 void ZiQiangPage::getAllShangPinInfo(const QString& cururl, QString& geturl, QString& title, QString& xiandan_price,

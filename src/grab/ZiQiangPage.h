@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 #include "run/GrabRunCoordinator.h"
 
 class FetchQueue;
@@ -95,6 +97,11 @@ private:
     void fillRow(const QPersistentModelIndex& handle, const QString& link, const ProductDetail& detail,
                  const FetchResult& page);
     void setRowPicture(const QPersistentModelIndex& handle, const QString& link, const QPixmap& picture);
+    // Answers of the loading are gathered for a few milliseconds and applied together, with the table's
+    // updates held meanwhile, so that many rows filling at once cost one repaint, not one each. `apply`
+    // returns the row it changed (-1: none).
+    void queueLoaded(std::function<int()> apply);
+    void applyLoaded();
     static QString loadingState();
     static QColor unknownColor();
     void setRunning(bool running);
@@ -123,6 +130,7 @@ private:
     QCheckBox* m_jianLouCheck = nullptr;
     FetchQueue* m_fetches = nullptr; // the kit's, shared with the other page
     ZiLinkLoader* m_loader = nullptr;
+    QList<std::function<int()>> m_loaded; // answers waiting for applyLoaded, in the order they came
     bool m_filling = false;  // rows being filled by the page itself: not a user edit
     bool m_grabbing = false;
     TimedStartBar* m_timedStart = nullptr;

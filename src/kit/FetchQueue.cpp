@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+
 FetchQueue::FetchQueue(QObject* parent)
     : QObject(parent)
     , m_manager(new QNetworkAccessManager(this))
@@ -28,14 +31,17 @@ QString FetchQueue::hostKey(const QUrl& address)
         + QString::number(address.port(address.scheme() == QLatin1String("https") ? 443 : 80));
 }
 
-void FetchQueue::get(const QString& url, Done done, Wanted wanted)
+void FetchQueue::get(const QString& url, Done done, Wanted wanted, quint64 tag)
 {
     Job job;
     job.url = url;
     job.address = QUrl(url, QUrl::TolerantMode);
+    job.host = hostKey(job.address);
     job.done = std::move(done);
     job.wanted = std::move(wanted);
-    m_waiting.push_back(std::move(job));
+    job.tag = tag;
+    m_hosts[job.host].waiting.push_back(std::move(job));
+    ++m_waitingCount;
     // Started from the event loop, so that `done` never runs inside get() and the caller's state is
     // complete before any answer is handled.
     if (!m_pumpQueued) {
@@ -52,33 +58,78 @@ void FetchQueue::get(const QString& url, Done done, Wanted wanted)
 
 void FetchQueue::clear()
 {
-    m_waiting.clear();
+    m_hosts.clear();
+    m_waitingCount = 0;
     const QList<QNetworkReply*> replies = m_running.keys();
-    m_running.clear();
-    m_perHostRunning.clear();
-    for (QNetworkReply* reply : replies) {
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
+    for (QNetworkReply* reply : replies)
+        drop(reply);
+}
+
+void FetchQueue::withdraw(quint64 tag)
+{
+    if (tag == 0)
+        return;
+    const QStringList hosts = m_hosts.keys();
+    for (const QString& key : hosts) {
+        std::deque<Job>& waiting = m_hosts[key].waiting;
+        const auto kept
+            = std::remove_if(waiting.begin(), waiting.end(), [tag](const Job& job) { return job.tag == tag; });
+        m_waitingCount -= int(std::distance(kept, waiting.end()));
+        waiting.erase(kept, waiting.end());
     }
+    QList<QNetworkReply*> replies;
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it) {
+        if (it->job.tag == tag)
+            replies << it.key();
+    }
+    for (QNetworkReply* reply : replies)
+        drop(reply);
+    for (const QString& key : hosts)
+        forgetIfIdle(key);
+    pump();
+}
+
+void FetchQueue::drop(QNetworkReply* reply)
+{
+    auto it = m_running.find(reply);
+    if (it == m_running.end())
+        return;
+    const QString host = it->job.host;
+    m_running.erase(it);
+    auto line = m_hosts.find(host);
+    if (line != m_hosts.end())
+        --line->running;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void FetchQueue::forgetIfIdle(const QString& host)
+{
+    auto line = m_hosts.find(host);
+    if (line != m_hosts.end() && line->waiting.empty() && line->running <= 0)
+        m_hosts.erase(line);
 }
 
 void FetchQueue::pump()
 {
-    // One pass over the waiting jobs in order: each goes out when its host has room.
-    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-        if (it->wanted && !it->wanted()) {
-            it = m_waiting.erase(it);
-            continue;
+    // Each host with room starts its next jobs in order; a host without room costs one look, and a job
+    // is asked whether it is still wanted only when it would go out.
+    const QStringList hosts = m_hosts.keys();
+    for (const QString& key : hosts) {
+        for (;;) {
+            // Looked up again each time: a job's `wanted` may queue or withdraw requests.
+            auto line = m_hosts.find(key);
+            if (line == m_hosts.end() || line->waiting.empty() || line->running >= m_perHost)
+                break;
+            Job job = std::move(line->waiting.front());
+            line->waiting.pop_front();
+            --m_waitingCount;
+            if (job.wanted && !job.wanted())
+                continue;
+            launch(std::move(job));
         }
-        const QString host = hostKey(it->address);
-        if (m_perHostRunning.value(host) >= m_perHost) {
-            ++it;
-            continue;
-        }
-        Job job = std::move(*it);
-        it = m_waiting.erase(it);
-        launch(std::move(job));
+        forgetIfIdle(key);
     }
 }
 
@@ -88,7 +139,7 @@ void FetchQueue::launch(Job job)
     // Redirects are not followed: a redirect's own body is the answer.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply* reply = m_manager->get(request);
-    ++m_perHostRunning[hostKey(job.address)];
+    ++m_hosts[job.host].running;
 
     auto* limit = new QTimer(reply);
     limit->setSingleShot(true);
@@ -115,9 +166,10 @@ void FetchQueue::finish(QNetworkReply* reply)
         return;
     Running running = std::move(*it);
     m_running.erase(it);
-    const QString host = hostKey(running.job.address);
-    if (--m_perHostRunning[host] <= 0)
-        m_perHostRunning.remove(host);
+    auto line = m_hosts.find(running.job.host);
+    if (line != m_hosts.end())
+        --line->running;
+    forgetIfIdle(running.job.host);
 
     FetchResult result;
     result.url = running.job.url;

@@ -13,6 +13,7 @@ void ListPageCollector::start(const QStringList& pageUrls)
 {
     stop();
     const quint64 run = ++m_run;
+    m_tag = m_queue->newTag();
     m_running = true;
     m_pages = QList<std::optional<FetchResult>>(pageUrls.size());
     m_nextToHand = 0;
@@ -22,10 +23,13 @@ void ListPageCollector::start(const QStringList& pageUrls)
     m_progress.pagesTotal = pageUrls.size();
     QPointer<ListPageCollector> self(this);
     for (int index = 0; index < pageUrls.size(); ++index) {
-        m_queue->get(pageUrls.at(index), [self, run, index](const FetchResult& page) {
-            if (self)
-                self->pageArrived(run, index, page);
-        });
+        m_queue->get(
+            pageUrls.at(index),
+            [self, run, index](const FetchResult& page) {
+                if (self)
+                    self->pageArrived(run, index, page);
+            },
+            {}, m_tag);
     }
     emit progressChanged();
     checkFinished();
@@ -36,6 +40,11 @@ void ListPageCollector::fetchPicture(
 {
     const quint64 run = m_run;
     ++m_progress.picturesTotal;
+    if (!m_running) {
+        // Nothing is counted or handed over after a stop: no request either.
+        emit progressChanged();
+        return;
+    }
     QPointer<ListPageCollector> self(this);
     auto count = [self, run] {
         if (!self || self->m_run != run || !self->m_running)
@@ -61,7 +70,8 @@ void ListPageCollector::fetchPicture(
             if (count())
                 QMetaObject::invokeMethod(self, &ListPageCollector::checkFinished, Qt::QueuedConnection);
             return false;
-        });
+        },
+        m_tag);
     emit progressChanged();
 }
 
@@ -72,6 +82,7 @@ void ListPageCollector::stop()
     ++m_run;
     m_running = false;
     m_pages.clear();
+    m_queue->withdraw(m_tag);
 }
 
 void ListPageCollector::pageArrived(quint64 run, int index, const FetchResult& page)

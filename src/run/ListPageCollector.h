@@ -37,7 +37,8 @@ public:
     // fetched). `wanted` is asked when its turn comes: false drops it (its row went meanwhile).
     void fetchPicture(
         const QString& url, std::function<void(const QByteArray&)> done, std::function<bool()> wanted = {});
-    // Ends the collection here: nothing more is handed over or finished.
+    // Ends the collection here: nothing more is handed over or finished, and its pages and pictures
+    // that have not come are withdrawn from the queue (those waiting never go out).
     void stop();
 
     bool isRunning() const { return m_running; }
@@ -61,6 +62,7 @@ private:
 
     FetchQueue* m_queue;
     quint64 m_run = 0; // answers of an earlier run are told apart by this
+    quint64 m_tag = 0; // this run's requests in the queue
     bool m_running = false;
     bool m_handingOver = false;
     QList<std::optional<FetchResult>> m_pages;

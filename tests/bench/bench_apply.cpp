@@ -2,13 +2,15 @@
 // apply: wall time minus the page's own load time minus the fixed 250 ms after the click, and the
 // CPU time of the program and of the web engine's helper processes as shares of the wall time.
 // BENCH_IMAGE_DELAY_MS=N has the product pictures answer N ms late, as a real site's pictures come
-// after its page.
+// after its page. longest_stall_ms is the GUI thread's longest gap between event-loop turns during
+// the ten applies.
 
+#include "DemoSite.h"
+#include "StallMeter.h"
 #include "browser/BrowserControl.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
 #include "kit/Platform.h"
-#include "DemoSite.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,6 +139,8 @@ int main(int argc, char** argv)
             std::vector<double> overhead, load, wall;
             const double cpuBefore = ownCpuMs();
             const double helpersBefore = helperCpuMs();
+            StallMeter stalls;
+            stalls.start();
             QElapsedTimer runClock;
             runClock.start();
             for (int id : products) {
@@ -157,12 +161,14 @@ int main(int argc, char** argv)
                              loadMs, overhead.back());
             }
             const double runMs = runClock.nsecsElapsed() / 1e6;
+            stalls.stop();
             state.counters["wall_ms"] = mean(wall);
             state.counters["load_ms"] = mean(load);
             state.counters["overhead_ms"] = mean(overhead);
             state.counters["overhead_max_ms"] = *std::max_element(overhead.begin(), overhead.end());
             state.counters["cpu_program"] = (ownCpuMs() - cpuBefore) / runMs;
             state.counters["cpu_engine"] = (helperCpuMs() - helpersBefore) / runMs;
+            state.counters["longest_stall_ms"] = stalls.longestStallMs();
         }
     })->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

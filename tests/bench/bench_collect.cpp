@@ -1,6 +1,8 @@
 // Wall time of a collection from the demo site with thumbnails, every answer delayed by 100 ms:
-// one request at a time against six at a time to the host, in one run.
+// one request at a time against six at a time to the host, in one run; longest_stall_ms is the GUI
+// thread's longest gap between event-loop turns during the six-at-a-time collection.
 
+#include "StallMeter.h"
 #include "support/DemoSiteFixture.h"
 
 #include "config/ConfigValues.h"
@@ -23,25 +25,31 @@
 namespace {
 
 DemoSiteFixture* g_site = nullptr;
+DemoSiteFixture* g_largeSite = nullptr; // 1,000 products: the whole list has 50 pages
 
 // Runs the same collection on a fresh page one request at a time and then with six at a time to the
 // host, and reports both wall times and their ratio. The reported time is the parallel one.
-void collectBothWays(benchmark::State& state, const std::function<void(EnumQiangPage&)>& collect)
+void collectBothWays(
+    benchmark::State& state, const std::function<void(EnumQiangPage&)>& collect, DemoSiteFixture* site = g_site)
 {
     double serialMs = 0;
     double parallelMs = 0;
     qint64 rows = 0;
     qint64 requests = 0;
     int peak = 0;
+    double longestStallMs = 0;
     for (auto _ : state) {
         for (const int perHost : {1, 6}) {
             EnumQiangPage page(nullptr);
             page.setRequestsPerHost(perHost);
-            g_site->resetRecords();
+            site->resetRecords();
+            StallMeter stalls;
+            stalls.start();
             QElapsedTimer clock;
             clock.start();
             collect(page);
             const double ms = double(clock.nsecsElapsed()) / 1e6;
+            stalls.stop();
             if (perHost == 1) {
                 serialMs += ms;
                 continue;
@@ -49,8 +57,9 @@ void collectBothWays(benchmark::State& state, const std::function<void(EnumQiang
             parallelMs += ms;
             state.SetIterationTime(ms / 1000.0);
             rows += page.table()->rowCount();
-            requests += g_site->site().requestedPaths().size();
-            peak = qMax(peak, g_site->site().peakRequestsInFlight());
+            requests += site->site().requestedPaths().size();
+            peak = qMax(peak, site->site().peakRequestsInFlight());
+            longestStallMs = qMax(longestStallMs, stalls.longestStallMs());
         }
     }
     const double rounds = double(state.iterations());
@@ -60,6 +69,7 @@ void collectBothWays(benchmark::State& state, const std::function<void(EnumQiang
     state.counters["rows"] = double(rows) / rounds;
     state.counters["requests"] = double(requests) / rounds;
     state.counters["peak_in_flight"] = peak;
+    state.counters["longest_stall_ms"] = longestStallMs;
 }
 
 // Pages 1 to 5 of the whole list (the demo site lists three pages; 4 and 5 come back empty).
@@ -87,6 +97,25 @@ void BM_collect_five_category_pages(benchmark::State& state)
 }
 BENCHMARK(BM_collect_five_category_pages)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
+// Pages 1 to 50 of the whole list of a 1,000-product catalogue: 1,000 products, and a thumbnail for
+// each row kept, in one collection. One request at a time takes over a minute, so it runs once.
+void BM_collect_fifty_pages(benchmark::State& state)
+{
+    G_ALL_GOODS_URL = g_largeSite->site().listUrl();
+    collectBothWays(
+        state,
+        [](EnumQiangPage& page) {
+            page.fromPageEdit()->setText(QStringLiteral("1"));
+            page.toPageEdit()->setText(QStringLiteral("50"));
+            page.collectButton()->click();
+        },
+        g_largeSite);
+    // Rows are the products the list cutting keeps (ended activities are left out), fewer than 1,000.
+    if (state.counters["rows"] < 500)
+        state.SkipWithError("the collection brought too few rows");
+}
+BENCHMARK(BM_collect_fifty_pages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,6 +132,11 @@ int main(int argc, char** argv)
         return 1;
     site->setDelay(100);
     g_site = &site;
+    DemoSiteFixture largeSite(1000);
+    if (!largeSite.isRunning())
+        return 1;
+    largeSite->setDelay(100);
+    g_largeSite = &largeSite;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

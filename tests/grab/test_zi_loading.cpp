@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QtTest>
@@ -24,6 +25,7 @@ private slots:
     void init();
     void cleanup();
 
+    void storedLinksShowAtOnce_data();
     void storedLinksShowAtOnce();
     void linkThatCannotBeFetched_data();
     void linkThatCannotBeFetched();
@@ -62,7 +64,7 @@ private:
         QVERIFY(hasPicture(row));
     }
 
-    DemoSiteFixture m_site;
+    DemoSiteFixture m_site {1000};
     std::unique_ptr<ZiPageFixture> m_fx;
     std::unique_ptr<ZiQiangPage> m_page;
 };
@@ -86,37 +88,53 @@ void TestZiLoading::cleanup()
     m_site->clearAnswerRules();
 }
 
+void TestZiLoading::storedLinksShowAtOnce_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("delay"); // ms per answer
+    QTest::newRow("50 links, slow site") << 50 << 300;
+    // Many answers come in the same event-loop turn and are filled together: each row still gets its own.
+    QTest::newRow("1,000 links") << 1000 << 10;
+}
+
 void TestZiLoading::storedLinksShowAtOnce()
 {
+    QFETCH(int, count);
+    QFETCH(int, delay);
     QStringList links;
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < count; ++i)
         links << link(i);
-    store(links);
-    m_site->setDelay(300);
+    {
+        QSqlDatabase db = QSqlDatabase::database();
+        db.transaction();
+        store(links);
+        db.commit();
+    }
+    m_site->setDelay(delay);
 
     m_page = std::make_unique<ZiQiangPage>();
     // Listed before anything was fetched: nothing goes out before the event loop runs.
     QVERIFY(m_site->requestedPaths().isEmpty());
-    QCOMPARE(m_page->table()->rowCount(), 50);
+    QCOMPARE(m_page->table()->rowCount(), count);
     QVERIFY(m_page->isLoading());
     QSet<qint64> ids;
-    for (int row = 0; row < 50; ++row) {
+    for (int row = 0; row < count; ++row) {
         QCOMPARE(cell(row, ZiQiangPage::ColLink), links.at(row));
         QCOMPARE(cell(row, ZiQiangPage::ColProductState), QStringLiteral("加载中"));
         QCOMPARE(cell(row, ZiQiangPage::ColApplyState), QStringLiteral("待申请"));
         QCOMPARE(cell(row, ZiQiangPage::ColTitle), QString());
         ids << m_page->table()->item(row, ZiQiangPage::ColLink)->data(ZiQiangPage::RecordIdRole).toLongLong();
     }
-    QCOMPARE(ids.size(), 50);
+    QCOMPARE(ids.size(), count);
     m_page->resize(1000, 500);
     m_page->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
 
     QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 120000);
-    for (int row = 0; row < 50; ++row)
+    for (int row = 0; row < count; ++row)
         checkFilled(row, row);
-    QCOMPARE(m_site->requestCount(QStringLiteral("/item/")), 50);
-    QCOMPARE(m_site->requestCount(QStringLiteral("/img/")), 50);
+    QCOMPARE(m_site->requestCount(QStringLiteral("/item/")), count);
+    QCOMPARE(m_site->requestCount(QStringLiteral("/img/")), count);
     QVERIFY2(m_site->peakRequestsInFlight() <= 6, qPrintable(QString::number(m_site->peakRequestsInFlight())));
     QVERIFY2(m_site->peakRequestsInFlight() > 1, qPrintable(QString::number(m_site->peakRequestsInFlight())));
 }

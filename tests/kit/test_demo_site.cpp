@@ -241,6 +241,64 @@ private slots:
         }
     }
 
+    // A large catalogue: spread evenly over the categories, every page of a list served, 20 a page.
+    void largeCatalogueListsEveryPage()
+    {
+        DemoSite large(1000);
+        QVERIFY(large.start());
+        const QString base = large.baseUrl().toString();
+        auto idsOn = [&](const QString& path) {
+            QList<int> ids;
+            const QStringList blocks = send(base + path).text().split("goodsShow-tit").mid(1);
+            for (const QString& block : blocks)
+                ids << idOf(ListCutRules::cut(block, "href=\"", " tit"));
+            return ids;
+        };
+        QSet<int> seen;
+        for (int p = 1; p <= 50; ++p) {
+            const QList<int> ids = idsOn(QString("/list?p=%1").arg(p));
+            QCOMPARE(ids.size(), 20);
+            seen.unite(QSet<int>(ids.cbegin(), ids.cend()));
+        }
+        QCOMPARE(seen.size(), 1000);
+        QVERIFY(idsOn("/list?p=51").isEmpty());
+        // The whole list interleaves the categories as in the default catalogue: the first of each first.
+        QCOMPARE(idsOn("/list?p=1").mid(0, 10), (QList<int> {1, 101, 201, 301, 401, 501, 601, 701, 801, 901}));
+        QList<int> category;
+        for (int p = 1; p <= 6; ++p)
+            category += idsOn(QString("/cat/mrhf?p=%1").arg(p));
+        QCOMPARE(category.size(), 100);
+        for (int id : category)
+            QCOMPARE(large.catalog().product(id)->category, QString("mrhf"));
+        large.stop();
+
+        // Uneven: 1,005 products, the first five categories get one more.
+        const DemoCatalog uneven(1005);
+        QCOMPARE(uneven.products().size(), 1005);
+        QCOMPARE(uneven.list("clnz", {}, {}, false).size(), 101);
+        QCOMPARE(uneven.list("zhsp", {}, {}, false).size(), 100);
+    }
+
+    void executableServesALargeCatalogue()
+    {
+        QProcess process;
+        process.start(qEnvironmentVariable("KORVEL_BIN_DIR") + "/korvel-demo-site", {"--products", "1000"});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY(process.canReadLine());
+        const QString base = QString::fromUtf8(process.readLine()).trimmed();
+        QVERIFY(send(base + "/list?p=50").text().contains("goodsShow-tit"));
+        QVERIFY(send(base + "/item/1000.html").text().contains("detail-target"));
+        process.kill();
+        process.waitForFinished();
+
+        for (const char* count : {"0", "many"}) {
+            QProcess invalid;
+            invalid.start(qEnvironmentVariable("KORVEL_BIN_DIR") + "/korvel-demo-site", {"--products", count});
+            QVERIFY(invalid.waitForFinished(30000));
+            QCOMPARE(invalid.exitCode(), 2);
+        }
+    }
+
     void sortOrders_data()
     {
         QTest::addColumn<QString>("way");

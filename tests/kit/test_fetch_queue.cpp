@@ -1,11 +1,14 @@
 // The bounded fetch queue against the demo site: how many requests go out at once, what a failed
-// request reports, and that answers of cleared or unwanted requests reach nobody.
+// request reports, that answers of cleared, withdrawn or unwanted requests reach nobody, and that a
+// long queue on two hosts keeps each host at its bound and in order.
 
 #include "kit/FetchQueue.h"
 #include "support/DemoSiteFixture.h"
 
 #include <QTcpServer>
 #include <QtTest>
+
+#include <algorithm>
 
 class TestFetchQueue : public QObject
 {
@@ -26,6 +29,8 @@ private slots:
     void failures_data();
     void failures();
     void clearedAndUnwantedRequestsReachNobody();
+    void withdrawnRequestsNeverGoOut();
+    void longQueueOnTwoHosts();
 
 private:
     QString url(const QString& path) { return m_site->baseUrl().toString() + path; }
@@ -168,6 +173,90 @@ void TestFetchQueue::clearedAndUnwantedRequestsReachNobody()
     QTest::qWait(500);
     QCOMPARE(answered, 1);
     QCOMPARE(m_site->requestCount(QStringLiteral("/list?p=2")), 2);
+}
+
+void TestFetchQueue::withdrawnRequestsNeverGoOut()
+{
+    m_site->setDelay(300);
+    FetchQueue queue;
+    queue.setPerHostLimit(2);
+    const quint64 tag = queue.newTag();
+    QVERIFY(tag != queue.newTag());
+    int withdrawnAnswers = 0;
+    QList<FetchResult> others;
+    for (int p = 1; p <= 6; ++p)
+        queue.get(
+            url(QStringLiteral("/cat/clnz?p=%1").arg(p)), [&](const FetchResult&) { ++withdrawnAnswers; }, {}, tag);
+    // Another caller's requests behind them keep their place.
+    queue.get(url(QStringLiteral("/list?p=1")), [&](const FetchResult& r) { others << r; });
+    queue.get(url(QStringLiteral("/list?p=2")), [&](const FetchResult& r) { others << r; });
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsInFlight(), 2, 60000);
+    QCOMPARE(queue.running(), 2);
+
+    queue.withdraw(tag);
+    // The two running ones are dropped and their room goes to the others at once.
+    QCOMPARE(queue.pending(), 2);
+    QCOMPARE(queue.running(), 2);
+    waitFor(others, 2);
+    for (const FetchResult& answer : others)
+        QVERIFY(answer.cameBack());
+    QTest::qWait(400);
+    QCOMPARE(withdrawnAnswers, 0);
+    for (int p = 3; p <= 6; ++p)
+        QCOMPARE(m_site->requestCount(QStringLiteral("/cat/clnz?p=%1").arg(p)), 0);
+    QCOMPARE(queue.pending(), 0);
+    queue.withdraw(0); // no tag: nothing to withdraw
+}
+
+void TestFetchQueue::longQueueOnTwoHosts()
+{
+    // 2,000 waiting jobs, half to each of two sites: each site sees exactly six at its busiest, each
+    // host's jobs go out in the order asked, and every job is asked once whether it is still wanted
+    // (a queue that asked the whole line on every start would ask about two million times).
+    DemoSiteFixture second;
+    QVERIFY(second.isRunning());
+    m_site->setDelay(5);
+    second->setDelay(5);
+    constexpr int kPerHost = 1000;
+    FetchQueue queue;
+    QList<int> started[2];
+    QList<int> asked(2 * kPerHost, 0);
+    int answered = 0;
+    int failed = 0;
+    for (int i = 0; i < kPerHost; ++i) {
+        for (int host = 0; host < 2; ++host) {
+            const int job = host * kPerHost + i;
+            DemoSite& site = host == 0 ? m_site.site() : second.site();
+            // A job in nine is no longer wanted when its turn comes.
+            queue.get(
+                site.imageUrl(i % 600 + 1),
+                [&, host, i](const FetchResult& r) {
+                    ++answered;
+                    if (!r.cameBack() || i % 9 == 0)
+                        ++failed;
+                },
+                [&, host, i, job] {
+                    ++asked[job];
+                    if (i % 9 == 0)
+                        return false;
+                    started[host] << i;
+                    return true;
+                });
+        }
+    }
+    QCOMPARE(queue.pending(), 2 * kPerHost);
+    const int wantedPerHost = kPerHost - (kPerHost + 8) / 9;
+    QTRY_COMPARE_WITH_TIMEOUT(answered, 2 * wantedPerHost, 120000);
+    QCOMPARE(failed, 0);
+    QCOMPARE(queue.pending(), 0);
+    QCOMPARE(m_site->peakRequestsInFlight(), FetchQueue::kDefaultPerHost);
+    QCOMPARE(second->peakRequestsInFlight(), FetchQueue::kDefaultPerHost);
+    for (int host = 0; host < 2; ++host) {
+        QCOMPARE(started[host].size(), wantedPerHost);
+        QVERIFY(std::is_sorted(started[host].cbegin(), started[host].cend()));
+    }
+    QCOMPARE(*std::min_element(asked.cbegin(), asked.cend()), 1);
+    QCOMPARE(*std::max_element(asked.cbegin(), asked.cend()), 1);
 }
 
 QTEST_GUILESS_MAIN(TestFetchQueue)

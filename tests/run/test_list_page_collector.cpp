@@ -1,5 +1,5 @@
 // The list-page collector without widgets: pages asked for at once and handed over in page order,
-// pictures counted, failures kept, and nothing handed over once stopped.
+// pictures counted, failures kept, and nothing handed over or asked for once stopped.
 
 #include "kit/FetchQueue.h"
 #include "run/ListPageCollector.h"
@@ -128,19 +128,39 @@ void TestListPageCollector::failuresAreKept()
 
 void TestListPageCollector::stoppedHandsOverNothing()
 {
+    // Eight pages two at a time through a queue the page shares with others: the stop withdraws the
+    // six still waiting (they never go out) and the two running, whose room goes to the others at once.
     m_site->setDelay(300);
     FetchQueue queue;
+    queue.setPerHostLimit(2);
     ListPageCollector collector(&queue);
     int handed = 0;
+    int picturesLanded = 0;
     connect(&collector, &ListPageCollector::pageReady, this, [&](int, const FetchResult&) { ++handed; });
     QSignalSpy finished(&collector, &ListPageCollector::finished);
-    collector.start({page(1), page(2)});
+    QStringList urls;
+    for (int p = 1; p <= 8; ++p)
+        urls << page(p);
+    collector.start(urls);
+    collector.fetchPicture(m_site->imageUrl(1), [&](const QByteArray&) { ++picturesLanded; });
+    QList<FetchResult> other;
+    queue.get(m_site->productUrl(1), [&](const FetchResult& r) { other << r; });
     QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsInFlight(), 2, 60000);
     collector.stop();
     QVERIFY(!collector.isRunning());
-    QTRY_COMPARE_WITH_TIMEOUT(queue.pending(), 0, 60000);
+    QCOMPARE(queue.pending(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(other.size(), 1, 60000);
+    QVERIFY(other.first().cameBack());
+    // A picture asked for after the stop is not asked for either.
+    collector.fetchPicture(m_site->imageUrl(2), [&](const QByteArray&) { ++picturesLanded; });
+    QTest::qWait(700);
+    QCOMPARE(queue.pending(), 0);
     QCOMPARE(handed, 0);
+    QCOMPARE(picturesLanded, 0);
     QCOMPARE(finished.size(), 0);
+    for (int p = 3; p <= 8; ++p)
+        QCOMPARE(m_site->requestCount(QStringLiteral("/list?p=%1").arg(p)), 0);
+    QCOMPARE(m_site->requestCount(QStringLiteral("/img/")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestListPageCollector)

@@ -5,6 +5,12 @@ DemoSiteFixture::DemoSiteFixture()
     m_site.start();
 }
 
+DemoSiteFixture::DemoSiteFixture(int products)
+    : m_site(products)
+{
+    m_site.start();
+}
+
 DemoSiteFixture::~DemoSiteFixture()
 {
     m_site.stop();

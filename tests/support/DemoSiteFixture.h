@@ -8,6 +8,8 @@ class DemoSiteFixture
 {
 public:
     DemoSiteFixture();
+    // A site with a catalogue of `products` products (the default catalogue has DemoCatalog::kDefaultProducts).
+    explicit DemoSiteFixture(int products);
     ~DemoSiteFixture();
     DemoSiteFixture(const DemoSiteFixture&) = delete;
     DemoSiteFixture& operator=(const DemoSiteFixture&) = delete;

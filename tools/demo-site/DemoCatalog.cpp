@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int kPerCategory = 60;
-
 struct CategoryWords
 {
     const char* code;
@@ -62,17 +60,21 @@ const QByteArray kPageEnd = "<div class=\"footer\">试用网 演示站点</div>\
 
 } // namespace
 
-DemoCatalog::DemoCatalog()
+DemoCatalog::DemoCatalog(int products)
 {
     const auto& words = categoryWords();
+    const int categories = int(words.size());
+    products = qMax(0, products);
     int id = 1;
     int categoryIndex = 0;
     for (const CategoryWords& category : words) {
-        for (int i = 0; i < kPerCategory; ++i, ++id) {
+        const int inCategory = products / categories + (categoryIndex < products % categories ? 1 : 0);
+        for (int i = 0; i < inCategory; ++i, ++id) {
             const quint32 h = mix(quint32(id));
             DemoProduct p;
             p.id = id;
             p.category = QString::fromLatin1(category.code);
+            p.rank = i;
             p.title = kAdjectives[h % kAdjectives.size()] + category.nouns[(h >> 4) % category.nouns.size()]
                 + QStringLiteral(" %1号").arg(100 + id);
             p.shop = kShops[(h >> 8) % kShops.size()];
@@ -132,6 +134,11 @@ const DemoProduct* DemoCatalog::product(int id) const
     return &m_products[id - 1];
 }
 
+int DemoCatalog::pageLimit() const
+{
+    return m_products.size() <= kDefaultProducts ? kPages : int(m_products.size());
+}
+
 QList<int> DemoCatalog::ids() const
 {
     QList<int> result;
@@ -153,9 +160,8 @@ QList<const DemoProduct*> DemoCatalog::list(const QString& code, const QString& 
     }
     // The site's default order of the whole list mixes the categories: newest of each first.
     if (all) {
-        std::stable_sort(result.begin(), result.end(), [](const DemoProduct* a, const DemoProduct* b) {
-            return (a->id - 1) % kPerCategory < (b->id - 1) % kPerCategory;
-        });
+        std::stable_sort(
+            result.begin(), result.end(), [](const DemoProduct* a, const DemoProduct* b) { return a->rank < b->rank; });
     }
     int (*key)(const DemoProduct*) = nullptr;
     if (way == QLatin1String("time"))

@@ -10,6 +10,7 @@ struct DemoProduct
 {
     int id = 0;
     QString category;     // category code, e.g. "clnz"
+    int rank = 0; // place within its category, 0 first
     QString title;
     QString shop;
     int orderPriceCents = 0;
@@ -24,13 +25,20 @@ struct DemoProduct
 class DemoCatalog
 {
 public:
-    DemoCatalog();
+    static constexpr int kDefaultProducts = 600;
+
+    // `products` spread evenly over the ten categories (the first ones get one more when it does not
+    // divide), each category's products numbered one after the other as in the default catalogue.
+    explicit DemoCatalog(int products = kDefaultProducts);
 
     static const QStringList& categoryCodes(); // the eleven codes, "list" first
     static QString priceText(int cents);       // 1290 -> "12.90"
 
     static constexpr int kProductsPerPage = 20;
+    // The default catalogue lists at most three pages per list; a larger one lists all of its pages,
+    // so that a long collection finds every product.
     static constexpr int kPages = 3;
+    int pageLimit() const;
 
     const QList<DemoProduct>& products() const { return m_products; }
     const DemoProduct* product(int id) const;

@@ -197,7 +197,12 @@ DemoReply htmlReply(const QByteArray& body, int status = 200)
 } // namespace
 
 DemoSite::DemoSite(QObject* parent)
+    : DemoSite(DemoCatalog::kDefaultProducts, parent)
+{ }
+
+DemoSite::DemoSite(int products, QObject* parent)
     : QObject(parent)
+    , m_catalog(products)
 {
     m_accounts.insert(QStringLiteral("demo"), QStringLiteral("demo123"));
     m_clock.start();
@@ -638,7 +643,7 @@ DemoReply DemoSite::listReply(const QString& code, const DemoRequest& request)
     const int page = q.hasQueryItem(QStringLiteral("p")) ? q.queryItemValue(QStringLiteral("p")).toInt() : 1;
     const QList<const DemoProduct*> all = m_catalog.list(code, way, order, waiting);
     const int perPage = DemoCatalog::kProductsPerPage;
-    const int pageCount = qMin(DemoCatalog::kPages, int((all.size() + perPage - 1) / perPage));
+    const int pageCount = qMin(m_catalog.pageLimit(), int((all.size() + perPage - 1) / perPage));
     QList<const DemoProduct*> shown;
     if (page >= 1 && page <= pageCount)
         shown = all.mid((page - 1) * perPage, perPage);

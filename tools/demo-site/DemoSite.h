@@ -27,6 +27,8 @@ class DemoSite : public QObject
 
 public:
     explicit DemoSite(QObject* parent = nullptr);
+    // A catalogue of `products` products instead of the default one (DemoCatalog).
+    explicit DemoSite(int products, QObject* parent = nullptr);
     ~DemoSite() override;
 
     // Listens on 127.0.0.1 (port 0: a free one). False when the port cannot be had.

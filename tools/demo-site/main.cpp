@@ -4,8 +4,8 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-// korvel-demo-site [--port N] [--clock-offset MS] [--session-lifetime S]: serves the demo site on
-// 127.0.0.1 and prints its base address.
+// korvel-demo-site [--port N] [--clock-offset MS] [--session-lifetime S] [--products N]: serves the
+// demo site on 127.0.0.1 and prints its base address.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -24,6 +24,11 @@ int main(int argc, char** argv)
                                       QStringLiteral("Seconds after which a login session ends (0: never)."),
                                       QStringLiteral("S"), QStringLiteral("0"));
     parser.addOption(lifetimeOption);
+    // A large catalogue, for trying long collections and many stored links.
+    QCommandLineOption productsOption(QStringLiteral("products"),
+        QStringLiteral("Products in the catalogue, spread over the ten categories."), QStringLiteral("N"),
+        QString::number(DemoCatalog::kDefaultProducts));
+    parser.addOption(productsOption);
     parser.process(app);
 
     bool ok = false;
@@ -37,7 +42,12 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "invalid session lifetime: " << parser.value(lifetimeOption) << Qt::endl;
         return 2;
     }
-    DemoSite site;
+    const int products = parser.value(productsOption).toInt(&ok);
+    if (!ok || products < 1 || products > 100000) {
+        QTextStream(stderr) << "invalid product count: " << parser.value(productsOption) << Qt::endl;
+        return 2;
+    }
+    DemoSite site(products);
     site.setClockOffset(parser.value(clockOption).toLongLong());
     site.setSessionLifetime(lifetime * 1000);
     if (!site.start(quint16(port))) {

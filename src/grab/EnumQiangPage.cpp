@@ -201,6 +201,8 @@ QWidget* EnumQiangPage::buildGrabBox()
     // Collection progress, countdown and run progress are placed below the table by the constructor.
     m_progressLabel = new QLabel(this);
     m_progressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Wide enough for a long collection's figures whatever the labels beside it show.
+    m_progressLabel->setMinimumWidth(m_progressLabel->fontMetrics().horizontalAdvance(QStringLiteral("页 99/99  图 999/999")));
     connect(m_collector, &ListPageCollector::progressChanged, this, &EnumQiangPage::showProgress);
     m_runStatus = new RunStatusPanel(m_table, ApplyStateColumn, ProductStateColumn, QStringLiteral("勾选 %1 个商品"), this);
 

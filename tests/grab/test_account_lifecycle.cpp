@@ -7,6 +7,7 @@
 // Cases start from a kept login (a real login of the demo account, its profile copied into each
 // case's data folder), so only the cases about logging in pay for the login form's pauses.
 
+#include "bench/ProcessMemory.h"
 #include "browser/BrowserTestSupport.h"
 #include "grab/EnumPageFixture.h"
 #include "support/DemoProgramFolder.h"
@@ -418,38 +419,47 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(WebBrowserClick::alive().size(), 1, 30000);
         QVERIFY(!LogCapture::lines().filter(QStringLiteral("driver_retired")).isEmpty());
         // The engine ends a page's renderer once the page is gone.
-        QTRY_VERIFY_WITH_TIMEOUT(rendererProcesses() <= 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessMemory::renderers() <= 1, 30000);
         m_keptValid = false;
         window.close();
     }
 
-private:
-    // Renderer processes of the web engine below this process.
-    static int rendererProcesses()
+    // At the window's own size the panel's longest states and the collection's figures beside a
+    // countdown are shown whole.
+    void statusTextsShowWhole()
     {
-        const QString self = QString::number(QCoreApplication::applicationPid());
-        int count = 0;
-        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-            if (!cmdline.open(QIODevice::ReadOnly) || !cmdline.readAll().contains("--type=renderer"))
-                continue;
-            // Walk up the parents to this process.
-            QString parent = pid;
-            for (int depth = 0; depth < 5 && parent != QLatin1String("0"); ++depth) {
-                QFile stat(QStringLiteral("/proc/%1/stat").arg(parent));
-                if (!stat.open(QIODevice::ReadOnly))
-                    break;
-                const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
-                parent = QString::fromLatin1(fields.value(1));
-                if (parent == self) {
-                    ++count;
-                    break;
-                }
-            }
+        DemoProgramFolder folder;
+        QVERIFY(folder.prepare(m_site.site(), "enum_jianlou=0\n"));
+        QVERIFY(QDir().mkpath(folder.path() + "/data"));
+        dropKitOfPreviousStart();
+        CShowMainWin window;
+        window.resize(1060, 600); // as the program's start does
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(1060, 600));
+        QLabel* status = window.loginPanel()->findChild<QLabel*>(QStringLiteral("statusLabel"));
+        for (const QString& text : {QStringLiteral("<font color='yellow'>状态:重新登录中</font>"), kExpired}) {
+            status->setText(text);
+            QCoreApplication::processEvents();
+            QVERIFY2(status->width() >= status->sizeHint().width(), qPrintable(text));
+            const QRect inWindow(status->mapTo(&window, QPoint(0, 0)), status->size());
+            QVERIFY(window.rect().contains(inWindow));
         }
-        return count;
+        EnumQiangPage* page = window.enumPage();
+        page->timedStartBar()->countdownLabel()->setText(QStringLiteral("将于 10:00:00 开始抢购，还剩 1:23:45"));
+        page->timedStartBar()->countdownLabel()->show();
+        page->timedStartBar()->clockLabel()->setText(QStringLiteral("网站时间 比本机 快 3200 毫秒"));
+        page->timedStartBar()->clockLabel()->show();
+        page->progressLabel()->setText(QStringLiteral("页 3/3  图 16/16"));
+        page->progressLabel()->show();
+        QTest::qWait(50);
+        QLabel* progress = page->progressLabel();
+        QVERIFY2(progress->width() >= progress->fontMetrics().horizontalAdvance(progress->text()),
+            qPrintable(QString::number(progress->width())));
+        window.close();
     }
 
+private:
     // A main window that starts on the kept login, with the two products ticked on the enumerated tab.
     void startLoggedIn(DemoProgramFolder& folder, std::unique_ptr<CShowMainWin>& window)
     {

@@ -1,5 +1,6 @@
 #include "accounts/CLoginWeb.h"
 
+#include "accounts/AccountSession.h"
 #include "accounts/KeptLogin.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,6 +34,7 @@ const char* const kStatusDone = "<font color='yellow'>状态:已登录</font>";
 const char* const kStatusFailed = "<font color='red'>状态:登录失败</font>";
 const char* const kStatusRenewing = "<font color='yellow'>状态:重新登录中</font>";
 const char* const kStatusExpired = "<font color='red'>状态:登录已失效</font>";
+const char* const kRunGoingQuestion = "正在抢购，是否暂停抢购并退出登录？";
 const char* const kExpiredMessage
     = "<font color=red size=4><B>登录已失效,自动重新登录没有成功,请重新登录后再抢购。</B></font>";
 
@@ -40,8 +43,8 @@ const char* const kExpiredMessage
 CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
 {
     m_failCount = 0;
-    G_LOGGED_IN = false;
-    G_LOGIN_ACCOUNT.clear();
+    AccountSession* session = AccountSession::instance();
+    session->reset();
 
     auto* groupBox = new QGroupBox(QStringLiteral("登录Tarvona"), this);
     auto* groupLayout = new QVBoxLayout;
@@ -72,11 +75,12 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
     // As wide as its widest text, so the column beside the tabs keeps its place when the state changes.
     m_statusLabel->ensurePolished();
     int statusWidth = 0;
-    for (const char* status : {kStatusBusy, kStatusDone, kStatusFailed, kStatusIdle}) {
+    for (const char* status : {kStatusBusy, kStatusDone, kStatusFailed, kStatusIdle, kStatusRenewing, kStatusExpired}) {
         m_statusLabel->setText(QString::fromUtf8(status));
         statusWidth = qMax(statusWidth, m_statusLabel->sizeHint().width());
     }
     m_statusLabel->setFixedWidth(statusWidth);
+    m_statusLabel->setText(QString::fromUtf8(kStatusIdle));
     buttonRow->addWidget(m_loginButton);
     buttonRow->addWidget(m_logoutButton);
     buttonRow->addWidget(m_statusLabel);
@@ -100,13 +104,9 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
     connect(m_showPasswdBox, &QCheckBox::stateChanged, this, &CLoginWeb::slotShowPasswd);
     connect(m_loginButton, &QPushButton::clicked, this, &CLoginWeb::slotLogin);
     connect(m_logoutButton, &QPushButton::clicked, this, &CLoginWeb::slotLogout);
+    connect(session, &AccountSession::stateChanged, this, &CLoginWeb::showState);
     SessionKeeper* keeper = SessionKeeper::instance();
-    connect(keeper, &SessionKeeper::renewStarted, this,
-        [this] { m_statusLabel->setText(QString::fromUtf8(kStatusRenewing)); });
-    connect(keeper, &SessionKeeper::renewSucceeded, this,
-        [this] { m_statusLabel->setText(QString::fromUtf8(kStatusDone)); });
     connect(keeper, &SessionKeeper::renewFailed, this, [this] {
-        m_statusLabel->setText(QString::fromUtf8(kStatusExpired));
         // After the run has ended: the box must not hold it.
         QTimer::singleShot(0, this,
             [] { MessageBoxes::information(QStringLiteral("提示"), QString::fromUtf8(kExpiredMessage), nullptr); });
@@ -131,6 +131,37 @@ CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
     QTimer::singleShot(0, this, &CLoginWeb::slotRestoreLogin);
 }
 
+bool CLoginWeb::leaveRunningGrab()
+{
+    if (!AccountSession::instance()->runGoing())
+        return true;
+    // The run holds inside this question; on yes it ends by itself before its next product, as the
+    // login it applies with is gone.
+    return MessageBoxes::question(QStringLiteral("提示"),
+        QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(QString::fromUtf8(kRunGoingQuestion)), nullptr);
+}
+
+void CLoginWeb::showState()
+{
+    switch (AccountSession::instance()->state()) {
+    case AccountSession::State::LoggedOut:
+        m_statusLabel->setText(QString::fromUtf8(kStatusIdle));
+        break;
+    case AccountSession::State::LoggingIn:
+        m_statusLabel->setText(QString::fromUtf8(kStatusBusy));
+        break;
+    case AccountSession::State::LoggedIn:
+        m_statusLabel->setText(QString::fromUtf8(kStatusDone));
+        break;
+    case AccountSession::State::Renewing:
+        m_statusLabel->setText(QString::fromUtf8(kStatusRenewing));
+        break;
+    case AccountSession::State::Expired:
+        m_statusLabel->setText(QString::fromUtf8(kStatusExpired));
+        break;
+    }
+}
+
 void CLoginWeb::slotLogin()
 {
     const QString account = m_accountEdit->text().trimmed();
@@ -140,17 +171,12 @@ void CLoginWeb::slotLogin()
                                   QStringLiteral("<font size=4 color='red'><B>请写入用户名和密码！</B></font>"), this);
         return;
     }
+    if (!leaveRunningGrab())
+        return;
 
-    // The list does not own its drivers; a replaced one may still be inside its own login.
-    G_LOGIN_BROWSERS.clear();
-    m_statusLabel->setText(QString::fromUtf8(kStatusBusy));
-    ++m_loginRound;
-
-    // The account's own profile, so that the login is kept for the next start.
-    auto* browser = new WebBrowserClick(LoginProfiles::browserFolder(account));
-    m_driverAccounts.insert(browser, account);
-    connect(browser, &QObject::destroyed, this, [this](QObject* driver) { m_driverAccounts.remove(driver); });
-    G_LOGIN_BROWSERS.append(browser);
+    // The account's own profile, so that the login is kept for the next start. The browsers of the
+    // login before are retired.
+    WebBrowserClick* browser = AccountSession::instance()->beginLogin(account);
     connect(browser, &WebBrowserClick::sigLoginSucess, this, &CLoginWeb::slotLoginSucess);
     connect(browser, &WebBrowserClick::sigLoginFail, this, &CLoginWeb::slotLoginFail);
     browser->setLoginUrl(G_LOGIN_URL);
@@ -161,27 +187,27 @@ void CLoginWeb::slotLogin()
 
 void CLoginWeb::slotLoginSucess()
 {
-    QObject* driver = sender();
+    QPointer<WebBrowserClick> driver = qobject_cast<WebBrowserClick*>(sender());
     EventWait::sleep(kAfterLoginPauseMs);
-    if (!m_driverAccounts.contains(driver))
-        return; // logged out meanwhile
-    m_statusLabel->setText(QString::fromUtf8(kStatusDone));
-    G_LOGGED_IN = true;
-    m_loggedInAccount = m_driverAccounts.value(driver);
-    G_LOGIN_ACCOUNT = m_loggedInAccount;
-    LoginProfiles::recordLogin(m_loggedInAccount);
+    // False when the user logged out or in again meanwhile.
+    AccountSession::instance()->loginSucceeded(driver);
 }
 
 void CLoginWeb::slotLoginFail()
 {
+    AccountSession* session = AccountSession::instance();
+    WebBrowserClick* driver = qobject_cast<WebBrowserClick*>(sender());
+    if (!driver || driver != session->loginDriver())
+        return; // a login the user has left
     ++m_failCount;
     if (m_failCount <= kMaxRetriedFailures) {
         const QString account = m_accountEdit->text().trimmed();
         const QString passwd = m_passwdEdit->text().trimmed();
-        if (!account.isEmpty() && !passwd.isEmpty() && !G_LOGIN_BROWSERS.isEmpty())
-            G_LOGIN_BROWSERS.first()->login(account, passwd);
+        if (!account.isEmpty() && !passwd.isEmpty())
+            driver->login(account, passwd);
         return;
     }
+    session->loginFailed(driver);
     m_statusLabel->setText(QString::fromUtf8(kStatusFailed));
     MessageBoxes::information(
         QStringLiteral("提示"),
@@ -204,40 +230,31 @@ void CLoginWeb::slotRestoreLogin()
         qDebug() << "keptlogin_none";
         return;
     }
-    const int round = m_loginRound;
+    AccountSession* session = AccountSession::instance();
+    const int round = session->round();
     WebBrowserClick* browser = KeptLogin::open(account, G_LOGIN_URL);
     if (!browser)
         return;
-    if (round != m_loginRound) {
+    if (!session->adoptKeptLogin(browser, account, round)) {
         // The user logged in or out meanwhile: that counts.
         qDebug() << "keptlogin_superseded";
-        browser->deleteLater();
         return;
     }
-    G_LOGIN_BROWSERS.clear();
-    G_LOGIN_BROWSERS.append(browser);
-    G_LOGGED_IN = true;
-    m_loggedInAccount = account;
-    G_LOGIN_ACCOUNT = account;
     if (m_accountEdit->text().trimmed().isEmpty())
         m_accountEdit->setText(account);
-    m_statusLabel->setText(QString::fromUtf8(kStatusDone));
 }
 
 void CLoginWeb::slotLogout()
 {
-    ++m_loginRound;
-    // Logins still under way end without touching the panel.
-    for (auto it = m_driverAccounts.cbegin(); it != m_driverAccounts.cend(); ++it)
-        disconnect(it.key(), nullptr, this, nullptr);
-    m_driverAccounts.clear();
-    const QString account = m_loggedInAccount.isEmpty() ? m_accountEdit->text().trimmed() : m_loggedInAccount;
-    if (!account.isEmpty())
-        LoginProfiles::forget(account);
+    if (!leaveRunningGrab())
+        return;
+    AccountSession* session = AccountSession::instance();
+    // A kept login being checked, a login or a renewal under way: all of them end here.
+    if (session->account().isEmpty()) {
+        const QString typed = m_accountEdit->text().trimmed();
+        if (!typed.isEmpty())
+            LoginProfiles::forget(typed);
+    }
     qDebug() << "logout";
-    G_LOGIN_BROWSERS.clear();
-    G_LOGGED_IN = false;
-    G_LOGIN_ACCOUNT.clear();
-    m_loggedInAccount.clear();
-    m_statusLabel->setText(QString::fromUtf8(kStatusIdle));
+    session->logout();
 }

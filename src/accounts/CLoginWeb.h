@@ -8,9 +8,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The login panel beside the tab pages: logs a site account in through a browser driver and keeps
-// the program-wide login state (G_LOGIN_BROWSERS, G_LOGGED_IN). A login is kept for the next start
-// in the account's browser profile until the user logs out.
+// The login panel beside the tab pages: logs a site account in through a browser driver of the
+// account's session (AccountSession, which keeps G_LOGIN_BROWSERS and G_LOGGED_IN) and shows its
+// state. A login is kept for the next start in the account's browser profile until the user logs out.
 class CLoginWeb : public QWidget
 {
     Q_OBJECT
@@ -29,6 +29,11 @@ public slots:
     void slotLogout();
 
 private:
+    // The label follows the account's state.
+    void showState();
+    // True when no run goes on, or the user chose to stop it for a login change.
+    bool leaveRunningGrab();
+
     int m_failCount = 0; // never reset: after the third failure of a run no retry is made
     QCheckBox* m_showPasswdBox = nullptr;
     QLineEdit* m_passwdEdit = nullptr;
@@ -36,7 +41,4 @@ private:
     QLabel* m_statusLabel = nullptr;
     QPushButton* m_loginButton = nullptr;
     QPushButton* m_logoutButton = nullptr;
-    QString m_loggedInAccount;
-    QHash<QObject*, QString> m_driverAccounts; // account of each login driver, for keeping the login
-    int m_loginRound = 0; // grows with every login and logout: an older background check is void
 };

@@ -182,4 +182,18 @@ void forget(const QString& account)
         removeUnlessInUse(folder);
 }
 
+bool removeForgotten(const QString& account)
+{
+    const QString folder = accountFolder(account);
+    if (!QFileInfo::exists(folder))
+        return true;
+    // A new login of the account since it was forgotten keeps its folder.
+    if (QFileInfo::exists(folder + QLatin1Char('/') + kRecordName))
+        return true;
+    if (BrowserProfiles::isInUse(folder + QLatin1Char('/') + kBrowserFolderName))
+        return false;
+    removeUnlessInUse(folder);
+    return !QFileInfo::exists(folder);
+}
+
 } // namespace LoginProfiles

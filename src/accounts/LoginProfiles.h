@@ -32,4 +32,8 @@ QString accountToRestore(const QString& preferred);
 // next start looks for kept logins).
 void forget(const QString& account);
 
+// Removes the folder of a forgotten account (no record) when no browser uses it any more. True
+// when nothing of it is left (or a new login keeps it); false while a browser still uses it.
+bool removeForgotten(const QString& account);
+
 } // namespace LoginProfiles

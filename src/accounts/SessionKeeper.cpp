@@ -1,5 +1,6 @@
 #include "accounts/SessionKeeper.h"
 
+#include "accounts/AccountSession.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
 #include "browser/WebBrowserClick.h"
@@ -7,6 +8,7 @@
 #include "kit/AppShutdown.h"
 
 #include <QDebug>
+#include <QPointer>
 
 namespace {
 
@@ -30,49 +32,62 @@ SessionKeeper::Outcome SessionKeeper::renew(WebBrowserClick* expired, WebBrowser
                  << "busy";
         return Outcome::Failed;
     }
-    const QString account = G_LOGIN_ACCOUNT.isEmpty() ? G_LOGIN_USER : G_LOGIN_ACCOUNT;
+    AccountSession* session = AccountSession::instance();
+    QString account = session->account();
+    if (account.isEmpty())
+        account = G_LOGIN_ACCOUNT.isEmpty() ? G_LOGIN_USER : G_LOGIN_ACCOUNT;
     qDebug() << "relogin_start";
     m_renewing = true;
+    const int round = session->beginRenewal();
     emit renewStarted();
     // Only the password saved for this very account may be used.
     if (account.isEmpty() || G_LOGIN_USER != account || G_LOGIN_PASSWD.isEmpty())
-        return fail("no_saved_password");
+        return fail(round, "no_saved_password");
 
-    auto* driver = new WebBrowserClick(LoginProfiles::browserFolder(account));
+    QPointer<WebBrowserClick> driver = new WebBrowserClick(LoginProfiles::browserFolder(account));
+    session->track(driver);
     driver->setLoginUrl(G_LOGIN_URL);
     if (G_SHOW_SHENQING == 1)
         driver->showBrowserMaximized();
     enum { NoAnswer, Accepted, Refused } answer = NoAnswer;
     connect(driver, &WebBrowserClick::sigLoginSucess, this, [&answer] { answer = Accepted; });
     connect(driver, &WebBrowserClick::sigLoginFail, this, [&answer] { answer = Refused; });
+    auto cancelled = [&] { return !driver || driver->isRetired() || session->round() != round; };
     for (int attempt = 1; attempt <= kAttempts && answer != Accepted; ++attempt) {
-        if (AppShutdown::isClosing())
+        if (AppShutdown::isClosing() || cancelled())
             break;
         qDebug() << "relogin_try" << attempt;
         answer = NoAnswer;
         driver->login(account, G_LOGIN_PASSWD);
     }
-    disconnect(driver, nullptr, this, nullptr);
+    if (driver)
+        disconnect(driver, nullptr, this, nullptr);
 
     if (AppShutdown::isClosing()) {
         qDebug() << "relogin_fail"
                  << "closing";
         m_renewing = false;
-        driver->deleteLater();
+        AccountSession::retire(driver);
         return Outcome::Closing;
     }
-    if (answer != Accepted) {
-        driver->deleteLater();
-        // Refused: the form was not accepted or its page not readable; no answer: it never loaded.
-        return fail(answer == Refused ? "login_failed" : "site_unreachable");
+    if (cancelled()) {
+        qDebug() << "relogin_fail"
+                 << "cancelled";
+        m_renewing = false;
+        AccountSession::retire(driver);
+        return Outcome::Cancelled;
     }
-    // The expired driver stays alive: the list does not own it, and a caller may still hold it.
-    const int position = G_LOGIN_BROWSERS.indexOf(expired);
-    if (position >= 0)
-        G_LOGIN_BROWSERS[position] = driver;
-    LoginProfiles::recordLogin(account);
-    G_LOGGED_IN = true;
+    if (answer != Accepted) {
+        AccountSession::retire(driver);
+        // Refused: the form was not accepted or its page not readable; no answer: it never loaded.
+        return fail(round, answer == Refused ? "login_failed" : "site_unreachable");
+    }
     m_renewing = false;
+    if (!session->renewed(round, expired, driver)) {
+        qDebug() << "relogin_fail"
+                 << "cancelled";
+        return Outcome::Cancelled;
+    }
     qDebug() << "relogin_ok";
     emit renewSucceeded();
     *renewed = driver;
@@ -82,14 +97,15 @@ SessionKeeper::Outcome SessionKeeper::renew(WebBrowserClick* expired, WebBrowser
 void SessionKeeper::giveUp()
 {
     m_renewing = true;
-    fail("expired_again");
+    AccountSession* session = AccountSession::instance();
+    fail(session->beginRenewal(), "expired_again");
 }
 
-SessionKeeper::Outcome SessionKeeper::fail(const char* why)
+SessionKeeper::Outcome SessionKeeper::fail(int round, const char* why)
 {
     qDebug() << "relogin_fail" << why;
-    G_LOGGED_IN = false;
     m_renewing = false;
+    AccountSession::instance()->renewalFailed(round);
     emit renewFailed();
     return Outcome::Failed;
 }

@@ -6,16 +6,22 @@ class WebBrowserClick;
 
 // Logs the account in again when its session has expired during a grab run. The run holds while
 // it works: a new browser on the account's profile logs in with the saved password (up to three
-// attempts, as the login panel makes) and takes the expired driver's place in G_LOGIN_BROWSERS.
+// attempts, as the login panel makes) and takes the expired driver's place (AccountSession).
 // Without a saved password for the account, after three refused or unanswered attempts, or when
-// the session is lost again at once, the login has expired for good: G_LOGGED_IN goes false and the
-// run ends. The login panel shows each step from the signals.
+// the session is lost again at once, the login has expired for good and the run ends. A logout or
+// a new login meanwhile cancels the renewal: nothing of it is kept. The login panel shows each step
+// from the account's state and the signals.
 class SessionKeeper : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class Outcome { Renewed, Failed, Closing };
+    enum class Outcome {
+        Renewed,
+        Failed,
+        Closing,
+        Cancelled // the user logged out or in meanwhile
+    };
 
     static SessionKeeper* instance();
 
@@ -33,7 +39,7 @@ signals:
 
 private:
     SessionKeeper() = default;
-    Outcome fail(const char* why);
+    Outcome fail(int round, const char* why);
 
     bool m_renewing = false;
 };

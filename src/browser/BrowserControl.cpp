@@ -74,6 +74,7 @@ BrowserControl::BrowserControl(QObject* parent, const QString& storageFolder) : 
         m_loadStarted = true;
         m_loadEnded = true;
         m_loadFailed = true;
+        m_loadFailure = QStringLiteral("页面进程意外结束");
         emit loadStateChanged();
     });
 }
@@ -141,6 +142,7 @@ void BrowserControl::navigate(const QString& url)
         m_loadStarted = true;
         m_loadEnded = true;
         m_loadFailed = true;
+        m_loadFailure = QStringLiteral("链接无效");
         return;
     }
     // The engine may report the start from inside load(): the state is reset before.
@@ -166,6 +168,7 @@ void BrowserControl::beginNavigation(const QUrl& target)
     m_replacedUrl = m_engineLoading ? m_engineLoadUrl : QUrl();
     m_loadEnded = false;
     m_loadFailed = false;
+    m_loadFailure.clear();
     m_confirmed = false;
     // Every document that loaded before has reported already: the engine reports a load's end only
     // after the document's load event.
@@ -325,6 +328,7 @@ void BrowserControl::onLoadingChanged(const QWebEngineLoadingInfo& info)
         m_loadStarted = true;
         m_loadEnded = false;
         m_loadFailed = false;
+        m_loadFailure.clear();
         m_confirmed = false;
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -346,6 +350,9 @@ void BrowserControl::onLoadingChanged(const QWebEngineLoadingInfo& info)
             break;
         m_loadEnded = true;
         m_loadFailed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
+        m_loadFailure = m_loadFailed ? failureText(info) : QString();
+        if (m_loadFailed)
+            qDebug() << "load_failed" << m_loadFailure << info.url().toString();
         break;
     }
     case QWebEngineLoadingInfo::LoadStoppedStatus:
@@ -353,6 +360,14 @@ void BrowserControl::onLoadingChanged(const QWebEngineLoadingInfo& info)
         break;
     }
     emit loadStateChanged();
+}
+
+QString BrowserControl::failureText(const QWebEngineLoadingInfo& info)
+{
+    if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        return QStringLiteral("HTTP %1").arg(info.errorCode());
+    const QString text = info.errorString().trimmed();
+    return text.isEmpty() ? QStringLiteral("错误 %1").arg(info.errorCode()) : text;
 }
 
 void BrowserControl::onConsoleLine(const QString& line)

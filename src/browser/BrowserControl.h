@@ -69,10 +69,15 @@ public:
     int readyState(int scriptTimeoutMs = kDefaultStateTimeoutMs);
     // The end of the newest navigation's load was reported: readyState() is worth asking.
     bool loadEnded() const { return m_loadEnded || !m_reportedToken.isEmpty(); }
+    // The engine itself reported the end of the newest navigation's load (its status is known).
+    bool engineLoadEnded() const { return m_loadEnded; }
     // The newest navigation's document reported its load event and is not confirmed yet; the next
     // clickFirstWithClass() can confirm it in the same call. Only a navigation that began while the
     // engine was not loading, and a document at the address asked for, can be reported this way.
     bool documentReported() const { return !m_confirmed && !m_loadFailed && !m_reportedToken.isEmpty(); }
+    // Why the newest navigation's load failed ("HTTP 404", the engine's error text); empty while it
+    // loads or when it loaded.
+    QString loadFailure() const { return m_loadFailure; }
     // Number of the newest navigation (navigate or expectNavigation).
     quint64 navigationNumber() const { return m_navigation; }
 
@@ -105,6 +110,7 @@ signals:
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    static QString failureText(const QWebEngineLoadingInfo& info);
     void onConsoleLine(const QString& line);
     QVariant runScript(const QString& script, int timeoutMs, bool* ok);
     static QString newToken();
@@ -125,6 +131,7 @@ private:
     bool m_loadStarted = false; // the engine started a load since the newest navigation was asked for
     bool m_loadEnded = false; // ... and finished or failed it
     bool m_loadFailed = false; // the newest load failed: complete, but no readable document
+    QString m_loadFailure; // why it failed
     bool m_confirmed = false; // the newest navigation's document was confirmed complete
     bool m_reportTrusted = false; // the newest navigation began with the engine idle: no older document can still report
     QString m_reportedToken; // the document that reported its load event for the newest navigation

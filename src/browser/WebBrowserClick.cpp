@@ -57,6 +57,35 @@ WebBrowserClick::~WebBrowserClick()
     m_browser = nullptr;
 }
 
+WebBrowserClick::Busy::Busy(WebBrowserClick* driver) : m_driver(driver)
+{
+    ++m_driver->m_busy;
+}
+
+WebBrowserClick::Busy::~Busy()
+{
+    if (m_driver && --m_driver->m_busy == 0 && m_driver->m_retired)
+        m_driver->deleteLater();
+}
+
+void WebBrowserClick::retire()
+{
+    if (m_retired)
+        return;
+    qDebug() << "driver_retired" << m_busy;
+    m_retired = true;
+    if (m_browser && m_browser->window())
+        m_browser->window()->hide();
+    // Deleted from the event loop, never inside a wait of its own.
+    if (m_busy == 0)
+        deleteLater();
+}
+
+QList<WebBrowserClick*> WebBrowserClick::alive()
+{
+    return liveDrivers();
+}
+
 void WebBrowserClick::destroyAll()
 {
     while (!liveDrivers().isEmpty())
@@ -81,13 +110,14 @@ void WebBrowserClick::showBrowserMaximized()
 
 bool WebBrowserClick::navigateAndWait(const QString& url)
 {
+    const Busy busy(this);
     return loadAndWait(url, Ready::Confirmed);
 }
 
 bool WebBrowserClick::loadAndWait(const QString& url, Ready ready)
 {
     qDebug() << "waitWebFinish_11";
-    if (!m_browser || !m_browser->window())
+    if (m_retired || !m_browser || !m_browser->window())
         return false;
     m_browser->navigate(url);
     return waitForPage(ready);
@@ -111,6 +141,10 @@ bool WebBrowserClick::waitForPage(Ready ready)
     for (;;) {
         ++counter;
         qDebug() << "waitfinish_second_xx" << counter;
+        if (m_retired) {
+            qDebug() << "quit_wait";
+            return false;
+        }
         if (counter > kMaxWaitRounds) {
             qDebug() << "quit_wait";
             return false;
@@ -135,6 +169,7 @@ bool WebBrowserClick::waitForPage(Ready ready)
 
 bool WebBrowserClick::fillLoginForm(const QString& account, const QString& password)
 {
+    const Busy busy(this);
     if (!m_browser) {
         qDebug() << "webBrowser_NULL,SOQUIT";
         return false;
@@ -166,6 +201,8 @@ bool WebBrowserClick::fillLoginForm(const QString& account, const QString& passw
         }
         if (element.isButtonInput) {
             EventWait::sleep(kButtonInputPauseMs);
+            if (m_retired)
+                return false;
             if (element.type == QLatin1String("submit")) {
                 qDebug() << "成功点击登录";
                 // The page that answers the submit is the one to judge the login by.
@@ -193,8 +230,24 @@ bool WebBrowserClick::loginAccepted()
     return !VisitorSigns::hasPasswordInput(elements);
 }
 
+QString WebBrowserClick::pageFailure()
+{
+    if (!m_browser)
+        return QStringLiteral("没有可用的浏览器");
+    // The page's report of its load event may come before the engine's word on the answer's status.
+    if (!m_browser->engineLoadEnded()) {
+        EventWait::until(kMaxWaitRounds * kWaitRoundMs / 4, m_browser, &BrowserControl::loadStateChanged,
+            [this] { return m_retired || m_browser->engineLoadEnded(); });
+    }
+    const QString failure = m_browser->loadFailure();
+    if (!failure.isEmpty())
+        qDebug() << "apply_page_failed" << failure;
+    return failure;
+}
+
 WebBrowserClick::SessionCheck WebBrowserClick::checkSession(const QString& url)
 {
+    const Busy busy(this);
     QList<WebElement> elements;
     if (!navigateAndWait(url) || !m_browser->readAllElements(&elements))
         return SessionCheck::Unreachable;
@@ -203,6 +256,7 @@ WebBrowserClick::SessionCheck WebBrowserClick::checkSession(const QString& url)
 
 void WebBrowserClick::login(const QString& account, const QString& password)
 {
+    const Busy busy(this);
     m_account = account;
     if (!m_browser) {
         qDebug() << "webBrowser_NULL,SOQUIT";
@@ -213,6 +267,8 @@ void WebBrowserClick::login(const QString& account, const QString& password)
         return;
     qDebug() << "loginurl_load_finish";
     const bool accepted = fillLoginForm(account, password) && loginAccepted();
+    if (m_retired)
+        return; // nobody waits for this login any more
     qDebug() << "login_checked" << (accepted ? "accepted" : "refused");
     if (accepted)
         emit sigLoginSucess();
@@ -227,6 +283,7 @@ bool WebBrowserClick::clickApplyButton(const QString& url, QString& buttonText)
         qDebug() << "clickApplyButton_busy" << url;
         return false;
     }
+    const Busy busy(this);
     m_applying = true;
     QPointer<WebBrowserClick> self(this);
     const bool clicked = applyOnce(url, buttonText);
@@ -238,9 +295,13 @@ bool WebBrowserClick::clickApplyButton(const QString& url, QString& buttonText)
 bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
 {
     m_sessionLost = false;
+    m_openFailure.clear();
     // The page's own report of its load is enough here: the click's script confirms the document.
-    if (!loadAndWait(url, Ready::ReportedIsEnough))
+    if (!loadAndWait(url, Ready::ReportedIsEnough) || m_retired) {
+        if (!m_retired)
+            m_openFailure = m_browser ? QStringLiteral("页面在时限内没有打开") : QStringLiteral("没有可用的浏览器");
         return false;
+    }
     qDebug() << "clickurl_load_finish" << url;
     // Finding the button, reading its caption (before the click, as the grab runs judge it) and
     // clicking it is one script call: the page cannot change in between.
@@ -255,25 +316,29 @@ bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
     BrowserControl::CallResult called = click();
     if (called == BrowserControl::CallResult::NotConfirmed) {
         // The report named another document: wait for the newest one as every other wait does.
-        if (!waitForPage())
+        if (!waitForPage() || m_retired)
             return false;
         called = click();
     }
     if (called != BrowserControl::CallResult::Done) {
         qDebug() << "get_Document_error";
+        if (!m_retired)
+            m_openFailure = pageFailure();
         return false;
     }
     m_sessionLost = visitorPage;
     if (m_sessionLost)
         qDebug() << "session_lost" << url;
     bool result = false;
+    if (!found && !m_sessionLost)
+        m_openFailure = pageFailure();
     if (found) {
         buttonText = caption;
         qDebug() << "startClick_" << buttonText;
         result = clicked;
         EventWait::sleep(kAfterApplyClickMs);
         if (G_WAIT_SEC > 0) {
-            for (int round = 0; round < G_WAIT_SEC + 1; ++round) {
+            for (int round = 0; round < G_WAIT_SEC + 1 && !m_retired; ++round) {
                 EventWait::sleep(kWaitSecondMs);
                 qDebug() << "cccccccccc";
                 QCoreApplication::processEvents();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class BrowserControl;
@@ -26,6 +28,9 @@ public:
     bool clickApplyButton(const QString& url, QString& buttonText);
     // Whether the page of the latest clickApplyButton was served to a visitor: the session is gone.
     bool sessionLost() const { return m_sessionLost; }
+    // Why the page of the latest clickApplyButton could not be opened (an HTTP error status, a
+    // failed or timed-out load); empty when it opened.
+    QString openFailure() const { return m_openFailure; }
 
     enum class SessionCheck { LoggedIn, LoggedOut, Unreachable };
     // Loads `url` (the site's home page) and tells whether it still shows the login form.
@@ -33,17 +38,38 @@ public:
 
     // Destroys every driver still alive (called once before the application object goes).
     static void destroyAll();
+    // Every driver alive, retired ones included.
+    static QList<WebBrowserClick*> alive();
 
     // The browser this driver works in; null when no web engine could be started.
     BrowserControl* browserControl() const;
-    // The account of the last login started with this driver (the run history names it).
+    // The account of the last login started with this driver, or of the kept login it was opened
+    // on (the run history names it).
     QString account() const { return m_account; }
+    void setAccount(const QString& account) { m_account = account; }
+
+    // The driver is no longer wanted (replaced, logged out): its window goes at once, a wait inside
+    // it ends at its next round without clicking anything, and it deletes itself once no operation of
+    // it is under way any more.
+    void retire();
+    bool isRetired() const { return m_retired; }
 
 signals:
     void sigLoginSucess();
     void sigLoginFail();
 
 private:
+    // Counts the operations under way (they nest), so a retired driver is deleted only after the last.
+    class Busy
+    {
+    public:
+        explicit Busy(WebBrowserClick* driver);
+        ~Busy();
+
+    private:
+        QPointer<WebBrowserClick> m_driver; // a test may still delete a driver inside its wait
+    };
+
     enum class Ready { Confirmed, ReportedIsEnough };
     // Waits in rounds of 250 ms (at most 70) until the newest page is complete, or with
     // ReportedIsEnough until it has at least reported its load (the next call on it confirms it).
@@ -53,10 +79,15 @@ private:
     bool applyOnce(const QString& url, QString& buttonText);
     // After the submit clicks: waits for the following page and tells whether it left the login form.
     bool loginAccepted();
+    // After an apply found no button: why the page did not open, once the engine has told.
+    QString pageFailure();
 
     QString m_loginUrl;
     QString m_account;
     BrowserControl* m_browser = nullptr;
     bool m_sessionLost = false;
+    QString m_openFailure;
     bool m_applying = false; // inside clickApplyButton
+    int m_busy = 0;
+    bool m_retired = false;
 };

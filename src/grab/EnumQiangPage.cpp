@@ -183,6 +183,7 @@ QWidget* EnumQiangPage::buildGrabBox()
     // Timed start beside the grab button: its time field ends this row, its button the next. The
     // column has no room for a row of its own; the countdown and progress lines go below the table.
     m_timedStart = new TimedStartBar(m_grabButton, box);
+    m_timedStart->setStartCheck([this] { return startProblem(); });
     m_timedStart->hide();
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(m_collectButton);
@@ -200,6 +201,8 @@ QWidget* EnumQiangPage::buildGrabBox()
     // Collection progress, countdown and run progress are placed below the table by the constructor.
     m_progressLabel = new QLabel(this);
     m_progressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Wide enough for a long collection's figures whatever the labels beside it show.
+    m_progressLabel->setMinimumWidth(m_progressLabel->fontMetrics().horizontalAdvance(QStringLiteral("页 99/99  图 999/999")));
     connect(m_collector, &ListPageCollector::progressChanged, this, &EnumQiangPage::showProgress);
     m_runStatus = new RunStatusPanel(m_table, ApplyStateColumn, ProductStateColumn, QStringLiteral("勾选 %1 个商品"), this);
 
@@ -656,11 +659,28 @@ QString EnumQiangPage::showResult(const QPersistentModelIndex& handle, const QSt
         m_table->setItem(row, ProductStateColumn, productState);
     }
     G_COMMON->setItemStyle(productState, states.productState, kResultColor, true);
+    productState->setToolTip(QString());
     return states.applyState;
+}
+
+QString EnumQiangPage::showOpenFailure(const GrabRunRow& runRow, const QString& reason)
+{
+    const int row = ProductTable::rowOf(runRow.row);
+    if (row < 0)
+        return QString();
+    QTableWidgetItem* productState = m_table->item(row, ProductStateColumn);
+    if (!productState) {
+        productState = ProductTable::centeredItem(QString());
+        m_table->setItem(row, ProductStateColumn, productState);
+    }
+    ProductTable::markOpenFailure(productState, runRow.link, reason);
+    return ProductTable::openFailureText();
 }
 
 void EnumQiangPage::runStarts()
 {
+    // A pause asked for before this run is not this run's.
+    G_ENUM_PAUSE = false;
     m_collectButton->setEnabled(false);
     m_grabButton->setEnabled(false);
     m_grabRunning = true;
@@ -668,10 +688,9 @@ void EnumQiangPage::runStarts()
 
 void EnumQiangPage::runEnds(int reason)
 {
-    if (reason == GrabRunCoordinator::Paused) {
+    if (reason == GrabRunCoordinator::Paused)
         qDebug() << "暂停所有操作";
-        G_ENUM_PAUSE = false;
-    }
+    G_ENUM_PAUSE = false;
     m_collectButton->setEnabled(true);
     m_grabButton->setEnabled(!GrabRunLock::instance()->heldByOther(m_run));
     m_grabRunning = false;
@@ -685,6 +704,11 @@ void EnumQiangPage::waitBeforePass(int, bool)
 bool EnumQiangPage::pauseRequested() const
 {
     return G_ENUM_PAUSE;
+}
+
+bool EnumQiangPage::hasRows() const
+{
+    return m_table->rowCount() > 0;
 }
 
 QList<GrabRunRow> EnumQiangPage::rowsOfPass(int)
@@ -735,14 +759,20 @@ void EnumQiangPage::showSessionLost(const GrabRunRow& runRow)
     G_COMMON->setItemStyle(applyState, GrabRunCoordinator::kSessionLostState, kResultColor, true);
 }
 
+QString EnumQiangPage::startProblem() const
+{
+    if (!hasCheckedRow())
+        return QStringLiteral("请检查是否采集到或是否选择商品");
+    if (!G_LOGGED_IN)
+        return QStringLiteral("请先登录，再抢购。");
+    return QString();
+}
+
 void EnumQiangPage::slotQiangGou()
 {
-    if (!hasCheckedRow()) {
-        showNotice(QStringLiteral("请检查是否采集到或是否选择商品"));
-        return;
-    }
-    if (!G_LOGGED_IN) {
-        showNotice(QStringLiteral("请先登录，再抢购。"));
+    const QString problem = startProblem();
+    if (!problem.isEmpty()) {
+        showNotice(problem);
         return;
     }
     m_run->run();
@@ -758,7 +788,8 @@ void EnumQiangPage::slotPause()
         showNotice(QStringLiteral("表中没有商品信息,无需暂停。"));
         return;
     }
-    if (MessageBoxes::question(kNoticeTitle, QStringLiteral("是否暂停所有枚举抢购？"), nullptr))
+    // Only a run that goes on can be paused: a request without one would end the next run at once.
+    if (MessageBoxes::question(kNoticeTitle, QStringLiteral("是否暂停所有枚举抢购？"), nullptr) && m_grabRunning)
         G_ENUM_PAUSE = true;
 }
 

@@ -24,7 +24,8 @@ class RunStatusPanel;
 class TimedStartBar;
 struct ListProduct;
 
-// Pause request of the enumerated grab run: set by slotPause, read and cleared by the run.
+// Pause request of the enumerated grab run: set by slotPause while a run goes, read by the run and
+// cleared when a run starts or ends.
 extern bool G_ENUM_PAUSE;
 
 // First tab: collect the site's listed products and apply for the ticked ones.
@@ -125,6 +126,8 @@ private:
     void showProgress();
     static QString collectionFailure(const FetchResult& failed, int pages);
     bool isTicked(const QPersistentModelIndex& row) const;
+    // Why the grab button cannot start a run now; empty when it can.
+    QString startProblem() const;
     // Writes the states for the result; the application state written, empty when none.
     QString showResult(const QPersistentModelIndex& row, const QString& result, int pass);
 
@@ -133,11 +136,13 @@ private:
     void runEnds(int reason) override;
     void waitBeforePass(int pass, bool previousPassApplied) override;
     bool pauseRequested() const override;
+    bool hasRows() const override;
     QList<GrabRunRow> rowsOfPass(int pass) override;
     RowCheck checkRow(GrabRunRow& row, int position) override;
     void rowStarts(const GrabRunRow& row) override;
     QString takeResult(const GrabRunRow& row, QString& caption, int pass, int position) override;
     void showSessionLost(const GrabRunRow& row) override;
+    QString showOpenFailure(const GrabRunRow& row, const QString& reason) override;
 
     QPushButton* m_pauseButton = nullptr;
     QCheckBox* m_jianLouCheckBox = nullptr;

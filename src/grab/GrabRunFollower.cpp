@@ -1,5 +1,6 @@
 #include "grab/GrabRunFollower.h"
 
+#include "accounts/LoginState.h"
 #include "grab/ProductTable.h"
 #include "grab/RunStatusPanel.h"
 #include "history/ApplyHistory.h"
@@ -31,25 +32,34 @@ QString GrabRunFollower::endReasonText(GrabRunCoordinator::EndReason reason)
     case GrabRunCoordinator::Paused:
         return QString();
     case GrabRunCoordinator::Closing:
-        return QStringLiteral("窗口关闭");
+        return QStringLiteral("抢购已停止：窗口关闭");
     case GrabRunCoordinator::RowsGone:
-        return QStringLiteral("表中的商品都已移除");
+        return QStringLiteral("抢购已停止：表中的商品都已移除");
+    case GrabRunCoordinator::SessionExpired:
+        return QStringLiteral("登录已失效，抢购已停止");
+    case GrabRunCoordinator::LoggedOut:
+        return QStringLiteral("已退出登录，抢购已停止");
     case GrabRunCoordinator::Abandoned:
     case GrabRunCoordinator::Refused:
         break;
     }
-    return QStringLiteral("抢购中断");
+    return QStringLiteral("抢购已停止：抢购中断");
 }
 
 bool GrabRunFollower::endedByItself(GrabRunCoordinator::EndReason reason)
 {
+    // The user's own pause, logout or close needs no notice.
     return reason != GrabRunCoordinator::Paused && reason != GrabRunCoordinator::Closing
-        && reason != GrabRunCoordinator::Abandoned && reason != GrabRunCoordinator::Refused;
+        && reason != GrabRunCoordinator::Abandoned && reason != GrabRunCoordinator::Refused
+        && reason != GrabRunCoordinator::LoggedOut;
 }
 
 void GrabRunFollower::runStarted()
 {
     m_running = true;
+    // A run ends when its login is left, so all of its applies are this account's, also the one under
+    // way when the user logged out.
+    m_runAccount = G_LOGIN_ACCOUNT;
     m_recorder->beginRun();
     m_panel->runStarted();
 }
@@ -82,6 +92,7 @@ void GrabRunFollower::applyResult(const QPersistentModelIndex& row, const QStrin
     const QString& stateWritten, int pass)
 {
     ApplyRecord record;
+    record.account = m_runAccount;
     record.link = link;
     record.title = cellText(row, m_columns.title);
     record.caption = caption;

@@ -51,4 +51,5 @@ private:
     ApplyHistoryRecorder* m_recorder = nullptr;
     QString m_stateBeforeApply; // the product state of the row being applied for, before the apply
     bool m_running = false;
+    QString m_runAccount;
 };

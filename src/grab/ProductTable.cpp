@@ -92,6 +92,21 @@ QPersistentModelIndex rowHandle(QTableWidget* table, int row)
     return QPersistentModelIndex(table->model()->index(row, 0));
 }
 
+QString openFailureText()
+{
+    return QStringLiteral("无法打开");
+}
+
+void markOpenFailure(QTableWidgetItem* item, const QString& link, const QString& reason)
+{
+    item->setText(openFailureText());
+    item->setForeground(QColor(128, 128, 128));
+    QFont font = item->font();
+    font.setBold(false);
+    item->setFont(font);
+    item->setToolTip(QStringLiteral("无法打开 %1：%2").arg(link, reason));
+}
+
 int rowOf(const QPersistentModelIndex& handle)
 {
     return handle.isValid() ? handle.row() : -1;

@@ -33,6 +33,11 @@ QString stateToolTip(const QModelIndex& index);
 // such a number are cut in the middle.
 QString elideKeepingNumber(const QString& text, const QFontMetrics& metrics, int width);
 
+// What a state cell shows for a product page that could not be opened: "无法打开" in grey, the
+// link and the reason as its tooltip.
+QString openFailureText();
+void markOpenFailure(QTableWidgetItem* item, const QString& link, const QString& reason);
+
 // A text cell centred horizontally and vertically.
 QTableWidgetItem* centeredItem(const QString& text);
 

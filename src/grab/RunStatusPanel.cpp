@@ -99,8 +99,7 @@ void RunStatusPanel::runEnded(bool paused, const QString& reason)
         }
         m_progress->setText(QStringLiteral("已暂停（共%1轮）").arg(m_pass));
     } else {
-        m_progress->setText(reason.isEmpty() ? QStringLiteral("抢购已停止（共%1轮）").arg(m_pass)
-                                             : QStringLiteral("抢购已停止：%1").arg(reason));
+        m_progress->setText(reason.isEmpty() ? QStringLiteral("抢购已停止（共%1轮）").arg(m_pass) : reason);
     }
     m_progress->show();
 }

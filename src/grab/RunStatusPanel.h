@@ -32,7 +32,8 @@ public slots:
     void runStarted();
     void passStarted(int pass, int rowCount);
     void rowApplying(const QPersistentModelIndex& row);
-    // paused: the user's pause ended the run; reason: why it ended otherwise (may be empty).
+    // paused: the user's pause ended the run; reason: the line that says why it ended otherwise
+    // (empty: a plain stop).
     void runEnded(bool paused, const QString& reason = QString());
     // A message that must not stop the run (shown until the next run starts).
     void showNotice(const QString& text);

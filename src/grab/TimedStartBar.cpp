@@ -1,5 +1,6 @@
 #include "grab/TimedStartBar.h"
 
+#include "accounts/AccountSession.h"
 #include "config/ConfigValues.h"
 #include "kit/CommonKor.h"
 #include "run/SiteClock.h"
@@ -54,6 +55,7 @@ TimedStartBar::TimedStartBar(QPushButton* grabButton, QWidget* parent)
     connect(m_timeEdit, &QLineEdit::returnPressed, this, &TimedStartBar::slotTimedStart);
     connect(m_countdown, &TimedStart::changed, this, &TimedStartBar::showState);
     connect(m_countdown, &TimedStart::fired, this, &TimedStartBar::startRun);
+    connect(AccountSession::instance(), &AccountSession::stateChanged, this, &TimedStartBar::accountChanged);
     // A run started by hand makes the countdown pointless.
     connect(m_grabButton, &QPushButton::clicked, this, [this] {
         if (m_countdown->isActive())
@@ -83,6 +85,15 @@ void TimedStartBar::slotTimedStart()
         showNotice(QStringLiteral("抢购或采集正在进行，请先暂停再定时。"));
         return;
     }
+    // Said now, not at the time, when the user may be gone.
+    if (m_startCheck) {
+        const QString problem = m_startCheck();
+        if (!problem.isEmpty()) {
+            qDebug() << "timed_start_refused";
+            showNotice(problem);
+            return;
+        }
+    }
     m_clock->setProbeUrl(SiteClock::probeUrlFromLoginUrl(G_LOGIN_URL));
     QString error;
     if (!m_countdown->start(m_timeEdit->text(), &error)) {
@@ -90,6 +101,17 @@ void TimedStartBar::slotTimedStart()
         return;
     }
     m_timeEdit->setText(m_countdown->target().time().toString(QStringLiteral("HH:mm:ss")));
+}
+
+void TimedStartBar::accountChanged()
+{
+    const AccountSession::State state = AccountSession::instance()->state();
+    if (!m_countdown->isActive()
+        || (state != AccountSession::State::LoggedOut && state != AccountSession::State::Expired))
+        return;
+    qDebug() << "timed_start_account_gone";
+    m_countdown->cancel(state == AccountSession::State::LoggedOut ? QStringLiteral("已退出登录，定时抢购已取消")
+                                                                  : QStringLiteral("登录已失效，定时抢购已取消"));
 }
 
 void TimedStartBar::showState()

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +25,11 @@ public:
     // what it always does).
     bool cancelIfActive();
 
+    // What stops the page's grab button from starting a run now (not logged in, no row to apply
+    // for), as the button would say it; empty when a run could start. Asked when the time is set.
+    using StartCheck = std::function<QString()>;
+    void setStartCheck(StartCheck check) { m_startCheck = std::move(check); }
+
     QLineEdit* timeEdit() const { return m_timeEdit; }
     QPushButton* startButton() const { return m_startButton; }
     QLabel* countdownLabel() const { return m_countdownLabel; }
@@ -37,6 +44,8 @@ private:
     void showState();
     void startRun();
     void showNotice(const QString& text);
+    // The account logged out or its login expired: a countdown could only end in a message.
+    void accountChanged();
 
     QPushButton* m_grabButton = nullptr;
     QLineEdit* m_timeEdit = nullptr;
@@ -45,4 +54,5 @@ private:
     QLabel* m_clockLabel = nullptr;
     SiteClock* m_clock = nullptr;
     TimedStart* m_countdown = nullptr;
+    StartCheck m_startCheck;
 };

@@ -131,6 +131,7 @@ void ZiQiangPage::buildUi()
     // Timed start beside the grab button. The column has no room for more lines: the countdown and
     // the run's progress go below the table.
     m_timedStart = new TimedStartBar(m_grabButton, grabBox);
+    m_timedStart->setStartCheck([this] { return startProblem(); });
     grabLayout->addWidget(m_timedStart, 0, Qt::AlignLeft);
     m_runStatus = new RunStatusPanel(m_table, ColApplyState, ColProductState, QStringLiteral("共 %1 个链接"), this);
     auto* statusRow = new QHBoxLayout;
@@ -497,7 +498,8 @@ void ZiQiangPage::slotPause()
         return;
     }
     if (MessageBoxes::question(
-            QStringLiteral("提示"), fontWrapped(QStringLiteral("是否暂停所有自定义抢购？"), 5), nullptr))
+            QStringLiteral("提示"), fontWrapped(QStringLiteral("是否暂停所有自定义抢购？"), 5), nullptr)
+        && m_grabbing)
         G_ZI_PAUSE = true;
 }
 
@@ -527,26 +529,29 @@ void ZiQiangPage::applyResult(const QPersistentModelIndex& handle, const QString
     m_table->item(row, ColProductState)->setToolTip(QString());
 }
 
-void ZiQiangPage::slotZiQiangGou()
+QString ZiQiangPage::startProblem() const
 {
-    if (!G_LOGGED_IN) {
-        showMessage(QStringLiteral("请先登录，再抢购。"));
-        return;
-    }
+    if (!G_LOGGED_IN)
+        return QStringLiteral("请先登录，再抢购。");
     const int rowCount = m_table->rowCount();
-    qDebug() << "zi_qinggou_row" << rowCount;
-    if (rowCount < 1) {
-        showMessage(QStringLiteral("请添加商品链接后在抢购！"));
-        return;
-    }
-    bool emptyLink = false;
+    if (rowCount < 1)
+        return QStringLiteral("请添加商品链接后在抢购！");
     for (int row = 0; row < rowCount; ++row) {
         const QTableWidgetItem* linkItem = m_table->item(row, ColLink);
         if (!linkItem || linkItem->text().trimmed().isEmpty())
-            emptyLink = true;
+            return QStringLiteral("商品链接内容不能为空！");
     }
-    if (emptyLink) {
-        showMessage(QStringLiteral("商品链接内容不能为空！"));
+    return QString();
+}
+
+void ZiQiangPage::slotZiQiangGou()
+{
+    const int rowCount = m_table->rowCount();
+    if (G_LOGGED_IN)
+        qDebug() << "zi_qinggou_row" << rowCount;
+    const QString problem = startProblem();
+    if (!problem.isEmpty()) {
+        showMessage(problem);
         return;
     }
 
@@ -559,6 +564,8 @@ void ZiQiangPage::slotZiQiangGou()
 
 void ZiQiangPage::runStarts()
 {
+    // A pause asked for before this run is not this run's.
+    G_ZI_PAUSE = false;
     setRunning(true);
 }
 
@@ -580,6 +587,11 @@ void ZiQiangPage::waitBeforePass(int pass, bool previousPassApplied)
 bool ZiQiangPage::pauseRequested() const
 {
     return G_ZI_PAUSE;
+}
+
+bool ZiQiangPage::hasRows() const
+{
+    return m_table->rowCount() > 0;
 }
 
 QList<GrabRunRow> ZiQiangPage::rowsOfPass(int)
@@ -611,6 +623,18 @@ QString ZiQiangPage::takeResult(const GrabRunRow& row, QString& caption, int pas
     caption.clear();
     applyResult(row.row, row.link, states);
     return states.change && ProductTable::rowOf(row.row) >= 0 ? states.applyState : QString();
+}
+
+QString ZiQiangPage::showOpenFailure(const GrabRunRow& runRow, const QString& reason)
+{
+    const int row = ProductTable::rowOf(runRow.row);
+    if (row < 0)
+        return QString();
+    FillGuard guard(m_filling);
+    if (!m_table->item(row, ColProductState))
+        m_table->setItem(row, ColProductState, ProductTable::centeredItem(QString()));
+    ProductTable::markOpenFailure(m_table->item(row, ColProductState), runRow.link, reason);
+    return ProductTable::openFailureText();
 }
 
 void ZiQiangPage::showSessionLost(const GrabRunRow& runRow)

@@ -114,11 +114,15 @@ private:
     void runEnds(int reason) override;
     void waitBeforePass(int pass, bool previousPassApplied) override;
     bool pauseRequested() const override;
+    // Why the grab button cannot start a run now; empty when it can.
+    QString startProblem() const;
+    bool hasRows() const override;
     QList<GrabRunRow> rowsOfPass(int pass) override;
     RowCheck checkRow(GrabRunRow& row, int position) override;
     void applyStarts(const GrabRunRow& row) override;
     QString takeResult(const GrabRunRow& row, QString& caption, int pass, int position) override;
     void showSessionLost(const GrabRunRow& row) override;
+    QString showOpenFailure(const GrabRunRow& row, const QString& reason) override;
 
     QString m_tableName;
     QTableWidget* m_table = nullptr;

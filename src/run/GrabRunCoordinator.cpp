@@ -1,5 +1,6 @@
 #include "run/GrabRunCoordinator.h"
 
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "accounts/SessionKeeper.h"
 #include "browser/WebBrowserClick.h"
@@ -25,6 +26,7 @@ GrabRunCoordinator::~GrabRunCoordinator()
         return;
     // Destroyed inside its own run (the page went during a wait): the browsers are free again.
     m_running = false;
+    AccountSession::instance()->setRunGoing(false);
     GrabRunLock::instance()->release(this);
     emit runEnded(Abandoned);
 }
@@ -35,12 +37,26 @@ int GrabRunCoordinator::stopReason() const
         return Paused;
     if (AppShutdown::isClosing())
         return Closing;
-    return -1;
+    return accountStopReason();
+}
+
+int GrabRunCoordinator::accountStopReason() const
+{
+    AccountSession* session = AccountSession::instance();
+    bool anyDriver = false;
+    for (WebBrowserClick* driver : qAsConst(G_LOGIN_BROWSERS))
+        anyDriver = anyDriver || (driver && !driver->isRetired());
+    // A login begun and finished while the run waited is another login: the run does not carry over.
+    if (G_LOGGED_IN && anyDriver && session->round() == m_accountRound)
+        return -1;
+    return session->state() == AccountSession::State::Expired ? SessionExpired : LoggedOut;
 }
 
 void GrabRunCoordinator::finish(EndReason reason)
 {
     m_running = false;
+    AccountSession::instance()->setRunGoing(false);
+    qDebug() << "grab_run_end" << m_name << reason;
     m_page->runEnds(reason);
     GrabRunLock::instance()->release(this);
     emit runEnded(reason);
@@ -53,6 +69,8 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
         return Refused;
     }
     m_running = true;
+    AccountSession::instance()->setRunGoing(true);
+    m_accountRound = AccountSession::instance()->round();
     m_pass = 0;
     m_page->runStarts();
     emit runStarted();
@@ -94,7 +112,7 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
             for (WebBrowserClick* driver : qAsConst(G_LOGIN_BROWSERS))
                 drivers.append(driver);
             for (const QPointer<WebBrowserClick>& driver : qAsConst(drivers)) {
-                if (!driver || AppShutdown::isClosing())
+                if (!driver || driver->isRetired() || AppShutdown::isClosing())
                     continue;
                 applied = true;
                 EndReason reason = Paused;
@@ -105,7 +123,8 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
                     return reason;
             }
         }
-        if (!rows.isEmpty() && !anyRowLeft) {
+        // Every row of the pass was removed meanwhile, or the table has none left at all.
+        if ((!rows.isEmpty() && !anyRowLeft) || (rows.isEmpty() && !m_page->hasRows())) {
             finish(RowsGone);
             return RowsGone;
         }
@@ -127,6 +146,13 @@ GrabRunCoordinator::Applied GrabRunCoordinator::applyThrough(
         driver->clickApplyButton(ProductLink::withTimeParameter(row.link, Clock::now().time()), caption);
         if (!self)
             return Applied::Abandoned;
+        const QString openFailure = driver ? driver->openFailure() : QString();
+        if (driver && !driver->sessionLost() && !openFailure.isEmpty()) {
+            qDebug() << "apply_open_failed" << m_name << m_pass << position << openFailure;
+            const QString state = m_page->showOpenFailure(row, openFailure);
+            emit applyResult(row.row, row.link, QString(), state, m_pass);
+            return self ? Applied::Done : Applied::Abandoned;
+        }
         if (!driver || !driver->sessionLost()) {
             const QString readCaption = caption;
             const QString state = m_page->takeResult(row, caption, m_pass, position);
@@ -154,7 +180,9 @@ GrabRunCoordinator::Applied GrabRunCoordinator::applyThrough(
         if (!self)
             return Applied::Abandoned;
         if (outcome != SessionKeeper::Outcome::Renewed) {
-            *reason = outcome == SessionKeeper::Outcome::Closing ? Closing : SessionExpired;
+            *reason = outcome == SessionKeeper::Outcome::Closing ? Closing
+                : outcome == SessionKeeper::Outcome::Cancelled   ? LoggedOut
+                                                                 : SessionExpired;
             finish(*reason);
             return Applied::Stop;
         }

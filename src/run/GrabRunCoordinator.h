@@ -34,7 +34,10 @@ public:
     virtual void runEnds(int reason) = 0; // a GrabRunCoordinator::EndReason
     // The wait before pass `pass`; `previousPassApplied` tells whether the pass before applied anything.
     virtual void waitBeforePass(int pass, bool previousPassApplied) = 0;
+    // The pause request of the run going on (there is none between runs).
     virtual bool pauseRequested() const = 0;
+    // Whether the table has any row at all: a pass without rows ends the run only when it has none.
+    virtual bool hasRows() const = 0;
     // The rows of a pass, taken at its start.
     virtual QList<GrabRunRow> rowsOfPass(int pass) = 0;
     virtual RowCheck checkRow(GrabRunRow& row, int position) = 0;
@@ -45,14 +48,19 @@ public:
     // Shows one apply's caption (empty when the page gave none); returns the application state written
     // into the row, empty when the row kept its states or is gone.
     virtual QString takeResult(const GrabRunRow& row, QString& caption, int pass, int position) = 0;
+    // The product page could not be opened (HTTP error status, failed or timed-out load): the row
+    // shows it with the reason; returns the state written, empty when the row is gone. The row is
+    // tried again in the next pass.
+    virtual QString showOpenFailure(const GrabRunRow& row, const QString& reason) = 0;
     // The apply found the login expired (a visitor's page): the row shows kSessionLostState while the
     // run holds for a new login.
     virtual void showSessionLost(const GrabRunRow& row) = 0;
 };
 
 // Runs a grab run: pass after pass over the rows a page gives, applying for each row through every
-// driver of G_LOGIN_BROWSERS, until the page's pause request, the main window's close or a pass
-// without rows ends it. Only one run in the process drives the browsers (GrabRunLock).
+// driver of G_LOGIN_BROWSERS, until the page's pause request, the main window's close, a pass
+// without rows, or the end of the account's login ends it: a run never passes without a browser.
+// Only one run in the process drives the browsers (GrabRunLock).
 //
 // Hooks for features beside the run. All signals are emitted on the GUI thread from inside run() and
 // are delivered directly: a slot may wait (nested event loops) and the run looks everything up
@@ -65,7 +73,8 @@ public:
 //   rowApplying(row, link)                     before each driver's apply for the row
 //   applyResult(row, link, caption, state, pass) after each apply: the caption read before the click
 //                                              (empty when none), the application state written
-//                                              (empty when the row kept its states or is gone)
+//                                              (empty when the row kept its states or is gone;
+//                                              "无法打开" when the page could not be opened)
 //
 // An apply that finds a visitor's page (the login expired on the site) marks the row, holds the run
 // while SessionKeeper logs the account in again and applies for the same product once more with
@@ -82,7 +91,8 @@ public:
         RowsGone, // every row of a pass was removed
         Abandoned, // the coordinator (its page) was destroyed during the run
         Refused, // another run holds the browsers: this one never started (runStarted not emitted)
-        SessionExpired // the login expired and could not be renewed
+        SessionExpired, // the login expired and could not be renewed
+        LoggedOut // the user logged out (or began another login): no browser is left to apply with
     };
     Q_ENUM(EndReason)
 
@@ -113,6 +123,9 @@ signals:
 private:
     // The reason to end now, or -1 to go on.
     int stopReason() const;
+    // The reason when the account has no browser to apply with, or the login the run began with
+    // has been left (logged out, another login begun), or -1.
+    int accountStopReason() const;
     enum class Applied { Done, Stop, Abandoned };
     // Applies for `row` through `driver`, renewing an expired login on the way. On Stop the run has
     // finished with `*reason`.
@@ -123,4 +136,5 @@ private:
     GrabRunPage* m_page = nullptr;
     bool m_running = false;
     int m_pass = 0;
+    int m_accountRound = 0; // AccountSession's round when the run began
 };

@@ -3,6 +3,8 @@
 #include "config/ConfigValues.h"
 #include "kit/DesktopNotifier.h"
 
+#include <QDebug>
+
 namespace RunNotices {
 
 bool isSuccessState(const QString& productState)
@@ -16,6 +18,7 @@ bool applied(const QString& tab, const QString& title, const QString& productSta
         return false;
     const QString summary = QStringLiteral("%1（%2）").arg(productState, tab);
     const QString body = title.trimmed().isEmpty() ? QStringLiteral("（没有商品名称）") : title.trimmed();
+    qDebug().noquote() << "run_notice" << summary << body;
     return DesktopNotifier::instance()->notify(summary, body) != DesktopNotifier::Channel::None;
 }
 
@@ -23,7 +26,9 @@ bool runEndedByItself(const QString& tab, const QString& reason)
 {
     if (G_NOTIFY == 0)
         return false;
-    return DesktopNotifier::instance()->notify(QStringLiteral("%1已停止").arg(tab), reason)
+    const QString summary = QStringLiteral("%1已停止").arg(tab);
+    qDebug().noquote() << "run_notice" << summary << reason;
+    return DesktopNotifier::instance()->notify(summary, reason)
         != DesktopNotifier::Channel::None;
 }
 

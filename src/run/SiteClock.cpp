@@ -223,11 +223,20 @@ void SiteClock::scheduleNextProbe()
 void SiteClock::finish()
 {
     if (m_dated > 0) {
+        const qint64 offset = (m_low + m_high) / 2;
+        const qint64 uncertainty = (m_high - m_low + 1) / 2;
+        // A measurement that ended wide (its later answers too slow) does not replace a narrower one,
+        // unless the two disagree: then the site's clock has moved and the new one counts.
+        const bool agrees = m_hasOffset && m_low < m_offsetMs + m_uncertaintyMs && m_offsetMs - m_uncertaintyMs < m_high;
+        if (agrees && uncertainty > m_uncertaintyMs) {
+            qDebug() << "site_clock_kept" << m_offsetMs << m_uncertaintyMs << "over" << offset << uncertainty;
+        } else {
+            m_offsetMs = offset;
+            m_uncertaintyMs = uncertainty;
+            qDebug() << "site_clock_offset" << m_offsetMs << m_uncertaintyMs << m_dated;
+        }
         m_hasOffset = true;
-        m_offsetMs = (m_low + m_high) / 2;
-        m_uncertaintyMs = (m_high - m_low + 1) / 2;
         m_source = Source::Site;
-        qDebug() << "site_clock_offset" << m_offsetMs << m_uncertaintyMs << m_dated;
     }
     m_measuring = false;
     emit measured();

@@ -66,6 +66,9 @@ TimedStart::TimedStart(SiteClock* clock, QObject* parent)
     connect(m_clock, &SiteClock::measured, this, [this] {
         if (!m_active)
             return;
+        m_waitingForClock = false;
+        // Far from the time (a refresh is made only then) the day follows the clock as now measured.
+        decideDay();
         reschedule();
         emit changed();
     });
@@ -79,29 +82,41 @@ bool TimedStart::start(const QString& text, QString* error)
             *error = parsed.error;
         return false;
     }
-    const QDateTime siteNow = m_clock->siteNow();
-    QDateTime target(siteNow.date(), parsed.time);
-    m_tomorrow = target <= siteNow;
-    if (m_tomorrow)
-        target = target.addDays(1);
-    m_targetSiteMs = target.toMSecsSinceEpoch();
+    m_time = parsed.time;
     m_active = true;
     m_wasCancelled = false;
-    qDebug() << "timed_start" << target.toString(Qt::ISODate) << m_clock->offsetMs();
+    // Until the site's clock is measured the day is the machine's guess and nothing fires.
+    decideDay();
+    m_waitingForClock = true;
+    m_wake->stop();
+    qDebug() << "timed_start" << target().toString(Qt::ISODate) << m_clock->offsetMs();
     m_display->start();
     m_refresh->start();
     if (!m_clock->isMeasuring())
         m_clock->measure();
-    reschedule();
     emit changed();
     return true;
 }
 
-void TimedStart::cancel()
+void TimedStart::decideDay()
+{
+    const QDateTime siteNow = m_clock->siteNow();
+    QDateTime target(siteNow.date(), m_time);
+    m_tomorrow = target <= siteNow;
+    if (m_tomorrow)
+        target = target.addDays(1);
+    if (m_targetSiteMs != target.toMSecsSinceEpoch() && !m_waitingForClock)
+        qDebug() << "timed_start_moved" << target.toString(Qt::ISODate) << m_clock->offsetMs();
+    m_targetSiteMs = target.toMSecsSinceEpoch();
+}
+
+void TimedStart::cancel(const QString& why)
 {
     if (!m_active)
         return;
+    m_cancelText = why;
     m_active = false;
+    m_waitingForClock = false;
     m_wasCancelled = true;
     m_wake->stop();
     m_display->stop();
@@ -131,7 +146,7 @@ void TimedStart::refreshClock()
 
 void TimedStart::reschedule()
 {
-    if (!m_active)
+    if (!m_active || m_waitingForClock)
         return;
     const qint64 left = m_clock->machineMsFor(m_targetSiteMs) - machineNowMs();
     if (left <= 0) {
@@ -151,6 +166,7 @@ void TimedStart::reschedule()
 void TimedStart::fire()
 {
     m_active = false;
+    m_waitingForClock = false;
     m_wake->stop();
     m_display->stop();
     m_refresh->stop();
@@ -179,7 +195,7 @@ QString TimedStart::countdownText() const
         return QStringLiteral("将于 %1 开始抢购，还剩 %2").arg(time, remainingText(remainingMs()));
     }
     if (m_wasCancelled)
-        return QStringLiteral("定时抢购已取消");
+        return m_cancelText.isEmpty() ? QStringLiteral("定时抢购已取消") : m_cancelText;
     if (m_firedAtMachineMs > 0)
         return QStringLiteral("已于 %1 开始抢购")
             .arg(QDateTime::fromMSecsSinceEpoch(m_firedAtMachineMs + m_clock->offsetMs())

@@ -29,16 +29,19 @@ public:
     explicit TimedStart(SiteClock* clock, QObject* parent = nullptr);
 
     // Starts counting down to the time of day in text on the site's clock: today when that is still
-    // ahead, else tomorrow. False with *error set when the text is not a time; a countdown going on
-    // is then left as it is.
+    // ahead, else tomorrow. The day is decided once the site's clock has been measured (nothing fires
+    // before), and again after every later measurement. False with *error set when the text is not a
+    // time; a countdown going on is then left as it is.
     bool start(const QString& text, QString* error = nullptr);
-    // Ends the countdown without starting anything.
-    void cancel();
+    // Ends the countdown without starting anything; `why` replaces "定时抢购已取消" in the text.
+    void cancel(const QString& why = QString());
 
     bool isActive() const { return m_active; }
     bool isTomorrow() const { return m_tomorrow; }
     QDateTime target() const; // on the site's clock, local time
     qint64 targetSiteMs() const { return m_targetSiteMs; }
+    // The first measurement of the site's clock for this countdown is still under way.
+    bool isWaitingForClock() const { return m_waitingForClock; }
     // Until the start, on the site's clock (0 once it is due).
     qint64 remainingMs() const;
     // Machine time (ms since the epoch) of the last start; 0 before the first.
@@ -57,6 +60,8 @@ signals:
     void cancelled();
 
 private:
+    // The next time of day m_time on the site's clock from now.
+    void decideDay();
     void reschedule();
     void fire();
     void refreshClock();
@@ -68,6 +73,9 @@ private:
     bool m_active = false;
     bool m_tomorrow = false;
     bool m_wasCancelled = false;
+    bool m_waitingForClock = false;
+    QString m_cancelText;
+    QTime m_time;
     qint64 m_targetSiteMs = 0;
     qint64 m_firedAtMachineMs = 0;
 };

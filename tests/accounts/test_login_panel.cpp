@@ -252,7 +252,9 @@ private slots:
         QCOMPARE(m_site->requestCount("/login"), 8);
         QCOMPARE(panel.status()->text(), kFailed);
         QCOMPARE(MessageBoxes::shown().size(), 1);
-        QCOMPARE(G_LOGGED_IN, true);
+        // The new login replaced the browser of the one before: nothing is left to apply with.
+        QCOMPARE(G_LOGGED_IN, false);
+        QVERIFY(G_LOGIN_BROWSERS.isEmpty());
     }
 
     void loginPageThatNeverCompletes()

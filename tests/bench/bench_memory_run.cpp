@@ -18,6 +18,7 @@
 #include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
 #include "run/GrabRunCoordinator.h"
+#include "ProcessMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,53 +38,6 @@ namespace {
 constexpr double kAllowedGrowthKb = 5 * 1024;
 constexpr int kRows = 50;
 
-// Sum of the named fields (kB) in a smaps_rollup file.
-qint64 rollupKb(qint64 pid, const QList<QByteArray>& prefixes)
-{
-    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 total = 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        for (const QByteArray& prefix : prefixes) {
-            if (line.startsWith(prefix))
-                total += line.mid(prefix.size()).simplified().split(' ').value(0).toLongLong();
-        }
-    }
-    return total;
-}
-
-// This process and all of its descendants.
-std::vector<qint64> processTree()
-{
-    std::vector<std::pair<qint64, qint64>> all; // pid, parent
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            all.emplace_back(pid, fields.at(1).toLongLong());
-    }
-    std::vector<qint64> family {qint64(getpid())};
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (const auto& [pid, parent] : all) {
-            if (std::find(family.begin(), family.end(), parent) != family.end()
-                && std::find(family.begin(), family.end(), pid) == family.end()) {
-                family.push_back(pid);
-                grown = true;
-            }
-        }
-    }
-    return family;
-}
-
 struct Sample
 {
     int applies = 0;
@@ -100,13 +54,13 @@ Sample sample(int applies, const QElapsedTimer& clock)
     Sample s;
     s.applies = applies;
     s.seconds = clock.elapsed() / 1000.0;
-    s.dirtyKb = rollupKb(getpid(), {"Private_Dirty:"});
-    s.cleanKb = rollupKb(getpid(), {"Private_Clean:"});
-    s.anonKb = rollupKb(getpid(), {"Anonymous:"});
-    const std::vector<qint64> tree = processTree();
+    s.dirtyKb = ProcessMemory::rollupKb(getpid(), {"Private_Dirty:"});
+    s.cleanKb = ProcessMemory::rollupKb(getpid(), {"Private_Clean:"});
+    s.anonKb = ProcessMemory::rollupKb(getpid(), {"Anonymous:"});
+    const std::vector<qint64> tree = ProcessMemory::processTree();
     s.processes = int(tree.size());
     for (qint64 pid : tree)
-        s.treePssKb += rollupKb(pid, {"Pss:"});
+        s.treePssKb += ProcessMemory::rollupKb(pid, {"Pss:"});
     return s;
 }
 

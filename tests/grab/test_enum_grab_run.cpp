@@ -303,11 +303,15 @@ void TestEnumGrabRun::pauseConfirmedBeforeTheRun()
     page.pauseButton()->click();
     QVERIFY(!G_ENUM_PAUSE);
     page.pauseButton()->click();
-    QVERIFY(G_ENUM_PAUSE);
+    // Answered yes with no run going: there is nothing to pause, and no request is left for the next run.
+    QVERIFY(!G_ENUM_PAUSE);
 
-    // The next run ends at its first entry without applying for anything.
+    // The next run applies as usual until it is paused.
+    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunTrigger pause([&] { return m_site->totalClicks() >= 1; }, [] { G_ENUM_PAUSE = true; });
     page.grabButton()->click();
-    QCOMPARE(m_site->totalClicks(), 0);
+    QVERIFY(pause.fired());
+    QVERIFY(m_site->totalClicks() >= 1);
     QVERIFY(!G_ENUM_PAUSE);
     QVERIFY(page.grabButton()->isEnabled());
     QVERIFY(page.collectButton()->isEnabled());
@@ -365,11 +369,13 @@ void TestEnumGrabRun::tableChangedDuringRun()
     RunTrigger pause([&] { return change.fired() && emptyPassLogged(); },
                   [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
-    QVERIFY(pause.fired());
+    // A table with no rows left ends the run by itself.
+    QCOMPARE(pause.fired(), !clearAll);
     QCOMPARE(clicks(products.at(0)), 1);
     QCOMPARE(clicks(products.at(1)), 0);
     if (clearAll) {
         QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(page.runStatusPanel()->progressLabel()->text(), QStringLiteral("抢购已停止：表中的商品都已移除"));
     } else {
         QCOMPARE(table->rowCount(), 1);
         QCOMPARE(EnumPageFixture::cell(page, 0, 7), m_site->productUrl(products.at(1)->id));

@@ -374,12 +374,13 @@ void TestZiGrabRun::pausedWhileIdle()
     m_site.resetRecords();
     MessageBoxes::queueQuestionAnswer(true);
     m_page->pauseButton()->click();
-    QVERIFY(G_ZI_PAUSE);
+    // Answered yes with no run going: there is nothing to pause, and no request is left for the next run.
+    QVERIFY(!G_ZI_PAUSE);
+    auto pause = pauseWhen([&] { return m_site->requestCount("/item/") >= 1 && cell(0, ZiQiangPage::ColApplyState) != QString("待申请"); });
     m_page->grabButton()->click();
+    QVERIFY(pause->fired());
     verifyIdle();
     QVERIFY(!G_ZI_PAUSE);
-    QCOMPARE(m_site->requestCount("/item/"), 0);
-    QCOMPARE(cell(0, ZiQiangPage::ColApplyState), QString("待申请"));
 }
 
 void TestZiGrabRun::tableClearedDuringRun()

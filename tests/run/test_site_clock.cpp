@@ -127,6 +127,28 @@ private slots:
         QCOMPARE(clock.offsetMs(), first);
     }
 
+    // A refresh that ends after a single dated answer (the rest too slow) has a window of a whole
+    // second: the narrow one measured before stays.
+    void wideRefreshKeepsTheNarrowerWindow()
+    {
+        m_site->setClockOffset(3200);
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        QVERIFY(measure(clock));
+        const qint64 offset = clock.offsetMs();
+        const qint64 uncertainty = clock.uncertaintyMs();
+        QVERIFY2(uncertainty <= 100, qPrintable(QString::number(uncertainty)));
+        clock.setLimits(3000, 1000, 1);
+        QVERIFY(measure(clock));
+        QCOMPARE(clock.offsetMs(), offset);
+        QCOMPARE(clock.uncertaintyMs(), uncertainty);
+
+        // A site whose clock moved is believed, however wide the new window.
+        m_site->setClockOffset(-5000);
+        QVERIFY(measure(clock));
+        QVERIFY2(qAbs(clock.offsetMs() + 5000) <= 600, qPrintable(QString::number(clock.offsetMs())));
+    }
+
     void probeAddressAndHttpDates()
     {
         QCOMPARE(SiteClock::probeUrlFromLoginUrl(QStringLiteral("http://user:pw@127.0.0.1:8080/login?x=1#f")),

@@ -148,6 +148,52 @@ private slots:
         countdown.cancel();
     }
 
+    // The day is decided on the site's clock once it is measured: a time still ahead on a site two
+    // minutes behind is today, a time already past on a site two minutes ahead is tomorrow and does
+    // not fire.
+    void dayFollowsTheSiteClock_data()
+    {
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<bool>("tomorrow");
+        QTest::newRow("site 2 minutes behind") << qint64(-120000) << false;
+        QTest::newRow("site 2 minutes ahead") << qint64(120000) << true;
+    }
+
+    void dayFollowsTheSiteClock()
+    {
+        QFETCH(qint64, offset);
+        QFETCH(bool, tomorrow);
+        const QTime machineTime = QTime::currentTime();
+        if (machineTime < QTime(0, 5) || machineTime > QTime(23, 55))
+            QSKIP("too close to midnight");
+        m_site->setClockOffset(offset);
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        TimedStart countdown(&clock);
+        QSignalSpy fired(&countdown, &TimedStart::fired);
+        // One minute ahead of the site's clock when it is behind, one minute behind it when it is ahead:
+        // on the machine's clock the other way round.
+        const qint64 siteNow = QDateTime::currentMSecsSinceEpoch() + offset;
+        const QTime time = QDateTime::fromMSecsSinceEpoch(siteNow + (offset < 0 ? 60000 : -60000)).time();
+        const QString text = time.toString(QStringLiteral("HH:mm:ss"));
+        QVERIFY(countdown.start(text));
+        QVERIFY(countdown.isWaitingForClock());
+        QTRY_VERIFY_WITH_TIMEOUT(!countdown.isWaitingForClock(), 20000);
+        QVERIFY(clock.usesSiteTime());
+        QCOMPARE(countdown.isTomorrow(), tomorrow);
+        QVERIFY(countdown.isActive());
+        if (tomorrow) {
+            QVERIFY(countdown.remainingMs() > 23 * 3600 * 1000);
+            QVERIFY(countdown.countdownText().startsWith(QStringLiteral("今天的 %1 已过，将于明天").arg(text)));
+        } else {
+            QVERIFY(countdown.remainingMs() > 30000 && countdown.remainingMs() <= 61000);
+            QVERIFY(countdown.countdownText().startsWith(QStringLiteral("将于 %1 开始抢购").arg(text)));
+        }
+        QTest::qWait(500);
+        QCOMPARE(fired.count(), 0);
+        countdown.cancel();
+    }
+
     void remainingText()
     {
         QCOMPARE(TimedStart::remainingText(0), QStringLiteral("0:00:00"));

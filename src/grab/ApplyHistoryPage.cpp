@@ -103,6 +103,12 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
     m_liveTimer->setSingleShot(true);
     m_liveTimer->setInterval(kLiveDelayMs);
     connect(m_liveTimer, &QTimer::timeout, this, [this] { refreshShown(true); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == 0 && m_rowsStale) {
+            m_rowsStale = false;
+            m_model->setFilter(currentFilter());
+        }
+    });
 
     connect(m_dayFilter, &QComboBox::currentIndexChanged, this, [this] { filterChanged(); });
     connect(m_stateFilter, &QComboBox::currentIndexChanged, this, [this] { filterChanged(); });
@@ -182,29 +188,22 @@ void ApplyHistoryPage::filterChanged()
         refreshShown(false);
 }
 
-void ApplyHistoryPage::refreshShown(bool keepScroll)
+void ApplyHistoryPage::refreshShown(bool live)
 {
     m_stale = false;
-    if (keepScroll) {
-        // New days or states may have come with the records.
-        if (m_dayFilter->count() - 1 != ApplyHistoryStore().days().size()
-            || m_stateFilter->count() - 1 != ApplyHistoryStore().productStates().size())
-            fillFilters();
-    }
-    const ApplyFilter filter = currentFilter();
     const ApplyHistoryStore store;
+    // New days or states may have come with the records.
+    if (live
+        && (m_dayFilter->count() - 1 != store.days().size()
+            || m_stateFilter->count() - 1 != store.productStates().size()))
+        fillFilters();
+    const ApplyFilter filter = currentFilter();
     m_summary->setText(QStringLiteral("共 %1 条").arg(store.count(filter)));
     m_chart->setCounts(store.dayCounts(filter));
-
-    const int scroll = m_view->verticalScrollBar()->value();
-    const int rowsBefore = m_model->rowCount();
-    m_model->setFilter(filter);
-    if (keepScroll && scroll > 0) {
-        // Only as far as the user had scrolled, not the whole history.
-        while (m_model->rowCount() < rowsBefore && m_model->canFetchMore())
-            m_model->fetchMore();
-        m_view->verticalScrollBar()->setValue(scroll);
-    }
+    // A user reading older rows keeps them; the newest come when the view is back at the top.
+    m_rowsStale = live && m_view->verticalScrollBar()->value() > 0;
+    if (!m_rowsStale)
+        m_model->setFilter(filter);
 }
 
 void ApplyHistoryPage::showNotice(const QString& text, const QString& color)

@@ -69,7 +69,8 @@ private:
     ApplyFilter currentFilter() const;
     void fillFilters();
     void filterChanged();
-    void refreshShown(bool keepScroll);
+    // live: records came meanwhile (the filters may need new entries; the rows keep the user's place).
+    void refreshShown(bool live);
     void recordsWritten();
     void showNotice(const QString& text, const QString& color);
 
@@ -85,4 +86,5 @@ private:
     bool m_filling = false;
     bool m_loaded = false;
     bool m_stale = false;
+    bool m_rowsStale = false;
 };

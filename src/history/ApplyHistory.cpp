@@ -17,6 +17,9 @@ const QString kTable = QStringLiteral("tbApplyLog");
 const QString kDayTable = QStringLiteral("tbApplyDay");
 const QString kFileName = QStringLiteral("history.db");
 const QString kConnection = QStringLiteral("korvel_history");
+// The tab's model keeps its statement open while rows are left to fetch, and with it the snapshot
+// it began with: it has a connection of its own, so counts and new records are seen elsewhere.
+const QString kModelConnection = QStringLiteral("korvel_history_model");
 const QString kColumns = QStringLiteral("htime, haccount, htab, htitle, hcaption, hstate, hproduct, hpass, hurl, hid");
 const QString kInsertColumns = QStringLiteral("htime, haccount, htab, hurl, htitle, hcaption, hstate, hproduct, hpass");
 
@@ -184,9 +187,11 @@ void ApplyHistoryStore::close()
     ApplyHistoryWriter::instance()->flush();
     ApplyHistoryWriter::instance()->setFile(QString());
     g_openPath.clear();
-    if (QSqlDatabase::contains(kConnection)) {
-        QSqlDatabase::database(kConnection, false).close();
-        QSqlDatabase::removeDatabase(kConnection);
+    for (const QString& name : {kModelConnection, kConnection}) {
+        if (QSqlDatabase::contains(name)) {
+            QSqlDatabase::database(name, false).close();
+            QSqlDatabase::removeDatabase(name);
+        }
     }
 }
 
@@ -224,6 +229,9 @@ bool ApplyHistoryStore::openFile(const QString& path)
     }
     SqliteFile::keepPrivate(path);
     moveFromLinksFile(db);
+    QSqlDatabase model = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kModelConnection);
+    model.setDatabaseName(path);
+    model.open();
     g_openPath = path;
     ApplyHistoryWriter::instance()->setFile(path);
     return true;
@@ -342,7 +350,8 @@ QSqlQuery ApplyHistoryStore::select(const ApplyFilter& filter, const QString& or
     if (!filter.productState.isEmpty())
         sql += QStringLiteral(" and hproduct = ?");
     sql += QStringLiteral(" order by ") + (orderBy.isEmpty() ? defaultOrder() : orderBy);
-    QSqlQuery query(database());
+    QSqlQuery query(
+        forwardOnly || m_connection != kConnection ? database() : QSqlDatabase::database(kModelConnection, false));
     query.setForwardOnly(forwardOnly);
     if (!query.prepare(sql)) {
         qDebug() << "apply_log_select_fail" << query.lastError().text();

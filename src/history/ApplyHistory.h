@@ -89,7 +89,8 @@ public:
     QList<DayCount> dayCounts(const ApplyFilter& filter) const;
 
     // The shown columns in the tab's order, for the filter and ordered by orderBy (SQL, trusted).
-    // Executed; forward-only for a stream (export), scrollable for a model.
+    // Executed; forward-only for a stream (export), scrollable for a model (on a connection of its
+    // own, whose snapshot lasts as long as the statement).
     QSqlQuery select(const ApplyFilter& filter, const QString& orderBy, bool forwardOnly) const;
     static QString defaultOrder();
     static ApplyRecord recordFrom(const QSqlQuery& query);

@@ -17,6 +17,7 @@ ApplyHistoryModel::ApplyHistoryModel(QObject* parent)
 void ApplyHistoryModel::setFilter(const ApplyFilter& filter)
 {
     m_filter = filter;
+    m_active = true;
     refresh();
 }
 
@@ -31,6 +32,8 @@ QString ApplyHistoryModel::orderBy() const
 
 void ApplyHistoryModel::refresh()
 {
+    // The old statement goes first: while it is open, a new one would see its old snapshot.
+    clear();
     setQuery(ApplyHistoryStore().select(m_filter, orderBy(), false));
 }
 
@@ -40,7 +43,9 @@ void ApplyHistoryModel::sort(int column, Qt::SortOrder order)
         return;
     m_sortColumn = column;
     m_sortOrder = order;
-    refresh();
+    // A view sorts once when it is set up: that must not read anything yet.
+    if (m_active)
+        refresh();
 }
 
 ApplyRecord ApplyHistoryModel::recordAt(int row) const

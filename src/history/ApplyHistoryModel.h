@@ -31,7 +31,7 @@ public:
     const ApplyFilter& filter() const { return m_filter; }
     // The ORDER BY of the shown order (for the export).
     QString orderBy() const;
-    // Reads again from the start: the first page only.
+    // The first filter set starts the reading; reads again from the start, the first page only.
     void refresh();
     ApplyRecord recordAt(int row) const;
 
@@ -44,4 +44,5 @@ private:
     ApplyFilter m_filter;
     int m_sortColumn = ColTime;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
+    bool m_active = false;
 };

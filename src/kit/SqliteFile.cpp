@@ -140,6 +140,8 @@ bool keepFolderPrivate(const QString& folder)
     const QFileInfo info(folder);
     if (!info.exists())
         return QDir().mkdir(folder, kOwnerFolder);
+    if (!info.isDir())
+        return false;
     if (!(QFile::permissions(folder) & kOthers))
         return true;
     if (QFile::setPermissions(folder, kOwnerFolder))

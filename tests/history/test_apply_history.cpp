@@ -72,6 +72,8 @@ private:
     // The old layout: the records in the links file, as an older version of the program kept them.
     static void addOldRecords(const QSqlDatabase& db, int count, int firstId)
     {
+        // One time base for every call, so a copy made by one call equals the original of another.
+        static const qint64 base = QDateTime::currentDateTime().addDays(-3).toMSecsSinceEpoch();
         QSqlQuery query(db);
         QVERIFY(query.exec(QStringLiteral(
             "create table if not exists tbApplyLog (hid integer primary key autoincrement, htime integer not null, "
@@ -80,7 +82,6 @@ private:
         QVERIFY(
             query.prepare(QStringLiteral("insert into tbApplyLog (hid, htime, haccount, htab, hurl, htitle, "
                                          "hcaption, hstate, hproduct, hpass) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
-        const qint64 base = QDateTime::currentDateTime().addDays(-3).toMSecsSinceEpoch();
         for (int i = 0; i < count; ++i) {
             const int id = firstId + i;
             query.addBindValue(id);

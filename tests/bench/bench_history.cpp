@@ -5,7 +5,7 @@
 //   tab_ms            the history tab shown and its first screen painted;
 //   rss_growth_mb     resident memory added by showing the tab, over the same for the empty history;
 //   export_s          all records exported to CSV; export_rss_mb its memory growth, progress_shown 1
-//                     when the progress dialog came up;
+//                     when the progress dialog came up, export_stall_ms the longest gap meanwhile;
 //   longest_stall_ms  the GUI thread's longest gap while the tab is used (filters, scrolling) and a
 //                     run writes records; sort_title_ms a sort by title over everything (not in the
 //                     stall figure: the user asked for it).
@@ -369,10 +369,14 @@ void BM_History_tab(benchmark::State& state)
             peak = std::max(peak, rssMb());
         });
         const double exportBefore = rssMb();
+        StallMeter exportMeter;
+        exportMeter.start();
         QElapsedTimer exportClock;
         exportClock.start();
         const bool exported = page->exportTo(out.filePath(QStringLiteral("all.csv")));
         state.counters["export_s"] = double(exportClock.nsecsElapsed()) / 1e9;
+        exportMeter.stop();
+        state.counters["export_stall_ms"] = exportMeter.longestStallMs();
         state.counters["export_rss_mb"] = peak - exportBefore;
         state.counters["progress_shown"] = progressShown ? 1 : 0;
         state.counters["export_mb"] = double(QFileInfo(out.filePath(QStringLiteral("all.csv"))).size()) / 1e6;

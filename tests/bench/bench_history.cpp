@@ -44,6 +44,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -150,9 +151,12 @@ bool prepareData(const ChildProgram& child, int count)
     return ok;
 }
 
-QString xdotool(const QStringList& args)
+QString xdotool(const XServer& x, const QStringList& args)
 {
     QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x.display());
+    process.setProcessEnvironment(env);
     process.start(QStringLiteral("xdotool"), args);
     process.waitForFinished(5000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
@@ -169,11 +173,11 @@ double startToWindowMs(const ChildProgram& child, const XServer& x)
     clock.start();
     program.start(child.programPath(), QStringList());
     double found = -1;
-    while (found < 0 && clock.elapsed() < 180000 && program.state() != QProcess::NotRunning) {
-        const QString ids = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+    while (found < 0 && clock.elapsed() < 120000 && program.state() != QProcess::NotRunning) {
+        const QString ids = xdotool(x, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
             QString::number(program.processId())});
         for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (xdotool({QStringLiteral("getwindowgeometry"), id}).contains(QStringLiteral("Geometry: 1060x")))
+            if (xdotool(x, {QStringLiteral("getwindowgeometry"), id}).contains(QStringLiteral("Geometry: 1060x")))
                 found = double(clock.nsecsElapsed()) / 1e6;
         }
         if (found < 0)
@@ -329,21 +333,35 @@ void BM_History_tab(benchmark::State& state)
             while (t.elapsed() < ms)
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
         };
+        // The longest single step of each kind, to tell where a stall comes from.
+        double filterMs = 0;
+        double scrollMs = 0;
+        auto timed = [](double& longest, const std::function<void()>& step) {
+            QElapsedTimer t;
+            t.start();
+            step();
+            longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+        };
         for (int i = 1; i < qMin(8, page->dayFilter()->count()); ++i) {
-            page->dayFilter()->setCurrentIndex(i);
+            timed(filterMs, [&] { page->dayFilter()->setCurrentIndex(i); });
             wait(100);
         }
-        page->dayFilter()->setCurrentIndex(0);
+        timed(filterMs, [&] { page->dayFilter()->setCurrentIndex(0); });
         for (int i = 1; i < page->stateFilter()->count(); ++i) {
-            page->stateFilter()->setCurrentIndex(i);
+            timed(filterMs, [&] { page->stateFilter()->setCurrentIndex(i); });
             wait(100);
         }
-        page->stateFilter()->setCurrentIndex(0);
+        timed(filterMs, [&] { page->stateFilter()->setCurrentIndex(0); });
         QScrollBar* bar = page->view()->verticalScrollBar();
         for (int step = 0; step < 60; ++step) {
-            bar->setValue(bar->maximum());
+            timed(scrollMs, [&] {
+                bar->setValue(bar->maximum());
+                QApplication::processEvents();
+            });
             wait(30);
         }
+        state.counters["filter_step_ms"] = filterMs;
+        state.counters["scroll_step_ms"] = scrollMs;
         wait(1000);
         run.stop();
         recorder.flush();

@@ -36,20 +36,12 @@ QString ApplyHistoryChart::stateLabel(const QString& productState)
 
 void ApplyHistoryChart::setCounts(const QList<ApplyHistoryStore::DayCount>& counts)
 {
-    QChart* chart = this->chart();
-    chart->removeAllSeries();
-    const QList<QAbstractAxis*> axes = chart->axes();
-    for (QAbstractAxis* axis : axes) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-
-    m_days.clear();
+    QList<QDate> days;
     QStringList states;
     QHash<QString, QHash<QDate, qint64>> byState;
     for (const ApplyHistoryStore::DayCount& count : counts) {
-        if (m_days.isEmpty() || m_days.last() != count.day)
-            m_days.append(count.day);
+        if (days.isEmpty() || days.last() != count.day)
+            days.append(count.day);
         if (!states.contains(count.productState))
             states.append(count.productState);
         byState[count.productState][count.day] += count.count;
@@ -59,6 +51,35 @@ void ApplyHistoryChart::setCounts(const QList<ApplyHistoryStore::DayCount>& coun
             return a == kWon;
         return a < b;
     });
+
+    // The same days and states as shown (records of a run coming in): only the values change, the
+    // chart is not built again.
+    if (m_series && m_days == days && m_states == states) {
+        const QList<QBarSet*> sets = m_series->barSets();
+        QList<qint64> totals(m_days.size(), 0);
+        for (int s = 0; s < sets.size(); ++s) {
+            const QHash<QDate, qint64>& perDay = byState.value(states.at(s));
+            for (int i = 0; i < m_days.size(); ++i) {
+                const qint64 n = perDay.value(m_days.at(i));
+                totals[i] += n;
+                if (sets.at(s)->at(i) != double(n))
+                    sets.at(s)->replace(i, double(n));
+            }
+        }
+        const qint64 highest = totals.isEmpty() ? 0 : *std::max_element(totals.begin(), totals.end());
+        if (auto* countAxis = qobject_cast<QValueAxis*>(chart()->axes(Qt::Vertical).value(0)))
+            countAxis->setRange(0, double(qMax<qint64>(highest, 1)));
+        return;
+    }
+    m_days = days;
+    m_states = states;
+    QChart* chart = this->chart();
+    chart->removeAllSeries();
+    const QList<QAbstractAxis*> axes = chart->axes();
+    for (QAbstractAxis* axis : axes) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
 
     m_series = new QStackedBarSeries;
     QList<qint64> totals(m_days.size(), 0);

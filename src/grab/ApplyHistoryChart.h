@@ -27,4 +27,5 @@ public:
 private:
     QStackedBarSeries* m_series = nullptr;
     QList<QDate> m_days;
+    QStringList m_states;
 };

@@ -242,6 +242,28 @@ private slots:
         QCOMPARE(page.model()->index(0, ApplyHistoryPage::ColTab).data().toString(), QStringLiteral("枚举抢购"));
         QVERIFY(page.stateFilter()->findText(QStringLiteral("已抢购")) > 0);
         QVERIFY(page.model()->rowCount() < 3001);
+        // The chart counts the new record too, in its own part of the stack.
+        double total = 0;
+        double won = 0;
+        for (QBarSet* set : page.chart()->series()->barSets()) {
+            for (int i = 0; i < set->count(); ++i) {
+                total += set->at(i);
+                if (set->label() == QStringLiteral("已抢购"))
+                    won += set->at(i);
+            }
+        }
+        QCOMPARE(total, 3001.0);
+        QCOMPARE(won, 1.0);
+
+        // Another record of a state and day already shown: the same bars, one more in them.
+        recorder.record(make(QDateTime::currentDateTime(), QStringLiteral("won again"), QStringLiteral("已抢购")));
+        QTRY_COMPARE(page.summaryLabel()->text(), QStringLiteral("共 3002 条"));
+        won = 0;
+        for (QBarSet* set : page.chart()->series()->barSets()) {
+            for (int i = 0; i < set->count() && set->label() == QStringLiteral("已抢购"); ++i)
+                won += set->at(i);
+        }
+        QCOMPARE(won, 2.0);
     }
 
     // An export cancelled half-way leaves no file and no message.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <sodium.h>
 
@@ -73,14 +74,19 @@ QByteArray loadKey(bool create)
     QDir().mkpath(keyFolder());
     if (!keepPrivate(keyFolder(), kOwnerFolder))
         return QByteArray();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerFile))
+    // Written whole to a temporary file of its own (0600); commit() syncs it to the disk and only then
+    // renames it into place, so a crash never leaves a key file that is cut short or empty.
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerFile)) {
+        qDebug() << "secret_key_write_fail" << path << file.errorString();
         return QByteArray();
+    }
     QByteArray key(kKeySize, Qt::Uninitialized);
     randombytes_buf(key.data(), key.size());
-    if (file.write(key) != key.size() || !file.flush()) {
-        file.close();
-        file.remove();
+    if (file.write(key) != key.size() || !file.commit()) {
+        qDebug() << "secret_key_write_fail" << path << file.errorString();
+        file.cancelWriting();
         return QByteArray();
     }
     return key;

@@ -1,12 +1,15 @@
 #include "grab/ApplyHistoryPage.h"
 
 #include "config/ConfigValues.h"
-#include "grab/ProductTable.h"
+#include "grab/ApplyHistoryChart.h"
 #include "history/ApplyHistoryCsv.h"
+#include "history/ApplyHistoryModel.h"
+#include "history/ApplyHistoryWriter.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
@@ -14,9 +17,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSqlQuery>
 #include <QStandardPaths>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -24,19 +32,20 @@ namespace {
 
 const QString kAllDays = QStringLiteral("全部日期");
 const QString kAllStates = QStringLiteral("全部状态");
+// New records during a run are shown in groups, not one repaint per apply.
+constexpr int kLiveDelayMs = 400;
 
 } // namespace
 
 ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
     : QWidget(parent)
 {
-    // Start-up: the table is made when missing and old records go.
-    const ApplyHistoryStore store;
-    store.prepare();
+    // Opens the history file (moving records an older version kept with the links); reads no record.
+    ApplyHistoryStore().prepare();
+    // Old records go after the window is up, on the writer's thread, a slice at a time.
     const int days = G_HISTORY_DAYS > 0 ? G_HISTORY_DAYS : ApplyHistoryStore::kDefaultRetentionDays;
-    const int removed = store.removeOlderThan(days, QDateTime::currentDateTime());
-    if (removed > 0)
-        qDebug() << "apply_log_pruned" << removed << days;
+    QTimer::singleShot(kPruneDelayMs, ApplyHistoryWriter::instance(),
+        [days] { ApplyHistoryWriter::instance()->removeOlderThan(days); });
 
     m_dayFilter = new QComboBox(this);
     m_dayFilter->setMinimumContentsLength(10);
@@ -60,54 +69,97 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
     filterRow->addSpacing(12);
     filterRow->addWidget(m_summary, 1);
 
-    m_table = new QTableWidget(this);
-    ProductTable::setup(m_table,
-        {QStringLiteral("时间"), QStringLiteral("账号"), QStringLiteral("页面"), QStringLiteral("商品名称"),
-            QStringLiteral("按钮文字"), QStringLiteral("申请状态"), QStringLiteral("商品状态"), QStringLiteral("轮次"),
-            QStringLiteral("商品链接(双击可打开)")},
-        {135, 55, 80, 140, 70, 120, 65, 40, 200});
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->verticalHeader()->setDefaultSectionSize(22);
+    m_model = new ApplyHistoryModel(this);
+    m_view = new QTableView(this);
+    m_view->setModel(m_model);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSortingEnabled(true);
+    m_view->horizontalHeader()->setSortIndicator(ColTime, Qt::DescendingOrder);
+    m_view->horizontalHeader()->setFixedHeight(25);
+    m_view->horizontalHeader()->setStyleSheet(QStringLiteral(
+        "QHeaderView::section {background-color:rgb(169,208,241);color: black;font-weight:bold;color:rgb(40,40,40);}"));
+    m_view->verticalHeader()->setDefaultSectionSize(22);
+    // Fixed heights: the view never asks the model for every row to size them.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    const int widths[] = {135, 55, 80, 140, 70, 120, 65, 40, 200};
+    for (int column = 0; column < ColumnCount; ++column)
+        m_view->setColumnWidth(column, widths[column]);
+
+    m_chart = new ApplyHistoryChart(this);
 
     auto* box = new QGroupBox(QStringLiteral("申请记录"), this);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(4, 2, 4, 4);
     boxLayout->addLayout(filterRow);
-    boxLayout->addWidget(m_table);
+    boxLayout->addWidget(m_chart);
+    boxLayout->addWidget(m_view, 1);
     auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(2, 2, 2, 2);
     pageLayout->addWidget(box);
 
-    connect(m_dayFilter, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_filling)
-            fillTable();
+    m_liveTimer = new QTimer(this);
+    m_liveTimer->setSingleShot(true);
+    m_liveTimer->setInterval(kLiveDelayMs);
+    connect(m_liveTimer, &QTimer::timeout, this, [this] { refreshShown(true); });
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == 0 && m_rowsStale) {
+            m_rowsStale = false;
+            m_model->setFilter(currentFilter());
+        }
     });
-    connect(m_stateFilter, &QComboBox::currentIndexChanged, this, [this] {
-        if (!m_filling)
-            fillTable();
-    });
+
+    connect(m_dayFilter, &QComboBox::currentIndexChanged, this, [this] { filterChanged(); });
+    connect(m_stateFilter, &QComboBox::currentIndexChanged, this, [this] { filterChanged(); });
     connect(m_refreshButton, &QPushButton::clicked, this, &ApplyHistoryPage::reload);
     connect(m_exportButton, &QPushButton::clicked, this, &ApplyHistoryPage::slotExport);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (column != ColLink)
-            return;
-        if (const QTableWidgetItem* item = m_table->item(row, column))
-            ExternalLinks::open(QUrl(item->text().trimmed()));
+    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.column() == ColLink)
+            ExternalLinks::open(QUrl(index.data().toString().trimmed()));
     });
-    reload();
+    connect(ApplyHistoryWriter::instance(), &ApplyHistoryWriter::written, this, &ApplyHistoryPage::recordsWritten);
+    connect(ApplyHistoryWriter::instance(), &ApplyHistoryWriter::pruned, this, &ApplyHistoryPage::recordsWritten);
 }
 
 void ApplyHistoryPage::showEvent(QShowEvent* event)
 {
-    reload();
     QWidget::showEvent(event);
+    // First shown, or records came while hidden: the cheap parts again, the first rows only.
+    if (!m_loaded) {
+        m_loaded = true;
+        fillFilters();
+        refreshShown(false);
+    } else if (m_stale) {
+        refreshShown(true);
+    }
+}
+
+void ApplyHistoryPage::recordsWritten()
+{
+    if (!m_loaded)
+        return;
+    if (isVisible())
+        m_liveTimer->start();
+    else
+        m_stale = true;
 }
 
 void ApplyHistoryPage::reload()
 {
+    ApplyHistoryWriter::instance()->flush();
+    m_loaded = true;
     fillFilters();
-    fillTable();
+    refreshShown(false);
+}
+
+ApplyFilter ApplyHistoryPage::currentFilter() const
+{
+    ApplyFilter filter;
+    filter.day = m_dayFilter->currentData().toDate();
+    if (m_stateFilter->currentIndex() > 0)
+        filter.productState = m_stateFilter->currentText();
+    return filter;
 }
 
 void ApplyHistoryPage::fillFilters()
@@ -130,24 +182,28 @@ void ApplyHistoryPage::fillFilters()
     m_filling = false;
 }
 
-void ApplyHistoryPage::fillTable()
+void ApplyHistoryPage::filterChanged()
 {
-    const QDate day = m_dayFilter->currentData().toDate();
-    const QString state = m_stateFilter->currentIndex() > 0 ? m_stateFilter->currentText() : QString();
-    m_shown = ApplyHistoryStore().load(day, state);
-    m_table->setRowCount(0);
-    m_table->setRowCount(m_shown.size());
-    for (int row = 0; row < m_shown.size(); ++row) {
-        const ApplyRecord& r = m_shown.at(row);
-        const QStringList texts = {r.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), r.account, r.tab, r.title,
-            r.caption, r.applyState, r.productState, QString::number(r.pass), r.link};
-        for (int column = 0; column < texts.size(); ++column) {
-            QTableWidgetItem* item = ProductTable::centeredItem(texts.at(column));
-            item->setToolTip(texts.at(column));
-            m_table->setItem(row, column, item);
-        }
-    }
-    m_summary->setText(QStringLiteral("共 %1 条").arg(m_shown.size()));
+    if (!m_filling && m_loaded)
+        refreshShown(false);
+}
+
+void ApplyHistoryPage::refreshShown(bool live)
+{
+    m_stale = false;
+    const ApplyHistoryStore store;
+    // New days or states may have come with the records.
+    if (live
+        && (m_dayFilter->count() - 1 != store.days().size()
+            || m_stateFilter->count() - 1 != store.productStates().size()))
+        fillFilters();
+    const ApplyFilter filter = currentFilter();
+    m_summary->setText(QStringLiteral("共 %1 条").arg(store.count(filter)));
+    m_chart->setCounts(store.dayCounts(filter));
+    // A user reading older rows keeps them; the newest come when the view is back at the top.
+    m_rowsStale = live && m_view->verticalScrollBar()->value() > 0;
+    if (!m_rowsStale)
+        m_model->setFilter(filter);
 }
 
 void ApplyHistoryPage::showNotice(const QString& text, const QString& color)
@@ -158,13 +214,47 @@ void ApplyHistoryPage::showNotice(const QString& text, const QString& color)
 
 bool ApplyHistoryPage::exportTo(const QString& path)
 {
+    ApplyHistoryWriter::instance()->flush();
+    const ApplyHistoryStore store;
+    const ApplyFilter filter = m_loaded ? currentFilter() : ApplyFilter();
+    const qint64 total = store.count(filter);
+    QSqlQuery query = store.select(filter, m_model->orderBy(), true);
+
+    // Shown only when the export takes longer than a second. Owned by the page: a page deleted
+    // during the export takes it along, and nothing here touches either afterwards.
+    QPointer<QProgressDialog> progress = new QProgressDialog(QStringLiteral("正在导出 %1 条申请记录…").arg(total),
+        QStringLiteral("取消"), 0, int(qMin<qint64>(total, INT_MAX)), this);
+    progress->setWindowTitle(QStringLiteral("导出申请记录"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(1000);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    QPointer<ApplyHistoryPage> self(this);
+    auto onProgress = [&](qint64 written) {
+        if (progress)
+            progress->setValue(int(qMin<qint64>(written, progress->maximum())));
+        QCoreApplication::processEvents();
+        if (self)
+            emit exportProgress(written, total);
+        return self && progress && !progress->wasCanceled();
+    };
+
     QString error;
-    if (!ApplyHistoryCsv::write(path, m_shown, &error)) {
+    qint64 written = 0;
+    const bool ok = ApplyHistoryCsv::writeQuery(path, query, onProgress, &error, &written);
+    if (!self)
+        return false;
+    delete progress.data();
+    if (!ok) {
+        if (error.isEmpty()) {
+            qDebug() << "apply_log_export_cancelled";
+            return false;
+        }
         qDebug() << "apply_log_export_fail" << error;
         showNotice(error, QStringLiteral("red"));
         return false;
     }
-    showNotice(QStringLiteral("已导出 %1 条申请记录到 %2").arg(m_shown.size()).arg(QDir::toNativeSeparators(path)),
+    showNotice(QStringLiteral("已导出 %1 条申请记录到 %2").arg(written).arg(QDir::toNativeSeparators(path)),
         QStringLiteral("green"));
     return true;
 }

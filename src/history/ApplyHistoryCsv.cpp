@@ -2,68 +2,152 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace ApplyHistoryCsv {
 
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+QString headerLine()
+{
+    return QStringLiteral("时间,账号,页面,商品链接,商品名称,按钮文字,申请状态,商品状态,轮次\r\n");
+}
+
+void appendLine(QString& text, const ApplyRecord& record)
+{
+    const QString fields[]
+        = {record.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), record.account, record.tab, record.link,
+            record.title, record.caption, record.applyState, record.productState, QString::number(record.pass)};
+    bool first = true;
+    for (const QString& value : fields) {
+        if (!first)
+            text += QLatin1Char(',');
+        first = false;
+        text += field(value);
+    }
+    text += QStringLiteral("\r\n");
+}
+
+QString failure(const QString& path, const QString& reason)
+{
+    return QStringLiteral("无法保存到 %1：%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+// Opens the save file; false with the user's message when the place cannot be written.
+bool begin(QSaveFile& file, const QString& path, QString* error)
+{
+    if (path.trimmed().isEmpty()) {
+        if (error)
+            *error = failure(path, QStringLiteral("没有文件名"));
+        return false;
+    }
+    // Never write into the file in place: a failure must not leave half a file.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = failure(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool put(QSaveFile& file, const QByteArray& bytes, const QString& path, QString* error)
+{
+    if (file.write(bytes) == bytes.size())
+        return true;
+    if (error)
+        *error = failure(path, file.errorString());
+    file.cancelWriting();
+    return false;
+}
+
+} // namespace
+
 QString field(const QString& text)
 {
+    static const QString formulaStart = QStringLiteral("=+-@\t\r");
     static const QString special = QStringLiteral(",\"\r\n");
+    QString value = text;
+    if (!value.isEmpty() && formulaStart.contains(value.front()))
+        value.prepend(QLatin1Char('\''));
     bool quote = false;
-    for (const QChar c : text) {
+    for (const QChar c : qAsConst(value)) {
         if (special.contains(c)) {
             quote = true;
             break;
         }
     }
     if (!quote)
-        return text;
-    QString escaped = text;
-    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+        return value;
+    value.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
 QByteArray toCsv(const QList<ApplyRecord>& records)
 {
-    const QStringList header = {QStringLiteral("时间"), QStringLiteral("账号"), QStringLiteral("页面"),
-        QStringLiteral("商品链接"), QStringLiteral("商品名称"), QStringLiteral("按钮文字"), QStringLiteral("申请状态"),
-        QStringLiteral("商品状态"), QStringLiteral("轮次")};
-    QString text;
-    auto line = [&text](const QStringList& fields) {
-        QStringList quoted;
-        for (const QString& value : fields)
-            quoted << field(value);
-        text += quoted.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    };
-    line(header);
-    for (const ApplyRecord& record : records) {
-        line({record.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), record.account, record.tab, record.link,
-            record.title, record.caption, record.applyState, record.productState, QString::number(record.pass)});
-    }
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QString text = headerLine();
+    for (const ApplyRecord& record : records)
+        appendLine(text, record);
+    return kBom + text.toUtf8();
 }
 
 bool write(const QString& path, const QList<ApplyRecord>& records, QString* error)
 {
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = QStringLiteral("无法保存到 %1：%2").arg(QDir::toNativeSeparators(path), reason);
-        return false;
-    };
-    if (path.trimmed().isEmpty())
-        return fail(QStringLiteral("没有文件名"));
     QSaveFile file(path);
-    // Never write into the file in place: a failure must not leave half a file.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    const QByteArray bytes = toCsv(records);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
+    if (!begin(file, path, error) || !put(file, toCsv(records), path, error))
+        return false;
+    if (!file.commit()) {
+        if (error)
+            *error = failure(path, file.errorString());
+        return false;
     }
-    if (!file.commit())
-        return fail(file.errorString());
+    return true;
+}
+
+bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress, QString* error, qint64* written)
+{
+    if (error)
+        error->clear();
+    qint64 count = 0;
+    if (written)
+        *written = 0;
+    QSaveFile file(path);
+    if (!begin(file, path, error) || !put(file, kBom + headerLine().toUtf8(), path, error))
+        return false;
+    QString page;
+    int inPage = 0;
+    while (query.isActive() && query.next()) {
+        appendLine(page, ApplyHistoryStore::recordFrom(query));
+        ++count;
+        if (++inPage < kPageRows)
+            continue;
+        if (!put(file, page.toUtf8(), path, error))
+            return false;
+        page.clear();
+        inPage = 0;
+        if (progress && !progress(count)) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!query.isActive() || query.lastError().isValid()) {
+        if (error)
+            *error = failure(path, QStringLiteral("无法读取申请记录"));
+        file.cancelWriting();
+        return false;
+    }
+    if (!put(file, page.toUtf8(), path, error))
+        return false;
+    if (!file.commit()) {
+        if (error)
+            *error = failure(path, file.errorString());
+        return false;
+    }
+    if (written)
+        *written = count;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/FetchResult.h"
+#include "kit/SqliteFile.h"
 
 #include <QObject>
 #include <QPixmap>
@@ -31,6 +32,10 @@ public:
     // The dated name a damaged database file was moved to by the last set-up (a new file took its
     // place); empty when the file was sound.
     QString damagedDatabase() const { return m_damagedDatabase; }
+    // Why the set-up failed on a file that exists (locked, no rights, unreadable), and which file;
+    // such a file is left where it is. None when the set-up worked or no file was there.
+    SqliteFile::Trouble databaseTrouble() const { return m_databaseTrouble; }
+    QString troubleFile() const { return m_troubleFile; }
 
     // Plain HTTP fetching and text helpers. Every wait runs a nested event loop.
     QString getUrlHtml(const QString& url);
@@ -57,10 +62,13 @@ public:
     void loadConfig();
 
 private:
-    // Opens the file as the default connection; a damaged file is set aside and replaced by a new one.
+    // Opens the file as the default connection; a damaged file is set aside and replaced by a new one,
+    // any other trouble leaves it in place and is kept for the start-up message.
     bool openAt(const QString& filePath);
 
     QString m_damagedDatabase;
+    SqliteFile::Trouble m_databaseTrouble = SqliteFile::Trouble::None;
+    QString m_troubleFile;
     FetchQueue* m_fetchQueue = nullptr;
     ConfigLoader m_configLoader;
 };

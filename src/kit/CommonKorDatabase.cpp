@@ -1,11 +1,13 @@
 #include "kit/CommonKor.h"
 
 #include "kit/AppPaths.h"
+#include "kit/SqliteFile.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,62 +30,48 @@ QSqlDatabase defaultDatabase()
     return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
 }
 
-// Empty when SQLite can read the open file as a database; otherwise what it reported.
-// Opening never reads the file, so random bytes or a cut-off file only show up here.
-QString damageOf(const QSqlDatabase& db)
-{
-    QSqlQuery check(db);
-    if (!check.exec(QStringLiteral("PRAGMA quick_check")))
-        return check.lastError().text();
-    QStringList problems;
-    while (check.next())
-        problems << check.value(0).toString();
-    if (problems == QStringList {QStringLiteral("ok")})
-        return QString();
-    return problems.isEmpty() ? QStringLiteral("no answer") : problems.join(QLatin1String("; "));
-}
-
-// Moves a damaged file (and any journal SQLite would replay into its successor) to a dated name
-// beside it. The new name, or empty when it could not be moved.
-QString setAside(const QString& filePath)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString aside = filePath + QStringLiteral(".damaged-") + stamp;
-    for (int n = 2; QFile::exists(aside); ++n)
-        aside = filePath + QStringLiteral(".damaged-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(filePath, aside))
-        return QString();
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const QString companion = filePath + QLatin1String(suffix);
-        if (QFile::exists(companion))
-            QFile::rename(companion, aside + QLatin1String(suffix));
-    }
-    return aside;
-}
-
 } // namespace
 
 bool CommonKor::openAt(const QString& filePath)
 {
     QSqlDatabase db = defaultDatabase();
     db.close();
+    const bool existed = QFileInfo::exists(filePath);
+    // Made owner-only before SQLite sees it; a file that cannot be made fails to open below.
+    SqliteFile::keepPrivate(filePath);
     db.setDatabaseName(filePath);
     if (!db.open()) {
         qDebug().noquote() << QStringLiteral("%1数据库文件建立失败").arg(filePath);
+        if (existed) {
+            // A file that is there but cannot be opened stays where it is, and no other file is used.
+            m_databaseTrouble = SqliteFile::openTrouble(filePath, db.lastError());
+            m_troubleFile = filePath;
+        }
         return false;
     }
-    const QString damage = damageOf(db);
-    if (damage.isEmpty())
+    // The links file is small (the history has a file of its own), so the whole check is cheap.
+    QString detail;
+    const SqliteFile::Trouble trouble = SqliteFile::check(db, true, &detail);
+    if (trouble == SqliteFile::Trouble::None)
         return true;
-
     db.close();
-    const QString aside = setAside(filePath);
-    if (aside.isEmpty()) {
-        qDebug().noquote() << QStringLiteral("%1数据库文件已损坏，无法另存").arg(filePath) << damage;
+    if (trouble != SqliteFile::Trouble::Damaged) {
+        qDebug().noquote() << QStringLiteral("%1数据库文件无法读取").arg(filePath) << detail;
+        m_databaseTrouble = trouble;
+        m_troubleFile = filePath;
         return false;
     }
-    qDebug().noquote() << QStringLiteral("%1数据库文件已损坏，已另存为%2").arg(filePath, aside) << damage;
-    if (!db.open() || !damageOf(db).isEmpty()) {
+
+    const QString aside = SqliteFile::setAside(filePath);
+    if (aside.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("%1数据库文件已损坏，无法另存").arg(filePath) << detail;
+        m_databaseTrouble = SqliteFile::Trouble::Unreadable;
+        m_troubleFile = filePath;
+        return false;
+    }
+    qDebug().noquote() << QStringLiteral("%1数据库文件已损坏，已另存为%2").arg(filePath, aside) << detail;
+    SqliteFile::keepPrivate(filePath);
+    if (!db.open() || SqliteFile::check(db, true, nullptr) != SqliteFile::Trouble::None) {
         qDebug().noquote() << QStringLiteral("%1数据库文件建立失败").arg(filePath);
         db.close();
         return false;
@@ -95,10 +83,15 @@ bool CommonKor::openAt(const QString& filePath)
 bool CommonKor::initDatabase()
 {
     m_damagedDatabase.clear();
+    m_databaseTrouble = SqliteFile::Trouble::None;
+    m_troubleFile.clear();
     const QString dataBase = AppPaths::appDataBase();
     defaultDatabase();
-    if (!openDatabaseInDataFolder(dataBase) && !openDatabaseInDirectory(AppPaths::appFolder()))
-        return false;
+    if (!openDatabaseInDataFolder(dataBase)) {
+        // The links are in a file that cannot be used now: an empty list from elsewhere would hide them.
+        if (m_databaseTrouble != SqliteFile::Trouble::None || !openDatabaseInDirectory(AppPaths::appFolder()))
+            return false;
+    }
     // Runs on every start; once the table exists it fails, which is fine.
     QSqlQuery query;
     query.exec(QStringLiteral("create table %1").arg(kProductTable) + kProductColumns);
@@ -111,11 +104,13 @@ bool CommonKor::openDatabaseInDataFolder(const QString& dataPath)
     const QString filePath = folder + QDir::separator() + kDatabaseFileName;
     QDir dir(folder);
     if (!dir.exists()) {
-        // One level only: a missing parent is not created.
-        if (QDir().mkdir(folder))
+        // One level only: a missing parent is not created. Only the user may look inside.
+        if (SqliteFile::keepFolderPrivate(folder))
             qDebug().noquote() << QStringLiteral("%1文件夹创建成功").arg(folder);
         else
             qDebug().noquote() << QStringLiteral("%1文件夹创建失败").arg(folder);
+    } else {
+        SqliteFile::keepFolderPrivate(folder);
     }
     return openAt(filePath);
 }

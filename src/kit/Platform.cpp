@@ -1,5 +1,7 @@
 #include "kit/Platform.h"
 
+#include "kit/AppShutdown.h"
+
 #include <QDebug>
 
 #include <cstdlib>
@@ -9,7 +11,9 @@ namespace Platform {
 
 void exitNow(int code)
 {
-    // No teardown: the web engine and widgets are left to the operating system.
+    // No teardown: the web engine and widgets are left to the operating system; only the last steps
+    // (records still waiting to be written) run.
+    AppShutdown::runLastSteps();
     std::_Exit(code);
 }
 

@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QTabBar>
 #include <QTabWidget>
@@ -36,6 +37,33 @@ QString damagedDatabaseText(const QString& setAside)
         .arg(setAside.toHtmlEscaped());
 }
 
+// Shown when the links file is there but cannot be used now; it is left untouched.
+QString troubleText(SqliteFile::Trouble trouble, const QString& file)
+{
+    const QString path = QDir::toNativeSeparators(file).toHtmlEscaped();
+    QString text;
+    switch (trouble) {
+    case SqliteFile::Trouble::Busy:
+        text = QStringLiteral("数据库文件被其他程序占用，无法打开：<br>%1<br>"
+                              "请关闭正在使用这个文件的程序（例如另一个正在运行的本程序或数据库工具）后再启动本程序。<br>"
+                              "文件没有被改动，保存的商品链接都还在。")
+                   .arg(path);
+        break;
+    case SqliteFile::Trouble::NoAccess:
+        text = QStringLiteral("没有读取权限，无法打开数据库文件：<br>%1<br>"
+                              "请让当前用户可以读写这个文件（例如改回文件的所有者和权限）后再启动本程序。<br>"
+                              "文件没有被改动，保存的商品链接都还在。")
+                   .arg(path);
+        break;
+    default:
+        text = QStringLiteral("数据库文件无法读取（磁盘或文件系统出错）：<br>%1<br>"
+                              "请检查磁盘后再启动本程序。文件没有被改动，也没有另建新文件。")
+                   .arg(path);
+        break;
+    }
+    return QStringLiteral("<font color='red' size=4><B>%1</B></font>").arg(text);
+}
+
 } // namespace
 
 CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
@@ -51,7 +79,10 @@ CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
     G_COMMON->openAppFolderAccess();
     if (!G_COMMON->initDatabase()) {
         qDebug() << "数据文件缺少";
-        G_COMMON->showMessageBox(QStringLiteral("提示"), databaseFailureText(), this);
+        const SqliteFile::Trouble trouble = G_COMMON->databaseTrouble();
+        G_COMMON->showMessageBox(QStringLiteral("提示"),
+            trouble == SqliteFile::Trouble::None ? databaseFailureText() : troubleText(trouble, G_COMMON->troubleFile()),
+            this);
         Platform::exitNow(-1);
     }
     if (!G_COMMON->damagedDatabase().isEmpty())

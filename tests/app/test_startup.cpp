@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <csignal>
@@ -156,6 +158,42 @@ private slots:
         QFile kept(dataFolder + QLatin1Char('/') + aside.first());
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray(4096, '\x5a'));
+    }
+
+    // A healthy links file that another program holds locked is no damage: the start says so and
+    // ends, the file stays where it is with its links, and no other file is started.
+    void lockedDatabaseIsLeftAndExplained()
+    {
+        ChildProgram program;
+        QVERIFY(program.isReady());
+        const QString dataFolder = program.dataHome() + QStringLiteral("/TarVon");
+        QVERIFY(QDir().mkpath(dataFolder));
+        const QString file = dataFolder + QStringLiteral("/mlautarvon.dll");
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            holder.setDatabaseName(file);
+            QVERIFY(holder.open());
+            QSqlQuery query(holder);
+            QVERIFY(query.exec(QStringLiteral("create table tbProduct(mid integer primary key autoincrement,murl vchar)")));
+            QVERIFY(query.exec(QStringLiteral("insert into tbProduct(murl) values('http://h/item/1.html')")));
+            QVERIFY(query.exec(QStringLiteral("begin exclusive")));
+
+            auto child = program.start();
+            QVERIFY(child->waitForFinished(60000));
+            QCOMPARE(child->exitCode(), 255); // -1
+            QVERIFY(query.exec(QStringLiteral("rollback")));
+            QVERIFY(query.exec(QStringLiteral("select murl from tbProduct")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("http://h/item/1.html"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        const QStringList messages = program.messages();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QStringLiteral("数据库文件被其他程序占用")), qPrintable(messages.first()));
+        QVERIFY(messages.first().contains(QStringLiteral("mlautarvon.dll")));
+        QCOMPARE(QDir(dataFolder).entryList({QStringLiteral("mlautarvon.dll*")}, QDir::Files),
+            QStringList {QStringLiteral("mlautarvon.dll")});
+        QVERIFY(!QFileInfo::exists(program.appFolder() + QStringLiteral("/mlautarvon.dll")));
     }
 
     // The message-box switch is part of the test build only: the shipped program carries no trace of it.

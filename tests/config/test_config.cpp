@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -148,6 +149,13 @@ private slots:
         QCOMPARE(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QVERIFY(permissions & QFile::ReadOwner);
+        // Written whole through a temporary file that replaced nothing else: only the key remains.
+        const QFileInfo key(SecretStore::keyFilePath());
+        QCOMPARE(key.size(), qint64(32));
+        QCOMPARE(QDir(key.absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList {QStringLiteral("secret.key")});
+        QCOMPARE(QFile::permissions(key.absolutePath()) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
     }
 
     void protectedValueWithoutItsKeyReadsEmpty()

@@ -1,17 +1,24 @@
-// The history tab: old records go when it is built, newest first, filters by day and state, export of
-// the shown rows and a clear message when the file cannot be written.
+// The history tab: nothing read before it is shown, newest first, filters by day and state as
+// queries, a count and a chart per day and state, sorting through the query, new records shown while
+// a run writes them, the export with its cancel and a clear message when the file cannot be written.
 
 #include "config/ConfigValues.h"
+#include "grab/ApplyHistoryChart.h"
 #include "grab/ApplyHistoryPage.h"
 #include "history/ApplyHistory.h"
+#include "history/ApplyHistoryModel.h"
+#include "history/ApplyHistoryWriter.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 
+#include <QBarSet>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QSqlDatabase>
-#include <QTableWidget>
+#include <QStackedBarSeries>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,9 +27,9 @@ class TestApplyHistoryPage : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
 
-    static void add(const QDateTime& time, const QString& title, const QString& productState)
+    static ApplyRecord make(const QDateTime& time, const QString& title, const QString& productState)
     {
         ApplyRecord r;
         r.time = time;
@@ -34,14 +41,20 @@ private:
         r.applyState = productState.isEmpty() ? QString() : QStringLiteral("正在抢购(第1次)");
         r.productState = productState;
         r.pass = 1;
-        QVERIFY(ApplyHistoryStore().add(r));
+        return r;
     }
 
+    static void add(const QDateTime& time, const QString& title, const QString& productState)
+    {
+        QVERIFY(ApplyHistoryStore().add(make(time, title, productState)));
+    }
+
+    // The shown rows of a column, as far as they are fetched.
     static QStringList column(const ApplyHistoryPage& page, int column)
     {
         QStringList texts;
-        for (int row = 0; row < page.table()->rowCount(); ++row)
-            texts << page.table()->item(row, column)->text();
+        for (int row = 0; row < page.model()->rowCount(); ++row)
+            texts << page.model()->index(row, column).data().toString();
         return texts;
     }
 
@@ -51,15 +64,28 @@ private slots:
         if (!G_COMMON)
             new CommonKor;
         MessageBoxes::setTestMode(true);
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(m_dir.filePath(QStringLiteral("history.db")));
+        db.setDatabaseName(m_dir->filePath(QStringLiteral("links.db")));
         QVERIFY(db.open());
         QVERIFY(ApplyHistoryStore().prepare());
+        ConfigDefaults::reset();
+    }
+
+    void cleanup()
+    {
+        ApplyHistoryStore::close();
+        QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+        m_dir.reset();
     }
 
     void pageShowsFiltersAndExports()
     {
-        ConfigDefaults::reset();
         G_HISTORY_DAYS = 30;
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime yesterday = now.addDays(-1);
@@ -69,13 +95,21 @@ private slots:
         add(now, QStringLiteral("latest"), QStringLiteral("已抢购"));
 
         ApplyHistoryPage page;
-        // Built at start: the record older than the setting is gone.
+        QVERIFY(!page.loaded());
+        QCOMPARE(page.model()->rowCount(), 0);
+        QVERIFY(page.summaryLabel()->text().isEmpty());
+        // After the start the record older than the setting goes, on the writer's thread.
+        QSignalSpy pruned(ApplyHistoryWriter::instance(), &ApplyHistoryWriter::pruned);
+        QVERIFY(pruned.wait(ApplyHistoryPage::kPruneDelayMs + 10000));
         QCOMPARE(ApplyHistoryStore().load().size(), 3);
+
+        page.show();
+        QVERIFY(page.loaded());
         QCOMPARE(column(page, ApplyHistoryPage::ColTitle),
             QStringList({"latest", "earlier today", QStringLiteral("昨天, \"引号\"")}));
         QCOMPARE(page.summaryLabel()->text(), QStringLiteral("共 3 条"));
-        QCOMPARE(page.table()->item(0, ApplyHistoryPage::ColTab)->text(), QStringLiteral("自定义抢购"));
-        QCOMPARE(page.table()->item(0, ApplyHistoryPage::ColTime)->text(),
+        QCOMPARE(page.model()->index(0, ApplyHistoryPage::ColTab).data().toString(), QStringLiteral("自定义抢购"));
+        QCOMPARE(page.model()->index(0, ApplyHistoryPage::ColTime).data().toString(),
             now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 
         // Filters: the day list holds the days with records, the state list the states that occur.
@@ -84,9 +118,17 @@ private slots:
         QCOMPARE(page.dayFilter()->itemData(1).toDate(), now.date());
         page.dayFilter()->setCurrentIndex(2);
         QCOMPARE(column(page, ApplyHistoryPage::ColTitle), QStringList({QStringLiteral("昨天, \"引号\"")}));
+        QCOMPARE(page.summaryLabel()->text(), QStringLiteral("共 1 条"));
         page.dayFilter()->setCurrentIndex(0);
         page.stateFilter()->setCurrentIndex(page.stateFilter()->findText(QStringLiteral("已抢购")));
         QCOMPARE(column(page, ApplyHistoryPage::ColTitle), QStringList({"latest", QStringLiteral("昨天, \"引号\"")}));
+
+        // Sorting by a column orders the query; the time column gives the newest first again.
+        page.view()->sortByColumn(ApplyHistoryPage::ColTitle, Qt::AscendingOrder);
+        QCOMPARE(column(page, ApplyHistoryPage::ColTitle), QStringList({"latest", QStringLiteral("昨天, \"引号\"")}));
+        page.view()->sortByColumn(ApplyHistoryPage::ColTitle, Qt::DescendingOrder);
+        QCOMPARE(column(page, ApplyHistoryPage::ColTitle), QStringList({QStringLiteral("昨天, \"引号\""), "latest"}));
+        page.view()->sortByColumn(ApplyHistoryPage::ColTime, Qt::DescendingOrder);
 
         // A new record shows after a reload, with the filters kept.
         add(now.addSecs(1), QStringLiteral("newer"), QStringLiteral("已抢购"));
@@ -94,9 +136,9 @@ private slots:
         QCOMPARE(page.stateFilter()->currentText(), QStringLiteral("已抢购"));
         QCOMPARE(column(page, ApplyHistoryPage::ColTitle).first(), QStringLiteral("newer"));
 
-        // Export: exactly the rows shown.
+        // Export: exactly the records shown.
         MessageBoxes::clearShown();
-        const QString path = m_dir.filePath(QStringLiteral("out.csv"));
+        const QString path = m_dir->filePath(QStringLiteral("out.csv"));
         QVERIFY(page.exportTo(path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -108,11 +150,151 @@ private slots:
         QVERIFY(MessageBoxes::shown().first().text.contains(QStringLiteral("已导出 3 条申请记录")));
 
         // An unwritable place: a clear message, nothing written.
-        const QString bad = m_dir.filePath(QStringLiteral("missing/folder/out.csv"));
+        const QString bad = m_dir->filePath(QStringLiteral("missing/folder/out.csv"));
         QVERIFY(!page.exportTo(bad));
         QCOMPARE(MessageBoxes::shown().size(), 2);
         QVERIFY(MessageBoxes::shown().last().text.contains(QStringLiteral("无法保存到 ")));
         QVERIFY(!QFile::exists(bad));
+    }
+
+    // The chart has one bar per day shown and one stack part per product state, counting exactly
+    // the records of that day and state; the filters narrow it as they narrow the rows.
+    void chartCountsTheRecordsOfEachDayAndState()
+    {
+        const QDate today = QDate::currentDate();
+        const QStringList states = {QStringLiteral("已抢购"), QStringLiteral("还有机会"), QString()};
+        QList<ApplyRecord> records;
+        QHash<QPair<QDate, QString>, int> expected;
+        for (int i = 0; i < 600; ++i) {
+            const QDate day = today.addDays(-(i * 7 % 5));
+            const QString state = states.at(i * 13 % 3 == 0 ? 0 : (i % 2 ? 1 : 2));
+            records << make(QDateTime(day, QTime(8 + i % 12, i % 60)), QStringLiteral("p%1").arg(i), state);
+            ++expected[qMakePair(day, state)];
+        }
+        QVERIFY(ApplyHistoryStore().addAll(records));
+
+        ApplyHistoryPage page;
+        page.show();
+        auto check = [&](const QDate& onlyDay, const QString& onlyState) {
+            const QList<QDate>& days = page.chart()->days();
+            QStackedBarSeries* series = page.chart()->series();
+            QVERIFY(series);
+            int total = 0;
+            for (QBarSet* set : series->barSets()) {
+                QString state;
+                bool known = false;
+                for (const QString& each : states) {
+                    if (ApplyHistoryChart::stateLabel(each) == set->label()) {
+                        state = each;
+                        known = true;
+                    }
+                }
+                QVERIFY2(known, qPrintable(set->label()));
+                QVERIFY(onlyState.isEmpty() || state == onlyState);
+                QCOMPARE(set->count(), days.size());
+                for (int i = 0; i < days.size(); ++i) {
+                    QCOMPARE(int(set->at(i)), expected.value(qMakePair(days.at(i), state)));
+                    total += int(set->at(i));
+                }
+            }
+            int wanted = 0;
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+                if ((!onlyDay.isValid() || it.key().first == onlyDay)
+                    && (onlyState.isEmpty() || it.key().second == onlyState))
+                    wanted += it.value();
+            }
+            QCOMPARE(total, wanted);
+            QCOMPARE(page.summaryLabel()->text(), QStringLiteral("共 %1 条").arg(wanted));
+        };
+        QCOMPARE(page.chart()->days().size(), 5);
+        QCOMPARE(page.chart()->days().last(), today);
+        QCOMPARE(page.chart()->series()->barSets().first()->label(), QStringLiteral("已抢购"));
+        check(QDate(), QString());
+        page.dayFilter()->setCurrentIndex(page.dayFilter()->findData(today.addDays(-2)));
+        QCOMPARE(page.chart()->days(), QList<QDate>({today.addDays(-2)}));
+        check(today.addDays(-2), QString());
+        page.stateFilter()->setCurrentIndex(page.stateFilter()->findText(QStringLiteral("还有机会")));
+        check(today.addDays(-2), QStringLiteral("还有机会"));
+    }
+
+    // Records written while the tab is shown appear in it (and in its count) without a reload; a
+    // large history is read only as far as the view shows it.
+    void recordsOfARunAppearWhileShown()
+    {
+        QList<ApplyRecord> records;
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+        for (int i = 0; i < 3000; ++i)
+            records << make(start.addMSecs(i), QStringLiteral("old %1").arg(i), QStringLiteral("还有机会"));
+        QVERIFY(ApplyHistoryStore().addAll(records));
+        ApplyHistoryPage page;
+        page.resize(900, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(page.model()->rowCount() < 3000);
+        QVERIFY(page.model()->canFetchMore());
+        QCOMPARE(page.summaryLabel()->text(), QStringLiteral("共 3000 条"));
+
+        ApplyHistoryRecorder recorder(QStringLiteral("枚举抢购"));
+        recorder.beginRun();
+        recorder.record(make(QDateTime::currentDateTime(), QStringLiteral("just won"), QStringLiteral("已抢购")));
+        QTRY_COMPARE(page.summaryLabel()->text(), QStringLiteral("共 3001 条"));
+        QCOMPARE(page.model()->index(0, ApplyHistoryPage::ColTitle).data().toString(), QStringLiteral("just won"));
+        QCOMPARE(page.model()->index(0, ApplyHistoryPage::ColTab).data().toString(), QStringLiteral("枚举抢购"));
+        QVERIFY(page.stateFilter()->findText(QStringLiteral("已抢购")) > 0);
+        QVERIFY(page.model()->rowCount() < 3001);
+        // The chart counts the new record too, in its own part of the stack.
+        double total = 0;
+        double won = 0;
+        for (QBarSet* set : page.chart()->series()->barSets()) {
+            for (int i = 0; i < set->count(); ++i) {
+                total += set->at(i);
+                if (set->label() == QStringLiteral("已抢购"))
+                    won += set->at(i);
+            }
+        }
+        QCOMPARE(total, 3001.0);
+        QCOMPARE(won, 1.0);
+
+        // Another record of a state and day already shown: the same bars, one more in them.
+        recorder.record(make(QDateTime::currentDateTime(), QStringLiteral("won again"), QStringLiteral("已抢购")));
+        QTRY_COMPARE(page.summaryLabel()->text(), QStringLiteral("共 3002 条"));
+        won = 0;
+        for (QBarSet* set : page.chart()->series()->barSets()) {
+            for (int i = 0; i < set->count() && set->label() == QStringLiteral("已抢购"); ++i)
+                won += set->at(i);
+        }
+        QCOMPARE(won, 2.0);
+    }
+
+    // An export cancelled half-way leaves no file and no message.
+    void cancelledExportLeavesNoFile()
+    {
+        QList<ApplyRecord> records;
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-7200);
+        for (int i = 0; i < 6000; ++i)
+            records << make(start.addSecs(i), QStringLiteral("p%1").arg(i), QStringLiteral("还有机会"));
+        QVERIFY(ApplyHistoryStore().addAll(records));
+        ApplyHistoryPage page;
+        page.show();
+        MessageBoxes::clearShown();
+        QList<qint64> seen;
+        connect(&page, &ApplyHistoryPage::exportProgress, this, [&](qint64 written, qint64 total) {
+            seen << written;
+            QCOMPARE(total, 6000);
+            if (written >= 2000) {
+                auto* progress = page.findChild<QProgressDialog*>();
+                QVERIFY(progress);
+                QCOMPARE(progress->labelText(), QStringLiteral("正在导出 6000 条申请记录…"));
+                progress->cancel();
+            }
+        });
+        const QString path = m_dir->filePath(QStringLiteral("cancelled.csv"));
+        QVERIFY(!page.exportTo(path));
+        QCOMPARE(seen, QList<qint64>({2000}));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.csv*")}), QStringList());
+        QVERIFY(MessageBoxes::shown().isEmpty());
+        QVERIFY(!page.findChild<QProgressDialog*>());
     }
 };
 

@@ -185,11 +185,12 @@ void TestEnumGrabRun::statesFollowCaptions()
     // The run history in a real database file.
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(m_env->path(QStringLiteral("history.db")));
+        db.setDatabaseName(m_env->path(QStringLiteral("links.db")));
         QVERIFY(db.open());
         QVERIFY(ApplyHistoryStore().prepare());
     }
     auto closeDatabase = qScopeGuard([] {
+        ApplyHistoryStore::close();
         QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     });

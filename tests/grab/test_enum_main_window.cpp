@@ -8,6 +8,7 @@
 #include "accounts/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "grab/ApplyHistoryPage.h"
+#include "history/ApplyHistory.h"
 #include "grab/EnumQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
@@ -117,7 +118,8 @@ void TestEnumMainWindow::loginCollectGrabPause()
         QVERIFY2(applyState == QStringLiteral("待申请") || applyState == QStringLiteral("已暂停"), qPrintable(applyState));
     }
     window.historyPage()->reload();
-    const QList<ApplyRecord> records = window.historyPage()->shownRecords();
+    const QList<ApplyRecord> records = ApplyHistoryStore().load();
+    QCOMPARE(window.historyPage()->summaryLabel()->text(), QStringLiteral("共 %1 条").arg(records.size()));
     QCOMPARE(records.size(), 2 * rows);
     for (const ApplyRecord& record : records) {
         QVERIFY2(record.applyState.isEmpty() || record.applyState.endsWith(QStringLiteral("第%1次)").arg(record.pass)),

@@ -11,6 +11,7 @@
 #include "grab/TimedStartBar.h"
 #include "grab/ZiQiangPage.h"
 #include "history/ApplyHistory.h"
+#include "history/ApplyHistoryWriter.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/SiteClock.h"
 #include "run/TimedStart.h"
@@ -52,7 +53,7 @@ private slots:
 
     void statesFollowCaptions_data();
     void statesFollowCaptions();
-    void readOnlyDatabaseDuringRun();
+    void unwritableHistoryDuringRun();
     void timedStartRunsLikeTheGrabButton();
     void timedStartCancelledAndRefused();
     void optionToggledDuringRun();
@@ -238,13 +239,16 @@ void TestZiGrabRun::statesFollowCaptions()
 }
 
 // A history that cannot be written loses its records; the run goes on and says so once, without a box.
-void TestZiGrabRun::readOnlyDatabaseDuringRun()
+void TestZiGrabRun::unwritableHistoryDuringRun()
 {
     const QList<int> ids = m_site->productIds();
     m_site->setCaption(ids.at(0), "我要抢购");
     addLinks({m_site->productUrl(ids.at(0))});
     QVERIFY(ApplyHistoryStore().prepare());
-    QVERIFY(m_fx->openDatabase(true));
+    // Every write fails as on a full disk.
+    QSqlQuery fault(ApplyHistoryStore().database());
+    QVERIFY(fault.exec("create trigger fail_insert before insert on tbApplyLog begin "
+                       "select raise(abort, 'database or disk is full'); end"));
     m_site.resetRecords();
     MessageBoxes::clearShown();
 
@@ -254,12 +258,13 @@ void TestZiGrabRun::readOnlyDatabaseDuringRun()
     QVERIFY(pause->fired());
     verifyIdle();
     QVERIFY(m_site->clickCount(ids.at(0), kAccount) >= 3);
+    QVERIFY(ApplyHistoryWriter::instance()->flush());
     QCOMPARE(m_page->runStatusPanel()->noticeLabel()->text(), ApplyHistoryRecorder::lostMessage());
     QCOMPARE(m_log->lines().filter("apply_log_write_fail").size(), 1);
     // Only the pause question was asked.
     QCOMPARE(MessageBoxes::shown().size(), 1);
     QCOMPARE(MessageBoxes::shown().first().kind, MessageBoxes::Kind::Question);
-    QVERIFY(m_fx->openDatabase(false));
+    QVERIFY(fault.exec("drop trigger fail_insert"));
     QVERIFY(ApplyHistoryStore().load().isEmpty());
 }
 

@@ -9,12 +9,14 @@
 #include "accounts/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "grab/ApplyHistoryPage.h"
+#include "history/ApplyHistory.h"
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
 #include "ui/CShowMainWin.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -98,7 +100,8 @@ void TestZiMainWindow::loginAddGrabPause()
         QCOMPARE(page->table()->item(0, ZiQiangPage::ColApplyState)->text(), QStringLiteral("已暂停"));
         QCOMPARE(page->table()->item(1, ZiQiangPage::ColApplyState)->text(), QStringLiteral("已暂停"));
         window.historyPage()->reload();
-        const QList<ApplyRecord> records = window.historyPage()->shownRecords();
+        const QList<ApplyRecord> records = ApplyHistoryStore().load();
+        QCOMPARE(window.historyPage()->summaryLabel()->text(), QStringLiteral("共 %1 条").arg(records.size()));
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.at(1).applyState, QStringLiteral("正在抢购(第1次)"));
         QCOMPARE(records.at(0).applyState, QStringLiteral("即将上线(检测第1次)"));

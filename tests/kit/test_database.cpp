@@ -1,13 +1,17 @@
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
+#include "kit/SqliteFile.h"
 #include "run/ZiLinkStore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +38,30 @@ void insertLink(const QString& link)
     query.addBindValue(link);
     QVERIFY(query.exec());
 }
+
+// Runs a block as an ordinary user when the tests run as root, whom file modes do not stop. The
+// saved user stays root, so the destructor can return.
+class AsOrdinaryUser
+{
+public:
+    AsOrdinaryUser()
+    {
+        if (geteuid() != 0)
+            return;
+        m_switched = setresgid(65534, 65534, 0) == 0 && setresuid(65534, 65534, 0) == 0;
+    }
+    ~AsOrdinaryUser()
+    {
+        if (m_switched) {
+            (void)setresuid(0, 0, 0);
+            (void)setresgid(0, 0, 0);
+        }
+    }
+    bool ok() const { return geteuid() != 0; }
+
+private:
+    bool m_switched = false;
+};
 
 } // namespace
 
@@ -323,6 +351,116 @@ private slots:
         remove.addBindValue(links.first());
         QVERIFY(remove.exec());
         QCOMPARE(storedLinks(), links.mid(1, 3));
+    }
+
+    // Only the user may read the links: the folder is 0700, the file 0600, looser ones are tightened.
+    void filesArePrivate()
+    {
+        QVERIFY(initWith(path("data"), path("app")));
+        const QString folder = path("data/TarVon");
+        const QString file = folder + "/mlautarvon.dll";
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(folder) & others, QFile::Permissions());
+        QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
+        QVERIFY(QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadOther | QFile::ReadGroup));
+        QVERIFY(QFile::setPermissions(folder, QFile::permissions(folder) | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(initWith(path("data"), path("app")));
+        QCOMPARE(QFile::permissions(folder) & others, QFile::Permissions());
+        QCOMPARE(QFile::permissions(file) & others, QFile::Permissions());
+    }
+
+    // A healthy file that another program holds locked is no damage: it stays where it is with its
+    // links, no other file is used, and the set-up says why.
+    void lockedFileIsLeftInPlace()
+    {
+        QVERIFY(initWith(path("data"), path("app")));
+        insertLink("http://h/item/1.html");
+        QSqlDatabase::database().close();
+        const QString file = path("data/TarVon/mlautarvon.dll");
+        {
+            QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+            holder.setDatabaseName(file);
+            QVERIFY(holder.open());
+            QSqlQuery lock(holder);
+            QVERIFY(lock.exec("begin exclusive"));
+            QVERIFY(!initWith(path("data"), path("app")));
+            QCOMPARE(m_kit.databaseTrouble(), SqliteFile::Trouble::Busy);
+            QCOMPARE(m_kit.troubleFile(), QDir::toNativeSeparators(file));
+            QVERIFY(m_kit.damagedDatabase().isEmpty());
+            QVERIFY(lock.exec("rollback"));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase("holder");
+        QCOMPARE(QDir(path("data/TarVon")).entryList({"mlautarvon.dll*"}), QStringList {"mlautarvon.dll"});
+        QVERIFY(!QFileInfo::exists(path("app/mlautarvon.dll")));
+        QVERIFY(g_log.filter("数据库文件无法读取").size() == 1);
+
+        // Once the other program lets go, the links are all there.
+        QVERIFY(initWith(path("data"), path("app")));
+        QCOMPARE(m_kit.databaseTrouble(), SqliteFile::Trouble::None);
+        QCOMPARE(storedLinks(), QStringList {"http://h/item/1.html"});
+    }
+
+    // A file the user may not read: left in place, no empty list from the program folder.
+    void unreadableFileIsLeftInPlace()
+    {
+        QVERIFY(initWith(path("data"), path("app")));
+        insertLink("http://h/item/2.html");
+        QSqlDatabase::database().close();
+        const QString file = path("data/TarVon/mlautarvon.dll");
+        QFile original(file);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+        // The ordinary user must reach the folders; the file itself is the root's and closed to others.
+        for (const QString& folder : {m_dir->path(), path("data"), path("data/TarVon"), path("app")})
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(file, QFile::WriteOwner));
+        bool ok = true;
+        {
+            AsOrdinaryUser user;
+            if (!user.ok())
+                QSKIP("needs an ordinary user");
+            ok = initWith(path("data"), path("app"));
+        }
+        QVERIFY(!ok);
+        QCOMPARE(m_kit.databaseTrouble(), SqliteFile::Trouble::NoAccess);
+        QCOMPARE(m_kit.troubleFile(), QDir::toNativeSeparators(file));
+        QVERIFY(m_kit.damagedDatabase().isEmpty());
+        QVERIFY(!QFileInfo::exists(path("app/mlautarvon.dll")));
+        QCOMPARE(QDir(path("data/TarVon")).entryList({"mlautarvon.dll*"}), QStringList {"mlautarvon.dll"});
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(original.readAll(), bytes);
+        QVERIFY(initWith(path("data"), path("app")));
+        QCOMPARE(storedLinks(), QStringList {"http://h/item/2.html"});
+    }
+
+    // Which SQLite failures count as damage: only corrupt and not-a-database.
+    void troubleOfErrors_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("trouble");
+        QTest::newRow("corrupt") << "11" << int(SqliteFile::Trouble::Damaged);
+        QTest::newRow("not a database") << "26" << int(SqliteFile::Trouble::Damaged);
+        QTest::newRow("busy") << "5" << int(SqliteFile::Trouble::Busy);
+        QTest::newRow("locked") << "6" << int(SqliteFile::Trouble::Busy);
+        QTest::newRow("I/O error") << "10" << int(SqliteFile::Trouble::Unreadable);
+        QTest::newRow("extended I/O read") << "266" << int(SqliteFile::Trouble::Unreadable);
+        QTest::newRow("extended corrupt vtab") << "267" << int(SqliteFile::Trouble::Damaged);
+        QTest::newRow("cannot open") << "14" << int(SqliteFile::Trouble::Unreadable);
+        QTest::newRow("read-only") << "8" << int(SqliteFile::Trouble::NoAccess);
+        QTest::newRow("no code") << "" << int(SqliteFile::Trouble::Unreadable);
+    }
+
+    void troubleOfErrors()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, trouble);
+        const QSqlError error("driver", "database", QSqlError::StatementError, code);
+        QCOMPARE(int(SqliteFile::troubleOf(error)), trouble);
     }
 };
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "history/ApplyHistory.h"
+
+#include <QSqlQueryModel>
+
+// The run history as the tab shows it: Qt's SQL model over the filtered, ordered select, so only
+// the rows scrolled to are read (fetchMore). Sorting by a column orders the query.
+class ApplyHistoryModel : public QSqlQueryModel
+{
+    Q_OBJECT
+
+public:
+    // The columns in the order of ApplyHistoryStore::select.
+    enum Column {
+        ColTime = 0,
+        ColAccount,
+        ColTab,
+        ColTitle,
+        ColCaption,
+        ColApplyState,
+        ColProductState,
+        ColPass,
+        ColLink,
+        ColumnCount
+    };
+
+    explicit ApplyHistoryModel(QObject* parent = nullptr);
+
+    void setFilter(const ApplyFilter& filter);
+    const ApplyFilter& filter() const { return m_filter; }
+    // The ORDER BY of the shown order (for the export).
+    QString orderBy() const;
+    // The first filter set starts the reading; reads again from the start, the first page only.
+    void refresh();
+    ApplyRecord recordAt(int row) const;
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order) override;
+
+private:
+    ApplyFilter m_filter;
+    int m_sortColumn = ColTime;
+    Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
+    bool m_active = false;
+};

@@ -1,0 +1,211 @@
+#include "history/ApplyHistoryWriter.h"
+
+#include "kit/AppShutdown.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QThread>
+
+namespace {
+
+const QString kWriterConnection = QStringLiteral("korvel_history_writer");
+ApplyHistoryWriter* g_writer = nullptr;
+
+// Opens the writer's connection on the file (on the writer's thread); closed when path is empty.
+bool reopen(const QString& path)
+{
+    if (QSqlDatabase::contains(kWriterConnection)) {
+        QSqlDatabase::database(kWriterConnection, false).close();
+        QSqlDatabase::removeDatabase(kWriterConnection);
+    }
+    if (path.isEmpty())
+        return false;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kWriterConnection);
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        qDebug() << "apply_log_writer_open_fail" << path;
+        return false;
+    }
+    // Per connection: a commit in WAL waits for no disk flush; a crash loses at most the last ones.
+    QSqlQuery(db).exec(QStringLiteral("pragma synchronous = normal"));
+    return true;
+}
+
+} // namespace
+
+ApplyHistoryWriter* ApplyHistoryWriter::instance()
+{
+    if (!g_writer) {
+        g_writer = new ApplyHistoryWriter;
+        // Whatever way the program ends, the queued records are written first.
+        qAddPostRoutine([] { g_writer->stop(); });
+        AppShutdown::addLastStep([] { g_writer->stop(); });
+    }
+    return g_writer;
+}
+
+ApplyHistoryWriter::ApplyHistoryWriter(QObject* parent)
+    : QObject(parent)
+{
+    m_thread = QThread::create([this] { run(); });
+    m_thread->setObjectName(QStringLiteral("history writer"));
+    m_thread->start();
+}
+
+void ApplyHistoryWriter::setFile(const QString& path)
+{
+    flush();
+    QMutexLocker lock(&m_mutex);
+    m_path = path;
+    m_pruneDays = 0;
+}
+
+void ApplyHistoryWriter::add(const ApplyRecord& record, quint64 tag)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_stopping) {
+            m_queue.append(Item {record, tag});
+            m_wake.wakeOne();
+            return;
+        }
+    }
+    // After the thread ended (the program is ending): written here and now.
+    QList<ApplyRecord> one {record};
+    QString error;
+    if (!ApplyHistoryStore().addAll(one, &error))
+        qDebug() << "apply_log_write_fail" << error;
+}
+
+void ApplyHistoryWriter::removeOlderThan(int days)
+{
+    QMutexLocker lock(&m_mutex);
+    m_pruneDays = qMax(1, days);
+    m_wake.wakeOne();
+}
+
+bool ApplyHistoryWriter::flush(int timeoutMs)
+{
+    bool done = true;
+    {
+        QMutexLocker lock(&m_mutex);
+        QDeadlineTimer deadline(timeoutMs);
+        while ((!m_queue.isEmpty() || m_busy) && !m_stopping) {
+            if (!m_idle.wait(&m_mutex, deadline)) {
+                done = false;
+                break;
+            }
+        }
+    }
+    deliver();
+    return done;
+}
+
+void ApplyHistoryWriter::stop()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_stopping)
+            return;
+        m_stopping = true;
+        m_wake.wakeAll();
+    }
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+void ApplyHistoryWriter::run()
+{
+    QString openPath;
+    bool open = false;
+    for (;;) {
+        QList<Item> batch;
+        int pruneDays = 0;
+        QString path;
+        {
+            QMutexLocker lock(&m_mutex);
+            while (m_queue.isEmpty() && m_pruneDays == 0 && !m_stopping)
+                m_wake.wait(&m_mutex);
+            if (m_queue.isEmpty() && m_stopping)
+                break;
+            batch.swap(m_queue);
+            pruneDays = batch.isEmpty() ? m_pruneDays : 0;
+            path = m_path;
+            m_busy = true;
+        }
+        if (path != openPath || (!open && !path.isEmpty())) {
+            open = reopen(path);
+            openPath = path;
+        }
+        const ApplyHistoryStore store(kWriterConnection);
+        QList<ApplyRecord> records;
+        QString error;
+        bool written = false;
+        int removed = 0;
+        if (!batch.isEmpty()) {
+            for (const Item& item : qAsConst(batch))
+                records.append(item.record);
+            written = open && store.addAll(records, &error);
+            if (!open && error.isEmpty())
+                error = QStringLiteral("no history file");
+        } else if (open) {
+            removed = store.removeOlderThan(pruneDays, QDateTime::currentDateTime(), kPruneSlice);
+        }
+
+        QMutexLocker lock(&m_mutex);
+        if (!batch.isEmpty()) {
+            if (written) {
+                m_written += records;
+            } else {
+                for (const Item& item : qAsConst(batch))
+                    m_lostTags.append(item.tag);
+                m_lostError = error;
+            }
+        } else if (m_pruneDays == pruneDays && (removed < kPruneSlice || !open)) {
+            m_pruneDays = 0;
+        }
+        if (removed > 0)
+            m_pruned += removed;
+        m_busy = false;
+        m_idle.wakeAll();
+        if (!m_deliveryPosted) {
+            m_deliveryPosted = true;
+            QMetaObject::invokeMethod(
+                this, [this] { deliver(); }, Qt::QueuedConnection);
+        }
+    }
+    reopen(QString());
+    QMutexLocker lock(&m_mutex);
+    m_idle.wakeAll();
+}
+
+void ApplyHistoryWriter::deliver()
+{
+    QList<ApplyRecord> written;
+    QList<quint64> lostTags;
+    QString error;
+    int pruned = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_deliveryPosted = false;
+        written.swap(m_written);
+        lostTags.swap(m_lostTags);
+        error = m_lostError;
+        pruned = m_pruned;
+        m_pruned = 0;
+    }
+    if (!lostTags.isEmpty())
+        emit failed(lostTags, error);
+    if (!written.isEmpty())
+        emit this->written(written);
+    if (pruned > 0) {
+        qDebug() << "apply_log_pruned" << pruned;
+        emit this->pruned(pruned);
+    }
+}

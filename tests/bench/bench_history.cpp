@@ -1,0 +1,431 @@
+// A year-sized run history: 1,000,000 records over 90 days (one prepared INSERT in one transaction),
+// against an empty one. Counters:
+//   start_ratio       program start to main window shown (the real program as a child on Xvfb), over
+//                     the same with an empty history (median of BENCH_STARTS starts, default 3);
+//   tab_ms            the history tab shown and its first screen painted;
+//   rss_growth_mb     resident memory added by showing the tab, over the same for the empty history;
+//   export_s          all records exported to CSV; export_rss_mb its memory growth, progress_shown 1
+//                     when the progress dialog came up, export_stall_ms the longest gap meanwhile;
+//   longest_stall_ms  the GUI thread's longest gap while the tab is used (filters, scrolling) and a
+//                     run writes records; sort_title_ms a sort by title over everything (not in the
+//                     stall figure: the user asked for it).
+// BENCH_RECORDS changes the count. BENCH_HISTORY_LAYOUT=links puts the records in the links file as
+// older versions kept them (with KORVEL_BIN_DIR and KORVEL_TEST_PROGRAM of an older build, for the
+// figures before): then only start_ratio is measured. Built, not run by the test suite.
+
+#include "StallMeter.h"
+#include "support/ChildProgram.h"
+#include "support/XServer.h"
+
+#include "config/ConfigValues.h"
+#include "grab/ApplyHistoryPage.h"
+#include "history/ApplyHistory.h"
+#include "history/ApplyHistoryModel.h"
+#include "history/ApplyHistoryWriter.h"
+#include "kit/CommonKor.h"
+#include "kit/MessageBoxes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <functional>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kDays = 90;
+
+int recordCount()
+{
+    const int n = qEnvironmentVariableIntValue("BENCH_RECORDS");
+    return n > 0 ? n : 1000000;
+}
+
+bool linksLayout()
+{
+    return qEnvironmentVariable("BENCH_HISTORY_LAYOUT") == QStringLiteral("links");
+}
+
+double rssMb()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).simplified().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// count records spread evenly over the last 90 days, states as a busy user's runs leave them.
+bool fillHistory(const QSqlDatabase& db, int count, const QString& table)
+{
+    static const QStringList states = {QStringLiteral("还有机会"), QStringLiteral("即将上线"),
+        QStringLiteral("活动结束"), QStringLiteral("已抢购"), QString()};
+    static const int weights[] = {40, 20, 20, 10, 10};
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 span = qint64(kDays - 1) * 24 * 3600 * 1000;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("begin")))
+        return false;
+    if (!query.prepare(QStringLiteral("insert into %1 (htime, haccount, htab, hurl, htitle, hcaption, hstate, "
+                                      "hproduct, hpass) values (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                           .arg(table)))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        int pick = (i * 37) % 100;
+        int state = 0;
+        while (pick >= weights[state]) {
+            pick -= weights[state];
+            ++state;
+        }
+        const int product = i % 500;
+        query.bindValue(0, now - span + span * qint64(i) / qMax(1, count));
+        query.bindValue(1, QStringLiteral("demo"));
+        query.bindValue(2, i % 3 ? QStringLiteral("枚举抢购") : QStringLiteral("自定义抢购"));
+        query.bindValue(3, QStringLiteral("http://127.0.0.1:28451/item/%1.html").arg(product));
+        query.bindValue(4, QStringLiteral("试用商品 %1 保湿面霜 50ml 限量版").arg(product));
+        query.bindValue(5, QStringLiteral("我要抢购"));
+        query.bindValue(6, QStringLiteral("正在抢购(第%1次)").arg(i % 20 + 1));
+        query.bindValue(7, states.at(state));
+        query.bindValue(8, i % 20 + 1);
+        if (!query.exec()) {
+            fprintf(stderr, "insert: %s\n", qPrintable(query.lastError().text()));
+            return false;
+        }
+    }
+    return query.exec(QStringLiteral("commit"));
+}
+
+// Writes the history into the child's data folder, in the layout of the program under test.
+bool prepareData(const ChildProgram& child, int count)
+{
+    const QString folder = child.dataHome() + QStringLiteral("/TarVon");
+    QDir().mkpath(folder);
+    const QString connection = QStringLiteral("bench_fill");
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        if (linksLayout()) {
+            db.setDatabaseName(folder + QStringLiteral("/mlautarvon.dll"));
+            ok = db.open();
+            QSqlQuery query(db);
+            ok = ok
+                && query.exec(
+                    QStringLiteral("create table tbProduct(mid integer primary key autoincrement,murl vchar)"));
+            ok = ok
+                && query.exec(QStringLiteral(
+                    "create table tbApplyLog (hid integer primary key autoincrement, htime integer not null, "
+                    "haccount vchar, htab vchar, hurl vchar, htitle vchar, hcaption vchar, hstate vchar, "
+                    "hproduct vchar, hpass integer)"));
+            ok = ok && query.exec(QStringLiteral("create index tbApplyLog_time on tbApplyLog (htime)"));
+            ok = ok && fillHistory(db, count, QStringLiteral("tbApplyLog"));
+        } else {
+            db.setDatabaseName(folder + QStringLiteral("/history.db"));
+            ok = db.open();
+            QSqlQuery(db).exec(QStringLiteral("pragma journal_mode = wal"));
+            ok = ok && ApplyHistoryStore(connection).createSchema();
+            ok = ok && fillHistory(db, count, ApplyHistoryStore::tableName());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+QString xdotool(const XServer& x, const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), x.display());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("xdotool"), args);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Milliseconds from the start of the program to its main window mapped at its width; -1 on failure.
+double startToWindowMs(const ChildProgram& child, const XServer& x)
+{
+    QProcess program;
+    program.setProcessEnvironment(x.programEnvironment(child.environment()));
+    program.setWorkingDirectory(child.appFolder());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    program.start(child.programPath(), QStringList());
+    double found = -1;
+    while (found < 0 && clock.elapsed() < 120000 && program.state() != QProcess::NotRunning) {
+        const QString ids = xdotool(x, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(program.processId())});
+        for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (xdotool(x, {QStringLiteral("getwindowgeometry"), id}).contains(QStringLiteral("Geometry: 1060x")))
+                found = double(clock.nsecsElapsed()) / 1e6;
+        }
+        if (found < 0)
+            QThread::msleep(20);
+    }
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    return found;
+}
+
+double medianStart(const ChildProgram& child, const XServer& x)
+{
+    const int starts
+        = qMax(1, qEnvironmentVariableIntValue("BENCH_STARTS") ? qEnvironmentVariableIntValue("BENCH_STARTS") : 3);
+    std::vector<double> times;
+    for (int i = 0; i < starts; ++i) {
+        const double ms = startToWindowMs(child, x);
+        if (ms < 0)
+            return -1;
+        times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
+void BM_History_startRatio(benchmark::State& state)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        state.SkipWithError("Xvfb and xdotool are needed (scripts/install-deps)");
+        return;
+    }
+    XServer x;
+    ChildProgram empty;
+    ChildProgram full;
+    if (!x.start() || !empty.isReady() || !full.isReady() || !prepareData(empty, 0)
+        || !prepareData(full, recordCount())) {
+        state.SkipWithError("could not prepare the programs and their data");
+        return;
+    }
+    double emptyMs = 0;
+    double fullMs = 0;
+    for (auto _ : state) {
+        // The first start of each pays for the disk cache and any one-time work; it is not counted.
+        startToWindowMs(empty, x);
+        startToWindowMs(full, x);
+        emptyMs = medianStart(empty, x);
+        fullMs = medianStart(full, x);
+    }
+    if (emptyMs <= 0 || fullMs <= 0) {
+        state.SkipWithError("the main window did not show");
+        return;
+    }
+    state.counters["start_empty_ms"] = emptyMs;
+    state.counters["start_full_ms"] = fullMs;
+    state.counters["start_ratio"] = fullMs / emptyMs;
+    state.counters["records"] = recordCount();
+}
+BENCHMARK(BM_History_startRatio)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Opens the history of the folder (links file on the default connection) as the program does.
+bool openHistoryIn(const QString& folder)
+{
+    ApplyHistoryStore::close();
+    if (QSqlDatabase::contains(QSqlDatabase::defaultConnection)) {
+        QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
+        QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    db.setDatabaseName(folder + QStringLiteral("/mlautarvon.dll"));
+    return db.open() && ApplyHistoryStore().prepare();
+}
+
+// Shows the page and paints its first screen; the milliseconds it took.
+double showAndPaint(ApplyHistoryPage& page)
+{
+    QElapsedTimer clock;
+    clock.start();
+    page.show();
+    QApplication::processEvents();
+    page.repaint();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void BM_History_tab(benchmark::State& state)
+{
+    if (linksLayout()) {
+        state.SkipWithError("the tab is measured on this build's own layout only");
+        return;
+    }
+    ChildProgram emptyData;
+    ChildProgram fullData;
+    if (!emptyData.isReady() || !fullData.isReady() || !prepareData(emptyData, 0)
+        || !prepareData(fullData, recordCount())) {
+        state.SkipWithError("could not prepare the data");
+        return;
+    }
+    ConfigDefaults::reset();
+    MessageBoxes::setTestMode(true);
+    if (!G_COMMON)
+        new CommonKor;
+    const QString emptyFolder = emptyData.dataHome() + QStringLiteral("/TarVon");
+    const QString fullFolder = fullData.dataHome() + QStringLiteral("/TarVon");
+
+    for (auto _ : state) {
+        // The empty history first: what showing the tab costs anyway.
+        double emptyGrowth = 0;
+        {
+            openHistoryIn(emptyFolder);
+            ApplyHistoryPage page;
+            page.resize(900, 560);
+            const double before = rssMb();
+            showAndPaint(page);
+            emptyGrowth = rssMb() - before;
+        }
+
+        openHistoryIn(fullFolder);
+        auto page = std::make_unique<ApplyHistoryPage>();
+        page->resize(900, 560);
+        QApplication::processEvents();
+        const double before = rssMb();
+        const double tabMs = showAndPaint(*page);
+        const double growth = rssMb() - before;
+        state.counters["tab_ms"] = tabMs;
+        state.counters["rss_growth_mb"] = growth - emptyGrowth;
+        state.counters["shown_count"] = page->model()->rowCount();
+
+        // Using the tab while a run writes: filters, scrolling a few thousand rows, new records.
+        StallMeter meter;
+        meter.start();
+        ApplyHistoryRecorder recorder(QStringLiteral("枚举抢购"));
+        recorder.beginRun();
+        QTimer run;
+        int written = 0;
+        QObject::connect(&run, &QTimer::timeout, [&] {
+            ApplyRecord record;
+            record.link = QStringLiteral("http://127.0.0.1:28451/item/1.html");
+            record.title = QStringLiteral("正在抢购的商品");
+            record.productState = written % 10 ? QStringLiteral("还有机会") : QStringLiteral("已抢购");
+            record.applyState = QStringLiteral("正在抢购(第1次)");
+            record.pass = 1;
+            recorder.record(record);
+            ++written;
+        });
+        run.start(20);
+        ApplyHistoryWriter::instance()->removeOlderThan(ApplyHistoryStore::kDefaultRetentionDays);
+        auto wait = [](int ms) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < ms)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+        };
+        // The longest single step of each kind, to tell where a stall comes from.
+        double filterMs = 0;
+        double scrollMs = 0;
+        auto timed = [](double& longest, const std::function<void()>& step) {
+            QElapsedTimer t;
+            t.start();
+            step();
+            longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+        };
+        for (int i = 1; i < qMin(8, page->dayFilter()->count()); ++i) {
+            timed(filterMs, [&] { page->dayFilter()->setCurrentIndex(i); });
+            wait(100);
+        }
+        timed(filterMs, [&] { page->dayFilter()->setCurrentIndex(0); });
+        for (int i = 1; i < page->stateFilter()->count(); ++i) {
+            timed(filterMs, [&] { page->stateFilter()->setCurrentIndex(i); });
+            wait(100);
+        }
+        timed(filterMs, [&] { page->stateFilter()->setCurrentIndex(0); });
+        QScrollBar* bar = page->view()->verticalScrollBar();
+        for (int step = 0; step < 60; ++step) {
+            timed(scrollMs, [&] {
+                bar->setValue(bar->maximum());
+                QApplication::processEvents();
+            });
+            wait(30);
+        }
+        state.counters["filter_step_ms"] = filterMs;
+        state.counters["scroll_step_ms"] = scrollMs;
+        wait(1000);
+        run.stop();
+        recorder.flush();
+        wait(600);
+        meter.stop();
+        state.counters["longest_stall_ms"] = meter.longestStallMs();
+        state.counters["records_written_meanwhile"] = written;
+        state.counters["rows_scrolled"] = page->model()->rowCount();
+
+        QElapsedTimer sortClock;
+        sortClock.start();
+        page->view()->sortByColumn(ApplyHistoryPage::ColTitle, Qt::AscendingOrder);
+        state.counters["sort_title_ms"] = double(sortClock.nsecsElapsed()) / 1e6;
+        page->view()->sortByColumn(ApplyHistoryPage::ColTime, Qt::DescendingOrder);
+
+        // The export of everything: time, memory, and whether the progress dialog came up.
+        QTemporaryDir out;
+        bool progressShown = false;
+        double peak = rssMb();
+        QObject::connect(page.get(), &ApplyHistoryPage::exportProgress, [&] {
+            const auto* dialog = page->findChild<QProgressDialog*>();
+            progressShown = progressShown || (dialog && dialog->isVisible());
+            peak = std::max(peak, rssMb());
+        });
+        const double exportBefore = rssMb();
+        StallMeter exportMeter;
+        exportMeter.start();
+        QElapsedTimer exportClock;
+        exportClock.start();
+        const bool exported = page->exportTo(out.filePath(QStringLiteral("all.csv")));
+        state.counters["export_s"] = double(exportClock.nsecsElapsed()) / 1e9;
+        exportMeter.stop();
+        state.counters["export_stall_ms"] = exportMeter.longestStallMs();
+        state.counters["export_rss_mb"] = peak - exportBefore;
+        state.counters["progress_shown"] = progressShown ? 1 : 0;
+        state.counters["export_mb"] = double(QFileInfo(out.filePath(QStringLiteral("all.csv"))).size()) / 1e6;
+        if (!exported)
+            state.SkipWithError("the export failed");
+        page.reset();
+        ApplyHistoryStore::close();
+    }
+}
+BENCHMARK(BM_History_tab)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The program copies that the children run: those of this build unless set.
+    const QString build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    if (!qEnvironmentVariableIsSet("KORVEL_BIN_DIR"))
+        qputenv("KORVEL_BIN_DIR", QDir::cleanPath(build + QStringLiteral("/bin")).toLocal8Bit());
+    if (!qEnvironmentVariableIsSet("KORVEL_TEST_PROGRAM"))
+        qputenv(
+            "KORVEL_TEST_PROGRAM", QDir::cleanPath(build + QStringLiteral("/tests/korvel-test-program")).toLocal8Bit());
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg)
+            fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -24,6 +24,7 @@
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
 #include "history/ApplyHistory.h"
+#include "history/ApplyHistoryWriter.h"
 #include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
@@ -315,6 +316,7 @@ private slots:
             QCOMPARE(notices, QStringList {QStringLiteral("run_notice ") + notice});
 
         // Every apply is recorded with the account that made it, also after a kept login.
+        QVERIFY(ApplyHistoryWriter::instance()->flush());
         for (const ApplyRecord& record : ApplyHistoryStore().load())
             QCOMPARE(record.account, kAccount);
         if (state == Running || state == Holding || goesOn)
@@ -385,6 +387,7 @@ private slots:
             QVERIFY(cell->toolTip().isEmpty());
         }
         // Recorded as it was shown, once in every pass: the page is tried again.
+        QVERIFY(ApplyHistoryWriter::instance()->flush());
         int records = 0;
         for (const ApplyRecord& record : ApplyHistoryStore().load()) {
             if (record.link != link)

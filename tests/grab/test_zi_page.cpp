@@ -452,9 +452,10 @@ void TestZiPage::pauseRequests()
     QVERIFY(!G_ZI_PAUSE);
     MessageBoxes::queueQuestionAnswer(true);
     m_page->pauseButton()->click();
-    QVERIFY(G_ZI_PAUSE);
+    // Answered yes with no run going: nothing is paused and no request waits for the next run.
+    QVERIFY(!G_ZI_PAUSE);
 
-    // Paused while idle: the next run passes its checks, ends at once and clears the request.
+    // A run without a browser to apply with passes its checks and ends at once.
     G_LOGGED_IN = true;
     m_page->grabButton()->click();
     QVERIFY(!m_page->isGrabbing());

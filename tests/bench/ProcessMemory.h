@@ -70,13 +70,30 @@ inline qint64 treePssKb()
     return total;
 }
 
-// Web engine renderers below this process.
+inline QByteArray commandLine(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+}
+
+// Web engine renderers below this process. The engine forks them from its zygote, whose command
+// line they keep: a zygote's child that is a zygote by its command line is a renderer.
 inline int renderers()
 {
     int count = 0;
     for (qint64 pid : processTree()) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("--type=renderer"))
+        const QByteArray line = commandLine(pid);
+        if (line.contains("--type=renderer")
+            || (line.contains("--type=zygote") && commandLine(parentOf(pid)).contains("--type=zygote")))
             ++count;
     }
     return count;

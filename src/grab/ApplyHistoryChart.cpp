@@ -16,14 +16,14 @@ const QString kWon = QStringLiteral("已抢购");
 ApplyHistoryChart::ApplyHistoryChart(QWidget* parent)
     : QChartView(parent)
 {
-    auto* chart = new QChart;
+    // The view's own chart: a chart set in its place would leave this one to nobody.
+    QChart* chart = this->chart();
     chart->setMargins(QMargins(2, 2, 2, 2));
     chart->setBackgroundRoundness(0);
     chart->legend()->setAlignment(Qt::AlignRight);
     QFont small = chart->legend()->font();
     small.setPointSize(8);
     chart->legend()->setFont(small);
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing, false);
     setMinimumHeight(130);
     setMaximumHeight(170);

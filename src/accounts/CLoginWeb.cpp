@@ -37,10 +37,14 @@ const char* const kStatusExpired = "<font color='red'>状态:登录已失效</fo
 const char* const kRunGoingQuestion = "正在抢购，是否暂停抢购并退出登录？";
 const char* const kExpiredMessage
     = "<font color=red size=4><B>登录已失效,自动重新登录没有成功,请重新登录后再抢购。</B></font>";
+const char* const kRefusedMessage = "<font color=red size=4><B>账号或密码错误，请检查后重新登录。</B></font>";
+const char* const kUnreachableMessage
+    = "<font color=red size=4><B>登录失败,重新启动软件再次尝试登录或者联系客服检查网络状况。</B></font>";
 
 } // namespace
 
-CLoginWeb::CLoginWeb(QWidget* parent) : QWidget(parent)
+CLoginWeb::CLoginWeb(QWidget* parent)
+    : QWidget(parent)
 {
     m_failCount = 0;
     AccountSession* session = AccountSession::instance();
@@ -168,7 +172,7 @@ void CLoginWeb::slotLogin()
     const QString passwd = m_passwdEdit->text().trimmed();
     if (account.isEmpty() || passwd.isEmpty()) {
         MessageBoxes::information(QStringLiteral("提示"),
-                                  QStringLiteral("<font size=4 color='red'><B>请写入用户名和密码！</B></font>"), this);
+            QStringLiteral("<font size=4 color='red'><B>请写入用户名和密码！</B></font>"), this);
         return;
     }
     if (!leaveRunningGrab())
@@ -199,8 +203,10 @@ void CLoginWeb::slotLoginFail()
     WebBrowserClick* driver = qobject_cast<WebBrowserClick*>(sender());
     if (!driver || driver != session->loginDriver())
         return; // a login the user has left
-    ++m_failCount;
-    if (m_failCount <= kMaxRetriedFailures) {
+    // The site answered the password: sending it again cannot help, and the retries stay for a
+    // site that could not be reached.
+    const bool refused = driver->loginRefused();
+    if (!refused && ++m_failCount <= kMaxRetriedFailures) {
         const QString account = m_accountEdit->text().trimmed();
         const QString passwd = m_passwdEdit->text().trimmed();
         if (!account.isEmpty() && !passwd.isEmpty())
@@ -210,9 +216,7 @@ void CLoginWeb::slotLoginFail()
     session->loginFailed(driver);
     m_statusLabel->setText(QString::fromUtf8(kStatusFailed));
     MessageBoxes::information(
-        QStringLiteral("提示"),
-        QStringLiteral("<font color=red size=4><B>登录失败,重新启动软件再次尝试登录或者联系客服检查网络状况。</B></font>"),
-        nullptr);
+        QStringLiteral("提示"), QString::fromUtf8(refused ? kRefusedMessage : kUnreachableMessage), nullptr);
 }
 
 void CLoginWeb::slotShowPasswd(int state)

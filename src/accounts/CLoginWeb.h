@@ -34,7 +34,9 @@ private:
     // True when no run goes on, or the user chose to stop it for a login change.
     bool leaveRunningGrab();
 
-    int m_failCount = 0; // never reset: after the third failure of a run no retry is made
+    // Logins that failed without the site's answer; never reset: after the third of a run no retry
+    // is made. A refused password is not counted: it is never retried.
+    int m_failCount = 0;
     QCheckBox* m_showPasswdBox = nullptr;
     QLineEdit* m_passwdEdit = nullptr;
     QLineEdit* m_accountEdit = nullptr;

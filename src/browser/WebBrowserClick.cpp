@@ -57,7 +57,8 @@ WebBrowserClick::~WebBrowserClick()
     m_browser = nullptr;
 }
 
-WebBrowserClick::Busy::Busy(WebBrowserClick* driver) : m_driver(driver)
+WebBrowserClick::Busy::Busy(WebBrowserClick* driver)
+    : m_driver(driver)
 {
     ++m_driver->m_busy;
 }
@@ -220,14 +221,14 @@ bool WebBrowserClick::fillLoginForm(const QString& account, const QString& passw
     return clicked;
 }
 
-bool WebBrowserClick::loginAccepted()
+WebBrowserClick::LoginAnswer WebBrowserClick::loginAnswer()
 {
     // Even when the answer page does not complete in time, the page shown is judged.
     waitForPage();
     QList<WebElement> elements;
     if (!m_browser->readAllElements(&elements))
-        return false;
-    return !VisitorSigns::hasPasswordInput(elements);
+        return LoginAnswer::Unread;
+    return VisitorSigns::hasPasswordInput(elements) ? LoginAnswer::Refused : LoginAnswer::Accepted;
 }
 
 QString WebBrowserClick::pageFailure()
@@ -258,6 +259,7 @@ void WebBrowserClick::login(const QString& account, const QString& password)
 {
     const Busy busy(this);
     m_account = account;
+    m_loginRefused = false;
     if (!m_browser) {
         qDebug() << "webBrowser_NULL,SOQUIT";
         emit sigLoginFail();
@@ -266,14 +268,24 @@ void WebBrowserClick::login(const QString& account, const QString& password)
     if (!navigateAndWait(m_loginUrl))
         return;
     qDebug() << "loginurl_load_finish";
-    const bool accepted = fillLoginForm(account, password) && loginAccepted();
+    const bool sent = fillLoginForm(account, password);
+    const LoginAnswer answer = sent ? loginAnswer() : LoginAnswer::Unread;
     if (m_retired)
         return; // nobody waits for this login any more
-    qDebug() << "login_checked" << (accepted ? "accepted" : "refused");
-    if (accepted)
+    switch (answer) {
+    case LoginAnswer::Accepted:
+        qDebug() << "login_checked accepted";
         emit sigLoginSucess();
-    else
-        emit sigLoginFail();
+        return;
+    case LoginAnswer::Refused:
+        qDebug() << "login_checked refused";
+        m_loginRefused = true;
+        break;
+    case LoginAnswer::Unread:
+        qDebug() << "login_checked" << (sent ? "unread" : "not_sent");
+        break;
+    }
+    emit sigLoginFail();
 }
 
 bool WebBrowserClick::clickApplyButton(const QString& url, QString& buttonText)

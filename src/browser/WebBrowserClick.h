@@ -25,6 +25,9 @@ public:
     bool navigateAndWait(const QString& url);
     bool fillLoginForm(const QString& account, const QString& password);
     void login(const QString& account, const QString& password);
+    // Whether the site refused the latest login: the form was sent and the answer showed the login
+    // form again. False when the form could not be sent or the answer not read (the site unreachable).
+    bool loginRefused() const { return m_loginRefused; }
     bool clickApplyButton(const QString& url, QString& buttonText);
     // Whether the page of the latest clickApplyButton was served to a visitor: the session is gone.
     bool sessionLost() const { return m_sessionLost; }
@@ -77,8 +80,9 @@ private:
     bool loadAndWait(const QString& url, Ready ready);
     // clickApplyButton without the guard against being entered again.
     bool applyOnce(const QString& url, QString& buttonText);
+    enum class LoginAnswer { Accepted, Refused, Unread };
     // After the submit clicks: waits for the following page and tells whether it left the login form.
-    bool loginAccepted();
+    LoginAnswer loginAnswer();
     // After an apply found no button: why the page did not open, once the engine has told.
     QString pageFailure();
 
@@ -86,6 +90,7 @@ private:
     QString m_account;
     BrowserControl* m_browser = nullptr;
     bool m_sessionLost = false;
+    bool m_loginRefused = false;
     QString m_openFailure;
     bool m_applying = false; // inside clickApplyButton
     int m_busy = 0;

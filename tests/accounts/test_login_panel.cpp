@@ -28,6 +28,8 @@ const QString kFailed = QStringLiteral("<font color='red'>状态:登录失败</f
 const QString kEmptyMessage = QStringLiteral("<font size=4 color='red'><B>请写入用户名和密码！</B></font>");
 const QString kFailMessage = QStringLiteral(
     "<font color=red size=4><B>登录失败,重新启动软件再次尝试登录或者联系客服检查网络状况。</B></font>");
+const QString kRefusedMessage
+    = QStringLiteral("<font color=red size=4><B>账号或密码错误，请检查后重新登录。</B></font>");
 
 struct Panel
 {
@@ -74,6 +76,7 @@ private slots:
         MessageBoxes::clearShown();
         LogCapture::clear();
         m_site->resetRequests();
+        m_site->clearAnswerRules();
     }
 
     void layoutAndSavedLook_data()
@@ -218,40 +221,95 @@ private slots:
         QVERIFY(!G_LOGIN_BROWSERS.first()->browserControl()->window()->isVisible());
     }
 
-    void wrongPasswordFailsAfterTwoRetries()
+    void failedLoginSaysWhy_data()
+    {
+        QTest::addColumn<QString>("passwd");
+        QTest::addColumn<int>("failure"); // DemoSite::Failure of the login page
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<int>("loginRequests"); // -1: not counted (the engine may repeat a closed request)
+        QTest::addColumn<QString>("message");
+        // The site answered the password: one attempt (the form and its post), and the message names it.
+        QTest::newRow("password refused") << "wrong" << int(DemoSite::Failure::None) << 1 << 2 << kRefusedMessage;
+        // No answer from the site: the attempt and its two retries, then the advice to check the network.
+        QTest::newRow("server error") << "demo123" << int(DemoSite::Failure::Error) << 3 << 3 << kFailMessage;
+        QTest::newRow("connection closed") << "demo123" << int(DemoSite::Failure::Close) << 3 << -1 << kFailMessage;
+    }
+
+    void failedLoginSaysWhy()
+    {
+        QFETCH(QString, passwd);
+        QFETCH(int, failure);
+        QFETCH(int, attempts);
+        QFETCH(int, loginRequests);
+        QFETCH(QString, message);
+        m_site->setFailure(QStringLiteral("/login"), DemoSite::Failure(failure));
+        auto attemptsSoFar = [] { return int(LogCapture::lines().count(QStringLiteral("loginurl_load_finish"))); };
+        // What had happened when the box came up: a refusal is said before any second attempt.
+        int attemptsAtBox = -1;
+        int requestsAtBox = -1;
+        MessageBoxes::setObserver([&](const MessageBoxes::Request&) {
+            attemptsAtBox = attemptsSoFar();
+            requestsAtBox = m_site->requestCount("/login");
+        });
+        Panel panel;
+        panel.login(QStringLiteral("demo"), passwd);
+        MessageBoxes::setObserver(nullptr);
+        m_site->clearAnswerRules();
+        QCOMPARE(attemptsAtBox, attempts);
+        QCOMPARE(attemptsSoFar(), attempts);
+        if (loginRequests >= 0) {
+            QCOMPARE(requestsAtBox, loginRequests);
+            QCOMPARE(m_site->requestCount("/login"), loginRequests);
+        }
+        const bool refused = message == kRefusedMessage;
+        QCOMPARE(m_site->loginPosts().size(), refused ? 1 : 0);
+        QCOMPARE(LogCapture::lines().contains(QStringLiteral("login_checked refused")), refused);
+        QCOMPARE(panel.status()->text(), kFailed);
+        QCOMPARE(G_LOGGED_IN, false);
+        QVERIFY(G_LOGIN_BROWSERS.isEmpty());
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::shown().first().title, QStringLiteral("提示"));
+        QCOMPARE(MessageBoxes::shown().first().text, message);
+    }
+
+    void refusalsLeaveTheRetriesToTheUnreachableSite()
     {
         Panel panel;
         panel.login(QStringLiteral("demo"), QStringLiteral("wrong"));
-        QCOMPARE(panel.status()->text(), kFailed);
-        QCOMPARE(G_LOGGED_IN, false);
-        // Three attempts: each loads the form and posts it.
-        QCOMPARE(m_site->requestCount("/login"), 6);
-        QCOMPARE(MessageBoxes::shown().size(), 1);
-        QCOMPARE(MessageBoxes::shown().first().title, QStringLiteral("提示"));
-        QCOMPARE(MessageBoxes::shown().first().text, kFailMessage);
-    }
+        panel.login(QStringLiteral("demo"), QStringLiteral("wrong"));
+        QCOMPARE(m_site->requestCount("/login"), 4);
+        QCOMPARE(MessageBoxes::shown().size(), 2);
+        QCOMPARE(MessageBoxes::shown().last().text, kRefusedMessage);
 
-    void twoFailuresThenSuccessLeaveNoRetry()
-    {
-        Panel panel;
-        // The account appears on the site while the third attempt loads the form.
+        // The site fails until the second retry: the two refusals used up no retry. Its error page
+        // comes late, so the site is mended before the next attempt asks.
+        m_site->resetRequests();
+        MessageBoxes::clearShown();
+        m_site->setFailure(QStringLiteral("/login"), DemoSite::Failure::Error);
+        m_site->setAnswerDelay(QStringLiteral("/login"), 500);
         QTimer watcher;
         connect(&watcher, &QTimer::timeout, this, [this] {
-            if (m_site->requestCount("/login") >= 5)
-                m_site->addAccount(QStringLiteral("late"), QStringLiteral("late123"));
+            if (m_site->requestCount("/login") >= 2)
+                m_site->setFailure(QStringLiteral("/login"), DemoSite::Failure::None);
         });
         watcher.start(20);
-        panel.login(QStringLiteral("late"), QStringLiteral("late123"));
+        panel.login(QStringLiteral("demo"), QStringLiteral("demo123"));
         watcher.stop();
-        QCOMPARE(m_site->requestCount("/login"), 6);
+        m_site->clearAnswerRules();
+        QCOMPARE(m_site->requestCount("/login"), 4);
+        QCOMPARE(m_site->loginPosts(), QStringList {QStringLiteral("demo")});
         QCOMPARE(panel.status()->text(), kDone);
         QVERIFY(MessageBoxes::shown().isEmpty());
 
-        // The count stays at two: the next failure shows the message at once.
-        panel.login(QStringLiteral("late"), QStringLiteral("wrong"));
-        QCOMPARE(m_site->requestCount("/login"), 8);
+        // The count of failures stays at two: the next unreachable login is given up at once.
+        m_site->resetRequests();
+        m_site->setFailure(QStringLiteral("/login"), DemoSite::Failure::Error);
+        panel.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        m_site->clearAnswerRules();
+        QCOMPARE(m_site->requestCount("/login"), 1);
         QCOMPARE(panel.status()->text(), kFailed);
         QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::shown().first().text, kFailMessage);
         // The new login replaced the browser of the one before: nothing is left to apply with.
         QCOMPARE(G_LOGGED_IN, false);
         QVERIFY(G_LOGIN_BROWSERS.isEmpty());

@@ -166,8 +166,10 @@ private slots:
         driver.login(QStringLiteral("demo"), QStringLiteral("wrong"));
         QCOMPARE(success.count(), 0);
         QCOMPARE(failure.count(), 1);
-        // The submit was clicked: only the answer page tells the failure.
+        // The submit was clicked: only the answer page tells the failure, and it was the site's refusal.
         QVERIFY(LogCapture::lines().contains("成功点击登录"));
+        QVERIFY(driver.loginRefused());
+        QVERIFY(LogCapture::lines().contains("login_checked refused"));
 
         // A visitor's apply button only opens the login box: no click reaches the site.
         m_site->resetClicks();
@@ -217,6 +219,8 @@ private slots:
         driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
         QCOMPARE(success.count(), succeeds ? 1 : 0);
         QCOMPARE(failure.count(), succeeds ? 0 : 1);
+        // A form that was not sent is no refusal: nobody answered the password.
+        QVERIFY(!driver.loginRefused());
         const QStringList requests = m_site->requestedPaths();
         if (answerRequest.isEmpty())
             QCOMPARE(m_site->requestCount("/answer"), 0);
@@ -242,9 +246,9 @@ private slots:
         QTest::newRow("first of two only") << "/buy/two" << true << "还有机会"
                                            << "1";
         QTest::newRow("clicked once complete, whatever the page writes") << "/buy/forged-report" << true << "我要抢购"
-                                                                          << "complete";
+                                                                         << "complete";
         QTest::newRow("removed by the page's load handler") << "/buy/removed" << false << "unchanged"
-                                                  << "";
+                                                            << "";
     }
 
     void applyButtonMatching()

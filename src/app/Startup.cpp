@@ -35,6 +35,7 @@ int runKorvel(int argc, char** argv)
         return 0;
     Platform::prepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    setChineseLocale();
     QApplication app(argc, argv);
     // Icons and images are looked up relative to the working directory. An installed program is
     // usually started from a menu or another folder, so it works in its own folder, which holds them.

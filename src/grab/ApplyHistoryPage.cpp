@@ -7,12 +7,12 @@
 #include "history/ApplyHistoryWriter.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
+#include "kit/FileDialog.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -264,7 +264,7 @@ void ApplyHistoryPage::slotExport()
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString suggested
         = folder + QStringLiteral("/申请记录-%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = FileDialog::getSaveFileName(
         this, QStringLiteral("导出申请记录"), suggested, QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;

@@ -1,5 +1,7 @@
 #include "history/ApplyHistoryCsv.h"
 
+#include "kit/FileErrorText.h"
+
 #include <QDir>
 #include <QSaveFile>
 #include <QSqlError>
@@ -48,7 +50,7 @@ bool begin(QSaveFile& file, const QString& path, QString* error)
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
-            *error = failure(path, file.errorString());
+            *error = failure(path, FileErrorText::of(file));
         return false;
     }
     return true;
@@ -56,12 +58,19 @@ bool begin(QSaveFile& file, const QString& path, QString* error)
 
 bool put(QSaveFile& file, const QByteArray& bytes, const QString& path, QString* error)
 {
-    if (file.write(bytes) == bytes.size())
-        return true;
-    if (error)
-        *error = failure(path, file.errorString());
-    file.cancelWriting();
-    return false;
+    // A disk that fills up takes part of a block without an error; the next write reports why.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            if (error)
+                *error = failure(path, FileErrorText::of(file));
+            file.cancelWriting();
+            return false;
+        }
+        done += written;
+    }
+    return true;
 }
 
 } // namespace
@@ -101,7 +110,7 @@ bool write(const QString& path, const QList<ApplyRecord>& records, QString* erro
         return false;
     if (!file.commit()) {
         if (error)
-            *error = failure(path, file.errorString());
+            *error = failure(path, FileErrorText::of(file));
         return false;
     }
     return true;
@@ -143,7 +152,7 @@ bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress,
         return false;
     if (!file.commit()) {
         if (error)
-            *error = failure(path, file.errorString());
+            *error = failure(path, FileErrorText::of(file));
         return false;
     }
     if (written)

@@ -1,10 +1,12 @@
 // The run history in its own SQLite file beside the links file: records newest first with day and
 // state filters, the counts per day and state, retention in slices, the writer thread and its
-// losses, the move of records an older version kept in the links file, and the CSV export.
+// losses, the move of records an older version kept in the links file, and the CSV export and
+// the reasons it gives when a place cannot be written.
 
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryCsv.h"
 #include "history/ApplyHistoryWriter.h"
+#include "support/FailingDisks.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,7 @@ class TestApplyHistory : public QObject
     Q_OBJECT
 
 private:
+    FailingDisks m_disks;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString linksPath() const { return m_dir->filePath(QStringLiteral("links.db")); }
     QString historyPath() const { return m_dir->filePath(QStringLiteral("history.db")); }
@@ -449,28 +452,43 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("*.csv*")}), QStringList({"all.csv"}));
     }
 
+    // The user learns why in Chinese; the place stays as it was.
     void unwritablePathLeavesNothing_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("missing folder") << QStringLiteral("no/such/folder/a.csv");
-        QTest::newRow("a folder") << QStringLiteral("folder");
-        QTest::newRow("system folder") << QStringLiteral("/proc/korvel-history.csv");
-        QTest::newRow("no name") << QString();
+        QTest::addColumn<QString>("name"); // "ro:" and "full:" name a file on the failing disks
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing folder") << QStringLiteral("no/such/folder/a.csv") << "找不到文件或文件夹";
+        QTest::newRow("a folder") << QStringLiteral("folder") << "这是一个文件夹";
+        QTest::newRow("system folder") << QStringLiteral("/proc/korvel-history.csv") << "找不到文件或文件夹";
+        QTest::newRow("no name") << QString() << "没有文件名";
+        QTest::newRow("read-only disk") << QStringLiteral("ro:a.csv") << "磁盘只读";
+        QTest::newRow("disk full") << QStringLiteral("full:a.csv") << "磁盘已满";
     }
 
     void unwritablePathLeavesNothing()
     {
         QFETCH(QString, name);
-        const QString path = name.startsWith(QLatin1Char('/')) || name.isEmpty() ? name : m_dir->filePath(name);
+        QFETCH(QString, reason);
+        QString path = name.startsWith(QLatin1Char('/')) || name.isEmpty() ? name : m_dir->filePath(name);
+        QString disk;
+        if (name.startsWith(QLatin1String("ro:")) || name.startsWith(QLatin1String("full:"))) {
+            if (!m_disks.isReady())
+                QSKIP(qPrintable(QStringLiteral("no test disk: ") + m_disks.reason()));
+            disk = name.startsWith(QLatin1String("ro:")) ? m_disks.readOnlyFolder() : m_disks.fullFolder();
+            path = QDir(disk).filePath(name.section(QLatin1Char(':'), 1));
+        }
         QDir(m_dir->path()).mkpath(QStringLiteral("folder"));
         const QStringList before
             = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        // Larger than the full disk's room, so that it fills up part way.
+        const QString longTitle(40000, QLatin1Char('t'));
         QString error;
-        QVERIFY(!ApplyHistoryCsv::write(
-            path, {record(QDateTime::currentDateTime(), QStringLiteral("t"), QString())}, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("无法保存到 ")), qPrintable(error));
+        QVERIFY(!ApplyHistoryCsv::write(path, {record(QDateTime::currentDateTime(), longTitle, QString())}, &error));
+        QCOMPARE(error, QStringLiteral("无法保存到 %1：%2").arg(QDir::toNativeSeparators(path), reason));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
         QVERIFY(QDir(m_dir->filePath(QStringLiteral("folder"))).isEmpty());
+        if (!disk.isEmpty())
+            QVERIFY(QDir(disk).isEmpty());
     }
 };
 

@@ -24,8 +24,8 @@ class QtCatalogueFixes : public QTranslator
 public:
     using QTranslator::QTranslator;
 
-    QString translate(const char* context, const char* sourceText, const char* /*disambiguation*/,
-        int /*n*/) const override
+    QString translate(
+        const char* context, const char* sourceText, const char* /*disambiguation*/, int /*n*/) const override
     {
         struct Fix
         {

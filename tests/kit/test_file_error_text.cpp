@@ -47,16 +47,16 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        QVERIFY(m_qtCatalogue.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"),
-            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QVERIFY(m_qtCatalogue.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
         // Reachable by the ordinary user that the rights cases run as.
         QFile::setPermissions(m_dir.path(), QFile::Permissions(0x7755));
         const QDir dir(m_dir.path());
         QVERIFY(dir.mkdir(QStringLiteral("folder")));
         QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("folder")), QFile::Permissions(0x7777)));
         QVERIFY(dir.mkdir(QStringLiteral("locked")));
-        QVERIFY(QFile::setPermissions(
-            dir.filePath(QStringLiteral("locked")), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
+            QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
         for (const QString name : {QStringLiteral("old.csv"), QStringLiteral("secret.csv")}) {
             QFile file(dir.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -75,7 +75,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         for (const bool chineseQt : {false, true}) {
             const char* qt = chineseQt ? "Qt in Chinese" : "Qt in English";
-            const auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, qt) << chineseQt; };
+            const auto row
+                = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", name, qt) << chineseQt; };
             row("missing folder") << true << "no/such/folder/a.csv" << int(OpenToWrite) << "找不到文件或文件夹";
             row("missing file") << false << "absent.csv" << int(OpenToRead) << "找不到文件或文件夹";
             row("a folder") << true << "folder" << int(OpenToWrite) << "这是一个文件夹";
@@ -152,7 +153,7 @@ private slots:
         QTest::newRow("ENOSPC") << ENOSPC << "磁盘已满";
         QTest::newRow("EDQUOT") << EDQUOT << "磁盘已满";
         QTest::newRow("EISDIR") << EISDIR << "这是一个文件夹";
-        QTest::newRow("EIO") << EIO << "系统错误（Input/output error）";
+        QTest::newRow("EIO") << EIO << QStringLiteral("系统错误（%1）").arg(qt_error_string(EIO));
     }
 
     void systemErrors()

@@ -24,14 +24,19 @@ PhoneNoticeSettings::PhoneNoticeSettings(QWidget* parent)
     m_urlEdit->setMinimumWidth(kFieldWidth);
     m_urlEdit->setPlaceholderText(QStringLiteral("https://…/{title}?state={state}"));
     m_bodyEdit = new QLineEdit(G_NOTICE_BODY, this);
+    // Long addresses show their beginning (the scheme the warning is about).
+    m_urlEdit->setCursorPosition(0);
+    m_bodyEdit->setCursorPosition(0);
     m_bodyEdit->setPlaceholderText(QStringLiteral("可不填；填了就用POST发送，如 {\"text\":\"{title} {state}\"}"));
 
     auto* hint = new QLabel(
-        QStringLiteral("<font color='gray'>可用：{title} 商品名称 {state} 状态 {tab} 页面 {link} 商品链接 {time} 时间</font>"),
+        QStringLiteral(
+            "<font color='gray'>可用：{title} 商品名称 {state} 状态 {tab} 页面 {link} 商品链接 {time} 时间</font>"),
         this);
     hint->setTextFormat(Qt::RichText);
     m_plainHttpWarning = new QLabel(
-        QStringLiteral("<font color='red'>网址以 http:// 开头：提醒连同网址里的密钥会以明文传送，建议改用 https://。</font>"),
+        QStringLiteral(
+            "<font color='red'>网址以 http:// 开头：提醒连同网址里的密钥会以明文传送，建议改用 https://。</font>"),
         this);
     m_plainHttpWarning->setWordWrap(true);
     m_plainHttpWarning->setVisible(PhoneNoticeTemplate::isPlainHttp(G_NOTICE_URL));
@@ -80,8 +85,8 @@ void PhoneNoticeSettings::sendTest()
     fields.tab = QStringLiteral("功能设置");
     fields.link = G_ALL_GOODS_URL;
     fields.time = PhoneNoticeTemplate::timeText(Clock::now());
-    const bool going = m_sender->send(m_urlEdit->text(), m_bodyEdit->text(), fields,
-        [this](const PhoneNoticeSender::Outcome& outcome) {
+    const bool going = m_sender->send(
+        m_urlEdit->text(), m_bodyEdit->text(), fields, [this](const PhoneNoticeSender::Outcome& outcome) {
             m_testButton->setEnabled(true);
             if (outcome.sent)
                 showResult(QStringLiteral("测试提醒已发送（网站回答 %1）。").arg(outcome.httpStatus), true);

@@ -30,11 +30,15 @@ QString networkFailure(QNetworkReply::NetworkError error)
     return QStringLiteral("网络错误（%1）").arg(name ? QString::fromLatin1(name) : QString::number(int(error)));
 }
 
-bool isWebAddress(const QUrl& address)
+// Why the filled address cannot be sent; empty when it can.
+QString addressFault(const QUrl& address)
 {
     const QString scheme = address.scheme().toLower();
-    return address.isValid() && !address.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return QStringLiteral("网址应以 https:// 开头");
+    if (!address.isValid() || address.host().isEmpty())
+        return QStringLiteral("不是可以打开的网址");
+    return QString();
 }
 
 } // namespace
@@ -67,9 +71,10 @@ bool PhoneNoticeSender::send(
     if (urlTemplate.trimmed().isEmpty())
         return false;
     const QUrl address(PhoneNoticeTemplate::fillUrl(urlTemplate, fields), QUrl::TolerantMode);
-    if (!isWebAddress(address)) {
+    const QString fault = addressFault(address);
+    if (!fault.isEmpty()) {
         Outcome outcome;
-        outcome.failure = QStringLiteral("不是可以打开的网址（应以 https:// 开头）");
+        outcome.failure = fault;
         QMetaObject::invokeMethod(
             this,
             [done, outcome] {

@@ -36,8 +36,7 @@ public:
 
     // False, without a request, when the address template is empty. Otherwise `done` (when given)
     // runs once from the event loop, never inside send(), unless the sender is destroyed first.
-    bool send(const QString& urlTemplate, const QString& bodyTemplate, const PhoneNoticeFields& fields,
-        Done done = {});
+    bool send(const QString& urlTemplate, const QString& bodyTemplate, const PhoneNoticeFields& fields, Done done = {});
     // Requests still waiting for their answer.
     int pending() const { return m_pending; }
 

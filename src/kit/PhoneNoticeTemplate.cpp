@@ -60,7 +60,7 @@ QString percentEncoded(const QString& value)
 // The inside of a JSON string holding `value`, as Qt's JSON writer escapes it.
 QString jsonEscaped(const QString& value)
 {
-    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(2, array.size() - 4)); // drop [" and "]
 }
 

@@ -162,15 +162,20 @@ private slots:
     void damagedKeyKeepsStoredPassword_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("reported");
-        QTest::newRow("new password typed") << QStringLiteral("new pass") << true;
-        QTest::newRow("field left empty") << QString() << false;
+        QTest::addColumn<QString>("noticeUrl");
+        QTest::addColumn<QString>("reported"); // what the message names; empty: no message
+        QTest::newRow("new password typed") << QStringLiteral("new pass") << QString() << QStringLiteral("密码");
+        QTest::newRow("field left empty") << QString() << QString() << QString();
+        QTest::newRow("password and notice address typed")
+            << QStringLiteral("new pass") << QStringLiteral("https://push.example/tk-1/{title}")
+            << QStringLiteral("密码、手机提醒网址");
     }
 
     void damagedKeyKeepsStoredPassword()
     {
         QFETCH(QString, typed);
-        QFETCH(bool, reported);
+        QFETCH(QString, noticeUrl);
+        QFETCH(QString, reported);
         QVERIFY(ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("old pass")));
         const QString before = m_env->configEntries().value(QStringLiteral("main/lgpasswd"));
         QFile key(SecretStore::keyFilePath());
@@ -184,13 +189,16 @@ private slots:
         QVERIFY(dialog.passwordEdit()->text().isEmpty());
         dialog.accountEdit()->setText(QStringLiteral("carol"));
         dialog.passwordEdit()->setText(typed);
+        dialog.phoneNotice()->urlEdit()->setText(noticeUrl);
         dialog.slotSureClick();
         QCOMPARE(m_env->configEntries().value(QStringLiteral("main/lgpasswd")), before);
         QCOMPARE(m_env->configEntries().value(QStringLiteral("main/lguser")), ConfigFile::encodeBase64("carol"));
+        // An address that cannot be protected is not stored in the clear either.
+        QVERIFY(m_env->configEntries().value(QStringLiteral("main/noticeurl")).isEmpty());
         const QStringList texts = m_env->messageTexts();
-        QCOMPARE(texts.size(), reported ? 1 : 0);
-        if (reported)
-            QVERIFY(texts.first().contains(QStringLiteral("密码无法加密保存，原来保存的密码没有改动。")));
+        QCOMPARE(texts.size(), reported.isEmpty() ? 0 : 1);
+        if (!reported.isEmpty())
+            QVERIFY(texts.first().contains(QStringLiteral("%1无法加密保存，原来保存的%1没有改动。").arg(reported)));
     }
 
     void plainStoredPasswordIsShownAndSavedProtected()
@@ -332,7 +340,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         PhoneNoticeSettings* notice = dialog.phoneNotice();
         QCOMPARE(notice->testButton()->text(), QStringLiteral("发送测试提醒"));
-        notice->sender()->setTimeLimit(200);
+        if (answer == NoticeServer::Answer::Never)
+            notice->sender()->setTimeLimit(200);
         notice->urlEdit()->setText(url);
         QTest::mouseClick(notice->testButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(notice->testButton()->isEnabled(), 20000);

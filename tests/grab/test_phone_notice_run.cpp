@@ -76,11 +76,13 @@ private slots:
                     + QLatin1Char('|') + request.queryValue(QStringLiteral("l"));
         }
         QCOMPARE(said,
-            (QStringList{EnumPageFixture::cell(page, 0, 0) + QStringLiteral("|已抢购|") + EnumPageFixture::cell(page, 0, 7),
+            (QStringList {
+                EnumPageFixture::cell(page, 0, 0) + QStringLiteral("|已抢购|") + EnumPageFixture::cell(page, 0, 7),
                 EnumPageFixture::cell(page, 2, 0) + QStringLiteral("|已抢购|") + EnumPageFixture::cell(page, 2, 7),
                 QStringLiteral("枚举抢购已停止|已暂停|")}));
 
-        // The service goes away: the notices end, and the next test starts without them.
+        // The service answers at last (a dropped connection is tried again): no notice stays open.
+        server.setAnswer(NoticeServer::Answer::Ok);
         server.dropWaiting();
         QTRY_COMPARE_WITH_TIMEOUT(PhoneNotices::instance()->sender()->pending(), 0, 20000);
         G_LOGIN_BROWSERS.clear();

@@ -112,29 +112,43 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("filled");
         const QString cjkState = QStringLiteral("%E5%B7%B2%E6%8A%A2%E8%B4%AD");
-        QTest::newRow("CJK") << "https://push.example/send?t={title}&s={state}" << "保湿面霜"
+        QTest::newRow("CJK") << "https://push.example/send?t={title}&s={state}"
+                             << "保湿面霜"
                              << "https://push.example/send?t=%E4%BF%9D%E6%B9%BF%E9%9D%A2%E9%9C%9C&s=" + cjkState;
         QTest::newRow("spaces") << "https://push.example/send?t={title}"
-                                << "Mask 50 ml" << "https://push.example/send?t=Mask%2050%20ml";
+                                << "Mask 50 ml"
+                                << "https://push.example/send?t=Mask%2050%20ml";
         QTest::newRow("& and =") << "https://push.example/send?t={title}&x=1"
-                                 << "A&B=C" << "https://push.example/send?t=A%26B%3DC&x=1";
+                                 << "A&B=C"
+                                 << "https://push.example/send?t=A%26B%3DC&x=1";
         QTest::newRow("#") << "https://push.example/send?t={title}"
-                           << "#1 热卖" << "https://push.example/send?t=%231%20%E7%83%AD%E5%8D%96";
-        QTest::newRow("%") << "https://push.example/send?t={title}" << "100% 真"
+                           << "#1 热卖"
+                           << "https://push.example/send?t=%231%20%E7%83%AD%E5%8D%96";
+        QTest::newRow("%") << "https://push.example/send?t={title}"
+                           << "100% 真"
                            << "https://push.example/send?t=100%25%20%E7%9C%9F";
-        QTest::newRow("+ / ?") << "https://push.example/{title}" << "a+b/c?d" << "https://push.example/a%2Bb%2Fc%3Fd";
-        QTest::newRow("in the path, twice") << "https://push.example/{title}/{title}?x={tab}" << "A B"
-                                            << "https://push.example/A%20B/A%20B?x=%E6%9E%9A%E4%B8%BE%E6%8A%A2%E8%B4%AD";
-        QTest::newRow("a value that reads like a placeholder")
-            << "https://push.example/?t={title}&s={state}" << "{state}"
-            << "https://push.example/?t=%7Bstate%7D&s=" + cjkState;
-        QTest::newRow("unknown names and lone braces kept")
-            << "https://push.example/{token}/{title}{" << "T" << "https://push.example/{token}/T{";
-        QTest::newRow("link and time") << "https://push.example/?l={link}&t={time}" << ""
-                                       << "https://push.example/?l=http%3A%2F%2Fwww.tarvona.com%2Fitem%2F12.html%3Ftime%"
-                                          "3D10%3A00%3A00&t=2025-12-15%2009%3A30%3A01";
+        QTest::newRow("+ / ?") << "https://push.example/{title}"
+                               << "a+b/c?d"
+                               << "https://push.example/a%2Bb%2Fc%3Fd";
+        QTest::newRow("in the path, twice")
+            << "https://push.example/{title}/{title}?x={tab}"
+            << "A B"
+            << "https://push.example/A%20B/A%20B?x=%E6%9E%9A%E4%B8%BE%E6%8A%A2%E8%B4%AD";
+        QTest::newRow("a value that reads like a placeholder") << "https://push.example/?t={title}&s={state}"
+                                                               << "{state}"
+                                                               << "https://push.example/?t=%7Bstate%7D&s=" + cjkState;
+        QTest::newRow("unknown names and lone braces kept") << "https://push.example/{token}/{title}{"
+                                                            << "T"
+                                                            << "https://push.example/{token}/T{";
+        QTest::newRow("link and time")
+            << "https://push.example/?l={link}&t={time}"
+            << ""
+            << "https://push.example/?l=http%3A%2F%2Fwww.tarvona.com%2Fitem%2F12.html%3Ftime%"
+               "3D10%3A00%3A00&t=2025-12-15%2009%3A30%3A01";
         QTest::newRow("the template's own encoding kept, blanks around it dropped")
-            << "  https://push.example/%E6%B5%8B?t={title} " << "x" << "https://push.example/%E6%B5%8B?t=x";
+            << "  https://push.example/%E6%B5%8B?t={title} "
+            << "x"
+            << "https://push.example/%E6%B5%8B?t=x";
     }
 
     void urlFilling()
@@ -152,18 +166,20 @@ private slots:
         QTest::addColumn<bool>("json");
         QTest::addColumn<QByteArray>("data");
         QTest::newRow("JSON: quotes, backslash, new line, CJK")
-            << "{\"text\":\"{title}\",\"state\":\"{state}\"}" << "say \"hi\" \\ 面霜\n2" << true
+            << "{\"text\":\"{title}\",\"state\":\"{state}\"}"
+            << "say \"hi\" \\ 面霜\n2" << true
             << QByteArray("{\"text\":\"say \\\"hi\\\" \\\\ 面霜\\n2\",\"state\":\"已抢购\"}");
         QTest::newRow("JSON array") << "[{\"t\":\"{title}\"}]"
                                     << "A&B" << true << QByteArray("[{\"t\":\"A&B\"}]");
         QTest::newRow("form") << "title={title}&state={state}"
                               << "A&B=C 100%" << false
                               << QByteArray("title=A%26B%3DC%20100%25&state=%E5%B7%B2%E6%8A%A2%E8%B4%AD");
-        QTest::newRow("a lone placeholder is a form") << "{title}" << "面 霜" << false
-                                                      << QByteArray("%E9%9D%A2%20%E9%9C%9C");
+        QTest::newRow("a lone placeholder is a form") << "{title}"
+                                                      << "面 霜" << false << QByteArray("%E9%9D%A2%20%E9%9C%9C");
         // Values belong inside JSON strings; outside them the text is no JSON and goes as a form.
-        QTest::newRow("placeholder outside a JSON string") << "{\"n\":{title}}" << "面霜" << false
-                                                           << QByteArray("{\"n\":%E9%9D%A2%E9%9C%9C}");
+        QTest::newRow("placeholder outside a JSON string")
+            << "{\"n\":{title}}"
+            << "面霜" << false << QByteArray("{\"n\":%E9%9D%A2%E9%9C%9C}");
     }
 
     void bodyFilling()
@@ -253,13 +269,14 @@ private slots:
         QTest::addColumn<bool>("reaches"); // the service saw the request
         QTest::addColumn<QString>("failure");
         QTest::newRow("500") << NoticeServer::Answer::ServerError << "server" << true << "网站回答错误 500";
-        QTest::newRow("no answer: the time limit") << NoticeServer::Answer::Never << "server" << true
-                                                   << "300 毫秒内没有应答";
+        QTest::newRow("no answer: the time limit")
+            << NoticeServer::Answer::Never << "server" << true << "300 毫秒内没有应答";
         QTest::newRow("refused") << NoticeServer::Answer::Ok << "closed port" << false << "连接被拒绝";
-        QTest::newRow("not a web address") << NoticeServer::Answer::Ok << "ftp://127.0.0.1/{title}" << false
-                                           << "不是可以打开的网址（应以 https:// 开头）";
-        QTest::newRow("no host") << NoticeServer::Answer::Ok << "https:///{title}" << false
-                                 << "不是可以打开的网址（应以 https:// 开头）";
+        QTest::newRow("not a web address")
+            << NoticeServer::Answer::Ok << "ftp://127.0.0.1/{title}" << false << "网址应以 https:// 开头";
+        QTest::newRow("no scheme") << NoticeServer::Answer::Ok << "127.0.0.1/{title}" << false
+                                   << "网址应以 https:// 开头";
+        QTest::newRow("no host") << NoticeServer::Answer::Ok << "https:///{title}" << false << "不是可以打开的网址";
     }
 
     void failures()
@@ -275,7 +292,9 @@ private slots:
         else if (where == QLatin1String("closed port"))
             url = QStringLiteral("http://127.0.0.1:%1/push?t={title}").arg(NoticeServer::closedPort());
         PhoneNoticeSender sender;
-        sender.setTimeLimit(300);
+        // A short limit only where it is the point: a busy machine may take a while to answer.
+        if (answer == NoticeServer::Answer::Never)
+            sender.setTimeLimit(300);
         SendResult result;
         sendAndWait(sender, url, QString(), noticeFields(QStringLiteral("面霜")), &result);
         QCOMPARE(result.calls, 1);
@@ -327,7 +346,8 @@ private slots:
         G_NOTICE_URL = base + QStringLiteral("/hook/%1?key=%1&t={title}&s={state}&tab={tab}&l={link}").arg(kToken);
         G_NOTICE_BODY = QStringLiteral("{\"token\":\"%1\",\"t\":\"{title}\"}").arg(kToken);
         PhoneNotices* notices = PhoneNotices::instance();
-        notices->sender()->setTimeLimit(400);
+        if (answer == NoticeServer::Answer::Never)
+            notices->sender()->setTimeLimit(400);
         const QString tab = QStringLiteral("自定义抢购");
         const QString first = QStringLiteral("http://www.tarvona.com/item/1.html");
         const QString second = QStringLiteral("http://www.tarvona.com/item/2.html");
@@ -353,11 +373,11 @@ private slots:
             for (const NoticeServer::Request& request : requests) {
                 QCOMPARE(request.method, QByteArray("POST"));
                 QCOMPARE(request.queryValue(QStringLiteral("tab")), tab);
-                said << request.queryValue(QStringLiteral("t")) + QLatin1Char('|') + request.queryValue("s") + QLatin1Char('|')
-                        + request.queryValue("l");
+                said << request.queryValue(QStringLiteral("t")) + QLatin1Char('|') + request.queryValue("s")
+                        + QLatin1Char('|') + request.queryValue("l");
             }
             QCOMPARE(said,
-                (QStringList{QStringLiteral("面霜|已抢购|") + first, QStringLiteral("小样|已申请|") + second,
+                (QStringList {QStringLiteral("面霜|已抢购|") + first, QStringLiteral("小样|已申请|") + second,
                     tab + QStringLiteral("已停止|已暂停|"), QStringLiteral("面霜|已抢购|") + first}));
         }
         if (logged.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
+#include "config/PhoneNoticeSettings.h"
 #include "kit/CommonKor.h"
 
 #include <QCheckBox>
@@ -77,6 +78,8 @@ CSoftSetDlg::CSoftSetDlg(QWidget* parent) : QDialog(parent)
     m_historyDaysBox->setValue(qBound(1, G_HISTORY_DAYS, 3650));
     auto* noticeLayout = new QVBoxLayout;
     noticeLayout->addWidget(m_notifyCheck);
+    m_phoneNotice = new PhoneNoticeSettings(noticeGroup);
+    noticeLayout->addWidget(m_phoneNotice);
     auto* daysRow = new QHBoxLayout;
     daysRow->addWidget(new QLabel(QStringLiteral("申请记录保留天数："), noticeGroup));
     daysRow->addWidget(m_historyDaysBox);
@@ -114,8 +117,13 @@ void CSoftSetDlg::slotSureClick()
     G_LOGIN_USER = m_accountEdit->text().trimmed();
     G_LOGIN_PASSWD = m_passwordEdit->text().trimmed();
     ConfigFile::writeBase64(QStringLiteral("main/lguser"), G_LOGIN_USER);
+    QStringList notSaved;
     if (!ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), G_LOGIN_PASSWD))
-        G_COMMON->showMessageBox(QStringLiteral("提示"), ConfigFile::secretNotSavedText(), this);
+        notSaved << QStringLiteral("密码");
+    notSaved << m_phoneNotice->save();
+    if (!notSaved.isEmpty())
+        G_COMMON->showMessageBox(
+            QStringLiteral("提示"), ConfigFile::secretNotSavedText(notSaved.join(QStringLiteral("、"))), this);
 
     G_WAIT_SEC = m_intervalBox->currentText().toInt();
     ConfigFile::writeInt(QStringLiteral("main/waitsec"), G_WAIT_SEC);

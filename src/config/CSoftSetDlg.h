@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class PhoneNoticeSettings;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -26,6 +27,7 @@ public:
     QPushButton* okButton() const { return m_okButton; }
     QCheckBox* notifyCheck() const { return m_notifyCheck; }
     QSpinBox* historyDaysBox() const { return m_historyDaysBox; }
+    PhoneNoticeSettings* phoneNotice() const { return m_phoneNotice; }
 
 public slots:
     void slotSureClick();
@@ -39,4 +41,5 @@ private:
     QPushButton* m_okButton = nullptr;
     QCheckBox* m_notifyCheck = nullptr;
     QSpinBox* m_historyDaysBox = nullptr;
+    PhoneNoticeSettings* m_phoneNotice = nullptr;
 };

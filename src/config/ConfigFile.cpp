@@ -45,11 +45,11 @@ bool writeSecret(const QString& key, const QString& secret)
     return true;
 }
 
-QString secretNotSavedText()
+QString secretNotSavedText(const QString& what)
 {
-    return QStringLiteral("<font color='red' size=4><B>密码无法加密保存，原来保存的密码没有改动。<br>"
-                          "请检查密钥文件：%1</B></font>")
-        .arg(SecretStore::keyFilePath().toHtmlEscaped());
+    return QStringLiteral("<font color='red' size=4><B>%1无法加密保存，原来保存的%1没有改动。<br>"
+                          "请检查密钥文件：%2</B></font>")
+        .arg(what.toHtmlEscaped(), SecretStore::keyFilePath().toHtmlEscaped());
 }
 
 QString encodeBase64(const QString& text)

@@ -17,7 +17,8 @@ void writeBase64(const QString& key, const QString& text);
 // and the stored value stays as it was: false, and the caller shows secretNotSavedText(). An empty
 // secret leaves a stored value alone that cannot be read now.
 bool writeSecret(const QString& key, const QString& secret);
-QString secretNotSavedText();
+// `what`: the setting that was not saved ("密码", "手机提醒网址", …).
+QString secretNotSavedText(const QString& what = QStringLiteral("密码"));
 
 QString encodeBase64(const QString& text);
 QString decodeBase64(const QString& stored);

@@ -66,6 +66,8 @@ void readFile(const QString& path)
     G_HISTORY_DAYS = readInt(settings, "main/historydays", 90);
     if (G_HISTORY_DAYS < 1)
         G_HISTORY_DAYS = 90;
+    G_NOTICE_URL = SecretStore::unprotect(readText(settings, "main/noticeurl", QString()));
+    G_NOTICE_BODY = SecretStore::unprotect(readText(settings, "main/noticebody", QString()));
 }
 
 } // namespace ConfigReader

@@ -24,6 +24,8 @@ QString G_LOGIN_PASSWD;
 int G_WAIT_SEC = 0;
 int G_NOTIFY = 1;
 int G_HISTORY_DAYS = 90;
+QString G_NOTICE_URL;
+QString G_NOTICE_BODY;
 
 namespace ConfigDefaults {
 
@@ -58,6 +60,8 @@ void reset()
     G_WAIT_SEC = 0;
     G_NOTIFY = 1;
     G_HISTORY_DAYS = 90;
+    G_NOTICE_URL.clear();
+    G_NOTICE_BODY.clear();
 }
 
 } // namespace ConfigDefaults

@@ -29,6 +29,10 @@ extern int G_WAIT_SEC;
 extern int G_NOTIFY;
 // main/historydays: days the run history keeps its records (default 90; below 1 reads as 90).
 extern int G_HISTORY_DAYS;
+// main/noticeurl and main/noticebody: the phone notice's address and body templates (empty: no
+// phone notices). Stored protected like the passwords: the address may carry a private token.
+extern QString G_NOTICE_URL;
+extern QString G_NOTICE_BODY;
 
 namespace ConfigDefaults {
 

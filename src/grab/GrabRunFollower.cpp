@@ -4,6 +4,7 @@
 #include "grab/ProductTable.h"
 #include "grab/RunStatusPanel.h"
 #include "history/ApplyHistory.h"
+#include "run/PhoneNotices.h"
 #include "run/RunNotices.h"
 
 #include <QTableWidget>
@@ -62,6 +63,7 @@ void GrabRunFollower::runStarted()
     m_runAccount = G_LOGIN_ACCOUNT;
     m_recorder->beginRun();
     m_panel->runStarted();
+    PhoneNotices::instance()->runStarted(m_tab);
 }
 
 void GrabRunFollower::runEnded(GrabRunCoordinator::EndReason reason)
@@ -73,6 +75,9 @@ void GrabRunFollower::runEnded(GrabRunCoordinator::EndReason reason)
     m_panel->runEnded(reason == GrabRunCoordinator::Paused, endReasonText(reason));
     if (endedByItself(reason))
         RunNotices::runEndedByItself(m_tab, endReasonText(reason));
+    // The phone hears of every end, a pause as well: whoever set it up may be away from the window.
+    PhoneNotices::instance()->runEnded(
+        m_tab, reason == GrabRunCoordinator::Paused ? QStringLiteral("已暂停") : endReasonText(reason));
 }
 
 QString GrabRunFollower::cellText(const QPersistentModelIndex& row, int column) const
@@ -102,6 +107,8 @@ void GrabRunFollower::applyResult(const QPersistentModelIndex& row, const QStrin
     record.pass = pass;
     m_recorder->record(record);
     // Told once when the product is won, not again on every later pass.
-    if (RunNotices::isSuccessState(record.productState) && record.productState != m_stateBeforeApply)
+    if (RunNotices::isSuccessState(record.productState) && record.productState != m_stateBeforeApply) {
         RunNotices::applied(m_tab, record.title, record.productState);
+        PhoneNotices::instance()->productWon(m_tab, record.title, record.productState, link);
+    }
 }

@@ -12,8 +12,9 @@ class QTableWidget;
 class RunStatusPanel;
 
 // Follows one page's grab runs through the coordinator's hooks: the run status panel (pass, current
-// row, paused rows), a history record for every apply, and desktop notices when a product is won
-// or the run ends by itself. Nothing here can stop or slow the run beyond a database write.
+// row, paused rows), a history record for every apply, desktop notices when a product is won or the
+// run ends by itself, and phone notices when a product is won or the run ends. Nothing here can stop
+// or slow the run beyond a database write.
 class GrabRunFollower : public QObject
 {
     Q_OBJECT

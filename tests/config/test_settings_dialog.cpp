@@ -1,5 +1,8 @@
 #include "config/CSoftSetDlg.h"
 #include "config/ConfigFile.h"
+#include "config/PhoneNoticeSettings.h"
+#include "kit/PhoneNoticeSender.h"
+#include "support/NoticeServer.h"
 #include "ui/UiTestEnv.h"
 
 #include <QCheckBox>
@@ -99,10 +102,13 @@ private slots:
         QCOMPARE(entries.keys(),
                  (QStringList{QStringLiteral("main/autologin"), QStringLiteral("main/historydays"),
                               QStringLiteral("main/lgpasswd"), QStringLiteral("main/lguser"),
+                              QStringLiteral("main/noticebody"), QStringLiteral("main/noticeurl"),
                               QStringLiteral("main/notify"), QStringLiteral("main/waitsec"),
                               QStringLiteral("show/shenqing")}));
         QCOMPARE(entries.value(QStringLiteral("main/notify")), QStringLiteral("1"));
         QCOMPARE(entries.value(QStringLiteral("main/historydays")), QStringLiteral("90"));
+        QCOMPARE(entries.value(QStringLiteral("main/noticeurl")), QString());
+        QCOMPARE(entries.value(QStringLiteral("main/noticebody")), QString());
         QCOMPARE(entries.value(QStringLiteral("main/waitsec")), QStringLiteral("12"));
         QCOMPARE(entries.value(QStringLiteral("main/autologin")), save ? QStringLiteral("1") : QStringLiteral("0"));
         QCOMPARE(entries.value(QStringLiteral("show/shenqing")), show ? QStringLiteral("1") : QStringLiteral("0"));
@@ -156,15 +162,20 @@ private slots:
     void damagedKeyKeepsStoredPassword_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("reported");
-        QTest::newRow("new password typed") << QStringLiteral("new pass") << true;
-        QTest::newRow("field left empty") << QString() << false;
+        QTest::addColumn<QString>("noticeUrl");
+        QTest::addColumn<QString>("reported"); // what the message names; empty: no message
+        QTest::newRow("new password typed") << QStringLiteral("new pass") << QString() << QStringLiteral("密码");
+        QTest::newRow("field left empty") << QString() << QString() << QString();
+        QTest::newRow("password and notice address typed")
+            << QStringLiteral("new pass") << QStringLiteral("https://push.example/tk-1/{title}")
+            << QStringLiteral("密码、手机提醒网址");
     }
 
     void damagedKeyKeepsStoredPassword()
     {
         QFETCH(QString, typed);
-        QFETCH(bool, reported);
+        QFETCH(QString, noticeUrl);
+        QFETCH(QString, reported);
         QVERIFY(ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("old pass")));
         const QString before = m_env->configEntries().value(QStringLiteral("main/lgpasswd"));
         QFile key(SecretStore::keyFilePath());
@@ -178,13 +189,16 @@ private slots:
         QVERIFY(dialog.passwordEdit()->text().isEmpty());
         dialog.accountEdit()->setText(QStringLiteral("carol"));
         dialog.passwordEdit()->setText(typed);
+        dialog.phoneNotice()->urlEdit()->setText(noticeUrl);
         dialog.slotSureClick();
         QCOMPARE(m_env->configEntries().value(QStringLiteral("main/lgpasswd")), before);
         QCOMPARE(m_env->configEntries().value(QStringLiteral("main/lguser")), ConfigFile::encodeBase64("carol"));
+        // An address that cannot be protected is not stored in the clear either.
+        QVERIFY(m_env->configEntries().value(QStringLiteral("main/noticeurl")).isEmpty());
         const QStringList texts = m_env->messageTexts();
-        QCOMPARE(texts.size(), reported ? 1 : 0);
-        if (reported)
-            QVERIFY(texts.first().contains(QStringLiteral("密码无法加密保存，原来保存的密码没有改动。")));
+        QCOMPARE(texts.size(), reported.isEmpty() ? 0 : 1);
+        if (!reported.isEmpty())
+            QVERIFY(texts.first().contains(QStringLiteral("%1无法加密保存，原来保存的%1没有改动。").arg(reported)));
     }
 
     void plainStoredPasswordIsShownAndSavedProtected()
@@ -231,6 +245,115 @@ private slots:
         CSoftSetDlg again;
         QVERIFY(!again.notifyCheck()->isChecked());
         QCOMPARE(again.historyDaysBox()->value(), 30);
+    }
+
+    // The notice address may carry a private token: it is stored protected like the password and
+    // reads back at the next start; so does the body.
+    void phoneNoticeIsStoredProtected()
+    {
+        const QString url = QStringLiteral("https://push.example/tk-5150c0ffee/{title}?s={state}");
+        const QString body = QStringLiteral("{\"token\":\"tk-5150c0ffee\",\"t\":\"{title}\"}");
+        CSoftSetDlg dialog;
+        QVERIFY(dialog.phoneNotice()->urlEdit()->text().isEmpty());
+        dialog.phoneNotice()->urlEdit()->setText(QStringLiteral("  ") + url + QStringLiteral(" "));
+        dialog.phoneNotice()->bodyEdit()->setText(body);
+        dialog.slotSureClick();
+        QCOMPARE(G_NOTICE_URL, url);
+        QCOMPARE(G_NOTICE_BODY, body);
+        QVERIFY(m_env->messageTexts().isEmpty());
+
+        QFile file(m_env->configPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray stored = file.readAll();
+        QVERIFY(!stored.contains("tk-5150c0ffee"));
+        QVERIFY(!stored.contains("push.example"));
+        QVERIFY(!stored.contains(ConfigFile::encodeBase64(url).toLatin1()));
+        for (const char* key : {"main/noticeurl", "main/noticebody"})
+            QVERIFY(m_env->configEntries().value(QLatin1String(key)).startsWith(QLatin1String(SecretStore::kMarker)));
+
+        ConfigDefaults::reset();
+        ConfigTarv reader;
+        reader.read();
+        QCOMPARE(G_NOTICE_URL, url);
+        QCOMPARE(G_NOTICE_BODY, body);
+        CSoftSetDlg again;
+        QCOMPARE(again.phoneNotice()->urlEdit()->text(), url);
+        QCOMPARE(again.phoneNotice()->bodyEdit()->text(), body);
+
+        // Emptied, the address is gone from the file and from memory.
+        again.phoneNotice()->urlEdit()->clear();
+        again.slotSureClick();
+        QVERIFY(G_NOTICE_URL.isEmpty());
+        QVERIFY(m_env->configEntries().value(QStringLiteral("main/noticeurl")).isEmpty());
+    }
+
+    void plainHttpIsWarnedAbout()
+    {
+        G_NOTICE_URL = QStringLiteral("HTTP://push.example/{title}");
+        CSoftSetDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        PhoneNoticeSettings* notice = dialog.phoneNotice();
+        QVERIFY(notice->plainHttpWarning()->isVisible());
+        QVERIFY(notice->plainHttpWarning()->text().contains(QStringLiteral("建议改用 https://")));
+        notice->urlEdit()->setText(QStringLiteral("https://push.example/{title}"));
+        QVERIFY(!notice->plainHttpWarning()->isVisible());
+        notice->urlEdit()->setText(QStringLiteral("http://push.example/{title}"));
+        QVERIFY(notice->plainHttpWarning()->isVisible());
+        // The dialog still shows all of itself with the warning.
+        QVERIFY(dialog.width() >= dialog.minimumSizeHint().width());
+        QVERIFY(dialog.height() >= dialog.minimumSizeHint().height());
+    }
+
+    // The test button sends what is typed, before OK, and says how it went.
+    void testButtonSendsOneNotice_data()
+    {
+        QTest::addColumn<QString>("where"); // "server", "closed port" or an address as typed
+        QTest::addColumn<NoticeServer::Answer>("answer");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("answered") << "server" << NoticeServer::Answer::Ok << 1 << "测试提醒已发送（网站回答 200）。";
+        QTest::newRow("500") << "server" << NoticeServer::Answer::ServerError << 1
+                             << "测试提醒没有送到：网站回答错误 500";
+        QTest::newRow("no answer") << "server" << NoticeServer::Answer::Never << 1
+                                   << "测试提醒没有送到：200 毫秒内没有应答";
+        QTest::newRow("refused") << "closed port" << NoticeServer::Answer::Ok << 0 << "测试提醒没有送到：连接被拒绝";
+        QTest::newRow("empty") << "" << NoticeServer::Answer::Ok << 0 << "请先填写手机提醒网址。";
+    }
+
+    void testButtonSendsOneNotice()
+    {
+        QFETCH(QString, where);
+        QFETCH(NoticeServer::Answer, answer);
+        QFETCH(int, requests);
+        QFETCH(QString, shown);
+        NoticeServer server;
+        QVERIFY(server.isListening());
+        server.setAnswer(answer);
+        QString url = where;
+        if (where == QLatin1String("server"))
+            url = server.base() + QStringLiteral("/push/tk-77?t={title}&s={state}&tab={tab}");
+        else if (where == QLatin1String("closed port"))
+            url = QStringLiteral("http://127.0.0.1:%1/push?t={title}").arg(NoticeServer::closedPort());
+        CSoftSetDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        PhoneNoticeSettings* notice = dialog.phoneNotice();
+        QCOMPARE(notice->testButton()->text(), QStringLiteral("发送测试提醒"));
+        if (answer == NoticeServer::Answer::Never)
+            notice->sender()->setTimeLimit(200);
+        notice->urlEdit()->setText(url);
+        QTest::mouseClick(notice->testButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(notice->testButton()->isEnabled(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(notice->testResult()->text(), shown, 20000);
+        QCOMPARE(server.requests().size(), requests);
+        if (requests) {
+            QCOMPARE(server.requests().first().queryValue(QStringLiteral("s")), QStringLiteral("测试"));
+            QCOMPARE(server.requests().first().queryValue(QStringLiteral("t")), QStringLiteral("Korvel测试提醒"));
+        }
+        // Nothing was saved by testing.
+        QVERIFY(m_env->configEntries().isEmpty());
+        QVERIFY(G_NOTICE_URL.isEmpty());
     }
 };
 

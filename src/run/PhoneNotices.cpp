@@ -1,0 +1,65 @@
+#include "run/PhoneNotices.h"
+
+#include "config/ConfigValues.h"
+#include "kit/Clock.h"
+#include "kit/PhoneNoticeSender.h"
+#include "run/RunNotices.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+PhoneNotices* PhoneNotices::instance()
+{
+    static PhoneNotices* notices = new PhoneNotices(QCoreApplication::instance());
+    return notices;
+}
+
+PhoneNotices::PhoneNotices(QObject* parent)
+    : QObject(parent)
+    , m_sender(new PhoneNoticeSender(this))
+{ }
+
+void PhoneNotices::runStarted(const QString& tab)
+{
+    m_runOfTab.insert(tab, ++m_lastRun);
+    m_announced.remove(tab);
+}
+
+bool PhoneNotices::productWon(const QString& tab, const QString& title, const QString& state, const QString& link)
+{
+    if (G_NOTICE_URL.trimmed().isEmpty() || !RunNotices::isSuccessState(state))
+        return false;
+    QSet<QString>& announced = m_announced[tab];
+    if (announced.contains(link))
+        return false;
+    announced.insert(link);
+    PhoneNoticeFields fields;
+    fields.title = title.trimmed();
+    fields.state = state;
+    fields.link = link;
+    return send(tab, fields);
+}
+
+bool PhoneNotices::runEnded(const QString& tab, const QString& state)
+{
+    if (G_NOTICE_URL.trimmed().isEmpty())
+        return false;
+    PhoneNoticeFields fields;
+    fields.title = QStringLiteral("%1已停止").arg(tab);
+    fields.state = state;
+    return send(tab, fields);
+}
+
+bool PhoneNotices::send(const QString& tab, PhoneNoticeFields fields)
+{
+    fields.tab = tab;
+    fields.time = PhoneNoticeTemplate::timeText(Clock::now());
+    const quint64 run = m_runOfTab.value(tab);
+    return m_sender->send(G_NOTICE_URL, G_NOTICE_BODY, fields, [this, run](const PhoneNoticeSender::Outcome& outcome) {
+        if (outcome.sent || m_failureLogged.contains(run))
+            return;
+        m_failureLogged.insert(run);
+        // The address stays out of the log: it may hold the user's token.
+        qDebug().noquote() << "phone_notice_failed" << outcome.failure;
+    });
+}

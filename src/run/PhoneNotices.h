@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class PhoneNoticeSender;
+struct PhoneNoticeFields;
+
+// The grab runs' phone notices: a request to the address the user set (main/noticeurl) when a
+// product is won, once per product and run, and when a run ends. Sending never holds the run; a
+// failure is logged once per run, without the address. Nothing happens while no address is set.
+class PhoneNotices : public QObject
+{
+    Q_OBJECT
+
+public:
+    static PhoneNotices* instance();
+
+    // A run of this tab begins: its products may be announced again, and its first failure is logged.
+    void runStarted(const QString& tab);
+    // A won product (state "已抢购" or "已申请"); false when nothing was sent (no address, already
+    // announced in this run, or not a won state).
+    bool productWon(const QString& tab, const QString& title, const QString& state, const QString& link);
+    // The run of this tab ended; `state` says how ("已暂停", or why it stopped).
+    bool runEnded(const QString& tab, const QString& state);
+
+    // Tests shorten the time limit.
+    PhoneNoticeSender* sender() const { return m_sender; }
+
+private:
+    explicit PhoneNotices(QObject* parent = nullptr);
+    bool send(const QString& tab, PhoneNoticeFields fields);
+
+    PhoneNoticeSender* m_sender = nullptr;
+    quint64 m_lastRun = 0;
+    QHash<QString, quint64> m_runOfTab; // each tab's current run
+    QHash<QString, QSet<QString>> m_announced; // links won in each tab's current run
+    QSet<quint64> m_failureLogged; // runs whose failure is in the log
+};

@@ -24,6 +24,7 @@ QString G_LOGIN_PASSWD;
 int G_WAIT_SEC = 0;
 int G_NOTIFY = 1;
 int G_HISTORY_DAYS = 90;
+int G_MIN_TO_TRAY = 1;
 
 namespace ConfigDefaults {
 
@@ -58,6 +59,7 @@ void reset()
     G_WAIT_SEC = 0;
     G_NOTIFY = 1;
     G_HISTORY_DAYS = 90;
+    G_MIN_TO_TRAY = 1;
 }
 
 } // namespace ConfigDefaults

@@ -87,12 +87,18 @@ CLoginWeb::CLoginWeb(QWidget* parent)
     m_statusLabel->setText(QString::fromUtf8(kStatusIdle));
     buttonRow->addWidget(m_loginButton);
     buttonRow->addWidget(m_logoutButton);
-    buttonRow->addWidget(m_statusLabel);
+    buttonRow->addStretch();
+    // On a row of its own: beside the buttons it made the column so wide that the product table
+    // could not show all its columns in a 1280-pixel window.
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_statusLabel);
+    statusRow->addStretch();
 
     groupLayout->addLayout(accountRow, 1);
     groupLayout->addLayout(passwdRow, 1);
     groupLayout->addLayout(checkRow, 3);
     groupLayout->addLayout(buttonRow, 3);
+    groupLayout->addLayout(statusRow, 1);
     groupBox->setLayout(groupLayout);
 
     auto* mainLayout = new QVBoxLayout(this);

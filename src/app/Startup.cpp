@@ -55,7 +55,6 @@ int runKorvel(int argc, char** argv)
     installQtTranslations(app);
 
     auto window = std::make_unique<CShowMainWin>();
-    window->resize(1060, 600);
     // Closing the main window ends the program also while a browser window is shown.
     QObject::connect(window.get(), &QDialog::finished, &app, [] { QCoreApplication::exit(0); });
     window->show();

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,11 +74,19 @@ CSoftSetDlg::CSoftSetDlg(QWidget* parent) : QDialog(parent)
     auto* noticeGroup = new QGroupBox(QStringLiteral("提醒与申请记录"), this);
     m_notifyCheck = new QCheckBox(QStringLiteral("抢到商品或抢购停止时桌面提醒"), noticeGroup);
     m_notifyCheck->setChecked(G_NOTIFY != 0);
+    m_trayCheck = new QCheckBox(QStringLiteral("最小化到托盘"), noticeGroup);
+    m_trayCheck->setChecked(G_MIN_TO_TRAY != 0);
+    m_trayCheck->setToolTip(QStringLiteral("抢购时最小化窗口，窗口藏到托盘图标里，抢购照常进行"));
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_trayCheck->setEnabled(false);
+        m_trayCheck->setToolTip(QStringLiteral("桌面没有托盘，最小化的窗口留在任务栏"));
+    }
     m_historyDaysBox = new QSpinBox(noticeGroup);
     m_historyDaysBox->setRange(1, 3650);
     m_historyDaysBox->setValue(qBound(1, G_HISTORY_DAYS, 3650));
     auto* noticeLayout = new QVBoxLayout;
     noticeLayout->addWidget(m_notifyCheck);
+    noticeLayout->addWidget(m_trayCheck);
     m_phoneNotice = new PhoneNoticeSettings(noticeGroup);
     noticeLayout->addWidget(m_phoneNotice);
     auto* daysRow = new QHBoxLayout;
@@ -130,6 +139,8 @@ void CSoftSetDlg::slotSureClick()
 
     G_NOTIFY = m_notifyCheck->isChecked() ? 1 : 0;
     ConfigFile::writeInt(QStringLiteral("main/notify"), G_NOTIFY);
+    G_MIN_TO_TRAY = m_trayCheck->isChecked() ? 1 : 0;
+    ConfigFile::writeInt(QStringLiteral("main/mintotray"), G_MIN_TO_TRAY);
     G_HISTORY_DAYS = m_historyDaysBox->value();
     ConfigFile::writeInt(QStringLiteral("main/historydays"), G_HISTORY_DAYS);
     close();

@@ -26,6 +26,7 @@ public:
     QCheckBox* showCheck() const { return m_showCheck; }
     QPushButton* okButton() const { return m_okButton; }
     QCheckBox* notifyCheck() const { return m_notifyCheck; }
+    QCheckBox* trayCheck() const { return m_trayCheck; }
     QSpinBox* historyDaysBox() const { return m_historyDaysBox; }
     PhoneNoticeSettings* phoneNotice() const { return m_phoneNotice; }
 
@@ -40,6 +41,7 @@ private:
     QCheckBox* m_showCheck = nullptr;
     QPushButton* m_okButton = nullptr;
     QCheckBox* m_notifyCheck = nullptr;
+    QCheckBox* m_trayCheck = nullptr;
     QSpinBox* m_historyDaysBox = nullptr;
     PhoneNoticeSettings* m_phoneNotice = nullptr;
 };

@@ -64,6 +64,7 @@ void readFile(const QString& path)
     G_WAIT_SEC = readInt(settings, "main/waitsec", 0);
     G_NOTIFY = readInt(settings, "main/notify", 1) == 0 ? 0 : 1;
     G_HISTORY_DAYS = readInt(settings, "main/historydays", 90);
+    G_MIN_TO_TRAY = readInt(settings, "main/mintotray", 1) == 0 ? 0 : 1;
     if (G_HISTORY_DAYS < 1)
         G_HISTORY_DAYS = 90;
     G_NOTICE_URL = SecretStore::unprotect(readText(settings, "main/noticeurl", QString()));

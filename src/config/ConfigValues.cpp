@@ -26,6 +26,7 @@ int G_NOTIFY = 1;
 int G_HISTORY_DAYS = 90;
 QString G_NOTICE_URL;
 QString G_NOTICE_BODY;
+int G_MIN_TO_TRAY = 1;
 
 namespace ConfigDefaults {
 
@@ -62,6 +63,7 @@ void reset()
     G_HISTORY_DAYS = 90;
     G_NOTICE_URL.clear();
     G_NOTICE_BODY.clear();
+    G_MIN_TO_TRAY = 1;
 }
 
 } // namespace ConfigDefaults

@@ -27,6 +27,9 @@ extern QString G_LOGIN_PASSWD;
 extern int G_WAIT_SEC;
 // main/notify: 1 = desktop notices when something is won or a run ends by itself (default 1).
 extern int G_NOTIFY;
+// main/mintotray: 1 = minimising the window while a run goes hides it to the tray, where the desktop
+// has one (default 1).
+extern int G_MIN_TO_TRAY;
 // main/historydays: days the run history keeps its records (default 90; below 1 reads as 90).
 extern int G_HISTORY_DAYS;
 // main/noticeurl and main/noticebody: the phone notice's address and body templates (empty: no

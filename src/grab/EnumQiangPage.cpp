@@ -4,6 +4,7 @@
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
 #include "grab/GrabRunFollower.h"
+#include "grab/ColumnFitter.h"
 #include "grab/ProductTable.h"
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
@@ -304,6 +305,9 @@ void EnumQiangPage::initTable()
                          QStringLiteral("商品状态"), QStringLiteral("商品链接(双击可打开)"), QStringLiteral("图片链接")},
                         {135, 50, 80, 60, 65, 65, 65, 165, 165});
     ProductTable::showFullStateTexts(m_table, {ApplyStateColumn, ProductStateColumn});
+    new ColumnFitter(m_table,
+        {{135, 50, 80, 60, 65, 65, 65, 165, 165}, {ApplyStateColumn, ProductStateColumn},
+            {NameColumn, LinkColumn, ImageLinkColumn}, {100, 70, 60}});
 }
 
 QComboBox* EnumQiangPage::sortCombo(int id) const
@@ -801,4 +805,10 @@ bool EnumQiangPage::isCollecting() const
 void EnumQiangPage::setRequestsPerHost(int requests)
 {
     m_fetches->setPerHostLimit(requests);
+}
+
+void EnumQiangPage::pauseRunNow()
+{
+    if (m_grabRunning)
+        G_ENUM_PAUSE = true;
 }

@@ -5,6 +5,7 @@
 #include "config/ConfigValues.h"
 #include "grab/GrabRunFollower.h"
 #include "grab/LinkEditDelegate.h"
+#include "grab/ColumnFitter.h"
 #include "grab/ProductTable.h"
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
@@ -99,6 +100,8 @@ void ZiQiangPage::buildUi()
                          QStringLiteral("商品链接(双击可打开)"), QStringLiteral("图片链接")},
                         {135, 50, 80, 60, 65, 65, 165, 165});
     ProductTable::showFullStateTexts(m_table, {ColApplyState, ColProductState});
+    new ColumnFitter(m_table,
+        {{135, 50, 80, 60, 65, 65, 165, 165}, {ColApplyState, ColProductState}, {ColTitle, ColLink, ColImageLink}, {100, 70, 60}});
 
     auto* tableLayout = new QVBoxLayout;
     tableLayout->addWidget(m_table);
@@ -500,6 +503,12 @@ void ZiQiangPage::slotPause()
     if (MessageBoxes::question(
             QStringLiteral("提示"), fontWrapped(QStringLiteral("是否暂停所有自定义抢购？"), 5), nullptr)
         && m_grabbing)
+        G_ZI_PAUSE = true;
+}
+
+void ZiQiangPage::pauseRunNow()
+{
+    if (m_grabbing)
         G_ZI_PAUSE = true;
 }
 

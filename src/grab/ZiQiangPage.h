@@ -67,6 +67,8 @@ public:
     TimedStartBar* timedStartBar() const { return m_timedStart; }
     RunStatusPanel* runStatusPanel() const { return m_runStatus; }
     GrabRunCoordinator* grabRun() const { return m_run; }
+    // Pauses the run going on without a question (the tray menu's 暂停抢购); nothing between runs.
+    void pauseRunNow();
 
 public slots:
     void slotAddZiLink();

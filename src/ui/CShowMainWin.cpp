@@ -8,9 +8,15 @@
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "kit/CommonKor.h"
+#include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
+#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunLock.h"
+#include "ui/RunTray.h"
 #include "ui/TitleWidget.h"
 #include "ui/ToolWidget.h"
+#include "ui/WindowEdgeResize.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -18,9 +24,13 @@
 #include <QHBoxLayout>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+constexpr int kPlacementSaveDelayMs = 500;
+const char* const kCloseDuringRunQuestion = "正在抢购，是否停止抢购并退出？";
 
 // Shown when neither database location can be used.
 QString databaseFailureText()
@@ -68,9 +78,13 @@ QString troubleText(SqliteFile::Trouble trouble, const QString& file)
 
 CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
 {
-    setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
-    setWindowFlags(Qt::FramelessWindowHint);
-    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+        | Qt::WindowMaximizeButtonHint);
+    setMinimumSize(defaultSize());
+    setMouseTracking(true);
+    m_placementSave.setSingleShot(true);
+    m_placementSave.setInterval(kPlacementSaveDelayMs);
+    connect(&m_placementSave, &QTimer::timeout, this, [this] { WindowPlacement::save(this); });
 
     G_COMMON = new CommonKor(nullptr);
     G_COMMON->setBackgroundColor(this, 73, 165, 236);
@@ -88,6 +102,13 @@ CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
     if (!G_COMMON->damagedDatabase().isEmpty())
         G_COMMON->showMessageBox(QStringLiteral("提示"), damagedDatabaseText(G_COMMON->damagedDatabase()), this);
     buildUi();
+    buildTray();
+    WindowPlacement::restore(this, defaultSize());
+}
+
+QSize CShowMainWin::defaultSize()
+{
+    return QSize(1060, 600);
 }
 
 void CShowMainWin::buildUi()
@@ -97,6 +118,8 @@ void CShowMainWin::buildUi()
 
     m_titleWidget = new TitleWidget(this);
     connect(m_titleWidget, &TitleWidget::sigShowMin, this, &QWidget::showMinimized);
+    connect(m_titleWidget, &TitleWidget::sigShowMaxRestore, this, &CShowMainWin::toggleMaximized);
+    connect(m_titleWidget, &TitleWidget::sigClose, this, &CShowMainWin::closeFromTitle);
     m_titleWidget->setTitleText(windowTitle());
 
     m_toolWidget = new ToolWidget(this);
@@ -124,24 +147,141 @@ void CShowMainWin::buildUi()
 
     contentLayout->addWidget(m_tabWidget, 11);
     contentLayout->addLayout(rightLayout, 2);
+    // A rim of the window's own surface around the content, where a press resizes the window.
+    const int rim = WindowEdgeResize::kRim;
+    contentLayout->setContentsMargins(rim, 0, rim, rim);
 
     mainLayout->addWidget(m_titleWidget, 0);
     mainLayout->addWidget(m_toolWidget, 0);
-    mainLayout->addLayout(contentLayout, 0);
+    // Extra height goes to the tables.
+    mainLayout->addLayout(contentLayout, 1);
     mainLayout->setSpacing(0);
     mainLayout->setContentsMargins(0, 0, 0, 0);
     setLayout(mainLayout);
 }
 
+void CShowMainWin::buildTray()
+{
+    if (!RunTray::desktopHasTray())
+        return;
+    RunTray::Actions actions;
+    actions.showWindow = [this] { showFromTray(); };
+    actions.pauseRun = [this] { pauseRun(); };
+    actions.quit = [this] {
+        showFromTray();
+        close();
+    };
+    m_tray = new RunTray(std::move(actions), this);
+    m_tray->show();
+}
+
+bool CShowMainWin::runGoing()
+{
+    return GrabRunLock::instance()->activeRun() != nullptr;
+}
+
+bool CShowMainWin::mayClose()
+{
+    if (m_closeAgreed || !runGoing())
+        return true;
+    // The run goes on while the question is open.
+    m_closeAgreed = MessageBoxes::question(QStringLiteral("提示"),
+        QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(QString::fromUtf8(kCloseDuringRunQuestion)), nullptr);
+    return m_closeAgreed;
+}
+
+void CShowMainWin::closeFromTitle()
+{
+    if (!mayClose())
+        return;
+    WindowPlacement::save(this);
+    Platform::exitNow(-1);
+}
+
+void CShowMainWin::toggleMaximized()
+{
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void CShowMainWin::showFromTray()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+void CShowMainWin::pauseRun()
+{
+    GrabRunCoordinator* run = GrabRunLock::instance()->activeRun();
+    if (!run)
+        return;
+    if (run == m_enumPage->grabRun())
+        m_enumPage->pauseRunNow();
+    else if (run == m_ziPage->grabRun())
+        m_ziPage->pauseRunNow();
+}
+
+void CShowMainWin::changeEvent(QEvent* event)
+{
+    DropShadowWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !m_titleWidget)
+        return;
+    m_titleWidget->setMaximizedLook(isMaximized());
+    m_placementSave.start();
+    // Hidden once the minimise has gone through, so the window manager does not show it again.
+    if (isMinimized() && m_tray && G_MIN_TO_TRAY != 0 && runGoing())
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hide();
+        });
+}
+
+void CShowMainWin::mousePressEvent(QMouseEvent* event)
+{
+    if (WindowEdgeResize::press(this, event))
+        return;
+    DropShadowWidget::mousePressEvent(event);
+}
+
+void CShowMainWin::mouseMoveEvent(QMouseEvent* event)
+{
+    WindowEdgeResize::hover(this, event);
+    DropShadowWidget::mouseMoveEvent(event);
+}
+
+void CShowMainWin::moveEvent(QMoveEvent* event)
+{
+    DropShadowWidget::moveEvent(event);
+    m_placementSave.start();
+}
+
+void CShowMainWin::resizeEvent(QResizeEvent* event)
+{
+    DropShadowWidget::resizeEvent(event);
+    m_placementSave.start();
+}
+
 void CShowMainWin::done(int result)
 {
     // Escape and the system close end here: running grab loops end, so the event loop can return.
+    if (!mayClose())
+        return;
+    WindowPlacement::save(this);
     AppShutdown::markClosing();
     DropShadowWidget::done(result);
 }
 
 void CShowMainWin::closeEvent(QCloseEvent* event)
 {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    WindowPlacement::save(this);
     AppShutdown::markClosing();
     DropShadowWidget::closeEvent(event);
 }

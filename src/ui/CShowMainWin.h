@@ -2,6 +2,8 @@
 
 #include "ui/DropShadowWidget.h"
 
+#include <QTimer>
+
 class QTabWidget;
 class TitleWidget;
 class ToolWidget;
@@ -9,8 +11,13 @@ class EnumQiangPage;
 class ZiQiangPage;
 class CLoginWeb;
 class ApplyHistoryPage;
+class RunTray;
 
 // The frameless main window. Its constructor runs the start-up sequence and builds the content.
+// It can be resized by its rim and maximised (title-bar button, double click on the title bar, the
+// window manager's keys); the described size is the default and the least, and the size and place are
+// kept for the next start. Closing it while a run goes asks first; where the desktop has a tray,
+// minimising it while a run goes hides it to the tray (setting main/mintotray).
 class CShowMainWin : public DropShadowWidget
 {
     Q_OBJECT
@@ -25,13 +32,36 @@ public:
     ZiQiangPage* ziPage() const { return m_ziPage; }
     CLoginWeb* loginPanel() const { return m_loginPanel; }
     ApplyHistoryPage* historyPage() const { return m_historyPage; }
+    // Null where the desktop has no tray.
+    RunTray* tray() const { return m_tray; }
+
+    // The described size: the default and the least.
+    static QSize defaultSize();
+
+public slots:
+    void toggleMaximized();
+    // Brings the window back from the tray or the task bar.
+    void showFromTray();
+    // Pauses the run going on, of either tab, without a question.
+    void pauseRun();
 
 protected:
     void done(int result) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildUi();
+    void buildTray();
+    // The close button: ends the process at once (-1), after the question while a run goes.
+    void closeFromTitle();
+    // True when no run goes, or the user agreed to stop it and quit.
+    bool mayClose();
+    static bool runGoing();
 
     TitleWidget* m_titleWidget = nullptr;
     ToolWidget* m_toolWidget = nullptr;
@@ -40,4 +70,7 @@ private:
     ZiQiangPage* m_ziPage = nullptr;
     CLoginWeb* m_loginPanel = nullptr;
     ApplyHistoryPage* m_historyPage = nullptr;
+    RunTray* m_tray = nullptr;
+    QTimer m_placementSave; // the size and place are written once the window has settled
+    bool m_closeAgreed = false;
 };

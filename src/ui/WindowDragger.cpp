@@ -5,7 +5,8 @@
 
 void WindowDragger::press(const QWidget* window, const QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    // A maximised window stays where it is.
+    if (event->button() == Qt::LeftButton && !window->isMaximized())
         m_mousePressed = true;
     m_movePoint = event->globalPosition().toPoint() - window->pos();
 }

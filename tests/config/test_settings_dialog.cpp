@@ -102,9 +102,10 @@ private slots:
         QCOMPARE(entries.keys(),
                  (QStringList{QStringLiteral("main/autologin"), QStringLiteral("main/historydays"),
                               QStringLiteral("main/lgpasswd"), QStringLiteral("main/lguser"),
-                              QStringLiteral("main/noticebody"), QStringLiteral("main/noticeurl"),
-                              QStringLiteral("main/notify"), QStringLiteral("main/waitsec"),
-                              QStringLiteral("show/shenqing")}));
+                              QStringLiteral("main/mintotray"), QStringLiteral("main/noticebody"),
+                              QStringLiteral("main/noticeurl"), QStringLiteral("main/notify"),
+                              QStringLiteral("main/waitsec"), QStringLiteral("show/shenqing")}));
+        QCOMPARE(entries.value(QStringLiteral("main/mintotray")), QStringLiteral("1"));
         QCOMPARE(entries.value(QStringLiteral("main/notify")), QStringLiteral("1"));
         QCOMPARE(entries.value(QStringLiteral("main/historydays")), QStringLiteral("90"));
         QCOMPARE(entries.value(QStringLiteral("main/noticeurl")), QString());

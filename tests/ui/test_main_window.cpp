@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(window->width(), 1060);
 
         const Qt::WindowFlags hints = window->windowFlags() & ~Qt::WindowType_Mask;
-        QCOMPARE(hints, Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint);
+        QCOMPARE(hints, Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
         QCOMPARE(window->palette().color(QPalette::Window), QColor(73, 165, 236));
 
         QTabWidget* tabs = window->tabWidget();

@@ -1,0 +1,83 @@
+#include "grab/ColumnFitter.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace {
+
+// Room for the cell's margins and the bold text a run uses for some states.
+constexpr int kStatePadding = 16;
+
+} // namespace
+
+ColumnFitter::ColumnFitter(QTableWidget* table, Plan plan)
+    : QObject(table), m_table(table), m_plan(std::move(plan))
+{
+    m_table->viewport()->installEventFilter(this);
+    fit();
+}
+
+QList<int> ColumnFitter::widthsFor(const Plan& plan, int available, int stateWidth)
+{
+    QList<int> widths = plan.baseWidths;
+    for (const int column : plan.stateColumns)
+        widths[column] = qMax(widths.at(column), stateWidth);
+    int idealSum = 0;
+    for (const int width : widths)
+        idealSum += width;
+    int textRoom = 0; // how much the text columns can give up
+    for (int i = 0; i < plan.textColumns.size(); ++i)
+        textRoom += plan.baseWidths.at(plan.textColumns.at(i)) - plan.textFloors.at(i);
+    const int floorSum = idealSum - textRoom;
+    if (available < floorSum)
+        return plan.baseWidths;
+
+    // Between the floors and the widths set up, the text columns shrink alike; beyond, they share the
+    // spare width in proportion to their widths.
+    const bool shrinking = available < idealSum;
+    const int total = shrinking ? available - floorSum : available - idealSum;
+    int weightSum = 0;
+    for (int i = 0; i < plan.textColumns.size(); ++i) {
+        const int base = plan.baseWidths.at(plan.textColumns.at(i));
+        weightSum += shrinking ? base - plan.textFloors.at(i) : base;
+    }
+    if (weightSum <= 0)
+        return widths;
+    int left = total;
+    for (int i = 0; i < plan.textColumns.size(); ++i) {
+        const int column = plan.textColumns.at(i);
+        const int base = plan.baseWidths.at(column);
+        const int weight = shrinking ? base - plan.textFloors.at(i) : base;
+        const int share = i + 1 == plan.textColumns.size() ? left : total * weight / weightSum;
+        widths[column] = (shrinking ? plan.textFloors.at(i) : base) + share;
+        left -= share;
+    }
+    return widths;
+}
+
+int ColumnFitter::stateWidth(const QFontMetrics& metrics)
+{
+    return metrics.horizontalAdvance(QStringLiteral("正在抢购(第999次)")) + kStatePadding;
+}
+
+void ColumnFitter::fit()
+{
+    QFont bold = m_table->font();
+    bold.setBold(true);
+    const QList<int> widths
+        = widthsFor(m_plan, m_table->viewport()->width(), stateWidth(QFontMetrics(bold)));
+    QHeaderView* header = m_table->horizontalHeader();
+    for (int column = 0; column < widths.size() && column < header->count(); ++column) {
+        if (header->sectionSize(column) != widths.at(column))
+            header->resizeSection(column, widths.at(column));
+    }
+}
+
+bool ColumnFitter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fit();
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+class QFontMetrics;
+class QTableWidget;
+
+// Fits a product table's columns to its view whenever the view changes. The state columns a run
+// writes come first: once the view has room for them whole (the widest state a run writes) with the
+// long-text columns (name, links) at no less than their floors, every column is shown, the text
+// columns shrinking toward their floors or sharing the spare width in proportion to their widths.
+// A narrower view, as at the window's least size, keeps the widths the table was set up with and
+// scrolls.
+class ColumnFitter : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Plan
+    {
+        QList<int> baseWidths; // the widths at the window's least size
+        QList<int> stateColumns; // grown first, up to the state width
+        QList<int> textColumns; // take what is left
+        QList<int> textFloors; // the least width of each text column while every column is shown
+    };
+
+    ColumnFitter(QTableWidget* table, Plan plan);
+
+    // The widths for a view `available` pixels wide.
+    static QList<int> widthsFor(const Plan& plan, int available, int stateWidth);
+    // The width a state cell needs for the longest state of a long run ("正在抢购(第999次)").
+    static int stateWidth(const QFontMetrics& metrics);
+
+    void fit();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QTableWidget* m_table = nullptr;
+    Plan m_plan;
+};

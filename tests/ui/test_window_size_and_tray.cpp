@@ -1,0 +1,456 @@
+// The main window grows, shrinks back to its described size and keeps its size for the next start;
+// and a run can be left alone: the tray's tooltip and menu follow the run, minimising while it goes
+// hides the window to the tray, and closing the window while it goes asks first.
+
+#include "browser/BrowserTestSupport.h"
+#include "support/DemoProgramFolder.h"
+#include "support/DemoSiteFixture.h"
+#include "support/RunTrigger.h"
+
+#include "accounts/CLoginWeb.h"
+#include "accounts/LoginState.h"
+#include "config/ConfigValues.h"
+#include "grab/ColumnFitter.h"
+#include "grab/EnumQiangPage.h"
+#include "grab/ProductTable.h"
+#include "grab/ZiQiangPage.h"
+#include "kit/AppShutdown.h"
+#include "kit/MessageBoxes.h"
+#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunLock.h"
+#include "ui/CShowMainWin.h"
+#include "ui/PushButton2.h"
+#include "ui/RunTray.h"
+#include "ui/TitleWidget.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QDirIterator>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+
+const QString kCloseQuestion = QStringLiteral("正在抢购，是否停止抢购并退出？");
+
+// Widgets laid out by the window (not the content of a scroll area) that stick out of it.
+QStringList widgetsOutside(QWidget* window)
+{
+    QStringList outside;
+    const QRect bounds = window->rect();
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(window) || child->isWindow())
+            continue;
+        bool scrolled = false;
+        for (QWidget* up = child->parentWidget(); up && up != window; up = up->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea*>(up) && up != child->parentWidget())
+                scrolled = true;
+        }
+        if (scrolled)
+            continue;
+        const QRect placed(child->mapTo(window, QPoint(0, 0)), child->size());
+        if (!bounds.contains(placed))
+            outside << QStringLiteral("%1 %2 %3,%4 %5x%6 in %7")
+                           .arg(QString::fromLatin1(child->metaObject()->className()), child->objectName())
+                           .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                           .arg(QString::fromLatin1(child->parentWidget()->metaObject()->className()));
+    }
+    return outside;
+}
+
+// Whether every column of the table lies inside its view.
+bool everyColumnWhole(const QTableWidget* table)
+{
+    const QHeaderView* header = table->horizontalHeader();
+    return header->length() <= table->viewport()->width();
+}
+
+bool stateTextWhole(const QTableWidget* table, int column)
+{
+    QFont bold = table->font();
+    bold.setBold(true);
+    const QString text = QStringLiteral("正在抢购(第999次)");
+    const int room = table->columnWidth(column) - 4;
+    return ProductTable::elideKeepingNumber(text, QFontMetrics(bold), room) == text;
+}
+
+} // namespace
+
+class TestWindowSizeAndTray : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void layoutWholeAtEverySize_data();
+    void layoutWholeAtEverySize();
+    void neverSmallerThanTheDescribedSize();
+    void maximiseAndBack();
+    void sizeAndPlaceKeptForTheNextStart();
+    void columnWidthsFollowTheView_data();
+    void columnWidthsFollowTheView();
+
+    void trayFollowsTheRunAndPausesIt();
+    void minimiseDuringRun_data();
+    void minimiseDuringRun();
+    void closeDuringRunAsks_data();
+    void closeDuringRunAsks();
+
+private:
+    std::unique_ptr<CShowMainWin> newWindow(bool tray);
+    // Logs the demo account in and fills the enumerated table with list page 1, all ticked.
+    bool logInAndCollect(CShowMainWin& window);
+    // Starts the enumerated run and takes each step at the start of its pass, in the run's own wait.
+    // Returns the pass the run ended in (-1 when a step was not reached).
+    using Step = QPair<int, std::function<void()>>;
+    int runWith(CShowMainWin& window, const QList<Step>& steps);
+
+    DemoSiteFixture m_site;
+    DemoProgramFolder m_folder;
+};
+
+void TestWindowSizeAndTray::initTestCase()
+{
+    QVERIFY(m_site.isRunning());
+    QVERIFY(m_folder.prepare(m_site.site(), "enum_jianlou=0\n"));
+    // The title bar's buttons take their size from their pictures.
+    const QString icons = qEnvironmentVariable("KORVEL_BIN_DIR") + QStringLiteral("/icon");
+    QDirIterator it(icons, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = m_folder.path() + QStringLiteral("/icon") + source.mid(icons.size());
+        QDir().mkpath(QFileInfo(target).path());
+        QVERIFY(QFile::copy(source, target));
+    }
+}
+
+void TestWindowSizeAndTray::cleanupTestCase()
+{
+    RunTray::resetDesktopHasTrayForTests();
+}
+
+void TestWindowSizeAndTray::init()
+{
+    AppShutdown::resetForTests();
+    MessageBoxes::clearShown();
+    // Each case starts as the first start did.
+    QFile::remove(m_folder.path() + QStringLiteral("/window.ini"));
+}
+
+std::unique_ptr<CShowMainWin> TestWindowSizeAndTray::newWindow(bool tray)
+{
+    RunTray::setDesktopHasTrayForTests(tray);
+    auto window = std::make_unique<CShowMainWin>();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    return window;
+}
+
+void TestWindowSizeAndTray::layoutWholeAtEverySize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("columnsWhole");
+    QTest::newRow("described size") << QSize(1060, 600) << false;
+    QTest::newRow("1280 x 800") << QSize(1280, 800) << true;
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << true;
+}
+
+void TestWindowSizeAndTray::layoutWholeAtEverySize()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, columnsWhole);
+    auto window = newWindow(false);
+    QVERIFY(window);
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(widgetsOutside(window.get()), QStringList());
+    // The close button stays in the top right corner.
+    const QWidget* close = window->titleWidget()->closeButton();
+    QCOMPARE(close->mapTo(window.get(), QPoint(close->width(), 0)), QPoint(size.width() - 5, 0));
+
+    // Extra height goes to the tables: what is below them keeps its size.
+    const QList<QPair<QWidget*, QTableWidget*>> tabs
+        = {{window->ziPage(), window->ziPage()->table()}, {window->enumPage(), window->enumPage()->table()}};
+    for (const auto& [tab, table] : tabs) {
+        window->tabWidget()->setCurrentWidget(tab);
+        QCoreApplication::processEvents();
+        QVERIFY2(table->height() >= size.height() - 300, qPrintable(QString::number(table->height())));
+    }
+
+    QTableWidget* table = window->enumPage()->table();
+    if (columnsWhole) {
+        QVERIFY2(everyColumnWhole(table),
+            qPrintable(QStringLiteral("%1 > %2").arg(table->horizontalHeader()->length()).arg(table->viewport()->width())));
+        QVERIFY(stateTextWhole(table, EnumQiangPage::ApplyStateColumn));
+        QVERIFY(stateTextWhole(table, EnumQiangPage::ProductStateColumn));
+    } else {
+        // The described widths, as before the window could grow.
+        QCOMPARE(table->columnWidth(EnumQiangPage::NameColumn), 135);
+        QCOMPARE(table->columnWidth(EnumQiangPage::ApplyStateColumn), 65);
+    }
+    window->close();
+}
+
+void TestWindowSizeAndTray::neverSmallerThanTheDescribedSize()
+{
+    auto window = newWindow(false);
+    QVERIFY(window);
+    QCOMPARE(window->size(), CShowMainWin::defaultSize());
+    QCOMPARE(window->minimumSize(), CShowMainWin::defaultSize());
+    window->resize(800, 500);
+    QCoreApplication::processEvents();
+    QCOMPARE(window->size(), CShowMainWin::defaultSize());
+    window->close();
+}
+
+void TestWindowSizeAndTray::maximiseAndBack()
+{
+    auto window = newWindow(false);
+    QVERIFY(window);
+    QVERIFY(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    TitleWidget* title = window->titleWidget();
+    QCOMPARE(title->maxButton()->toolTip(), QStringLiteral("最大化"));
+
+    QTest::mouseClick(title->maxButton(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(window->isMaximized());
+    QCOMPARE(title->maxButton()->toolTip(), QStringLiteral("还原"));
+
+    // A double click on the bar gives the window back its size.
+    QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(200, 10));
+    QTRY_VERIFY(!window->isMaximized());
+    QCOMPARE(title->maxButton()->toolTip(), QStringLiteral("最大化"));
+    QTest::mouseDClick(title, Qt::LeftButton, {}, QPoint(200, 10));
+    QTRY_VERIFY(window->isMaximized());
+    window->close();
+}
+
+void TestWindowSizeAndTray::sizeAndPlaceKeptForTheNextStart()
+{
+    {
+        auto window = newWindow(false);
+        QVERIFY(window);
+        window->setGeometry(QRect(QPoint(30, 40), QSize(1300, 850)));
+        QTRY_COMPARE(window->size(), QSize(1300, 850));
+        window->close();
+    }
+    {
+        auto window = newWindow(false);
+        QVERIFY(window);
+        QCOMPARE(window->size(), QSize(1300, 850));
+        QCOMPARE(window->pos(), QPoint(30, 40));
+        window->showMaximized();
+        QTRY_VERIFY(window->isMaximized());
+        // The process may end without closing the window (the close button ends it at once).
+        QTest::qWait(800);
+    }
+    {
+        auto window = newWindow(false);
+        QVERIFY(window);
+        QTRY_VERIFY(window->isMaximized());
+        window->showNormal();
+        QTRY_COMPARE(window->size(), QSize(1300, 850));
+        window->close();
+    }
+    // What cannot be read gives the described size.
+    QSettings(m_folder.path() + QStringLiteral("/window.ini"), QSettings::IniFormat)
+        .setValue(QStringLiteral("window/geometry"), QByteArray("not a geometry"));
+    auto window = newWindow(false);
+    QVERIFY(window);
+    QCOMPARE(window->size(), CShowMainWin::defaultSize());
+    window->close();
+}
+
+void TestWindowSizeAndTray::columnWidthsFollowTheView_data()
+{
+    QTest::addColumn<int>("available");
+    QTest::addColumn<QList<int>>("widths");
+    // Set up 100, 50, 50, 100 (sum 300); states 1 and 2 need 80 (all whole: 360); text columns 0
+    // and 3 may shrink to 60 (least width with every column shown: 280).
+    QTest::newRow("too narrow: as set up") << 250 << QList<int> {100, 50, 50, 100};
+    QTest::newRow("just too narrow") << 279 << QList<int> {100, 50, 50, 100};
+    QTest::newRow("text columns at their floors") << 280 << QList<int> {60, 80, 80, 60};
+    QTest::newRow("text columns shrunk alike") << 300 << QList<int> {70, 80, 80, 70};
+    QTest::newRow("odd pixel lands in the last") << 301 << QList<int> {70, 80, 80, 71};
+    QTest::newRow("everything whole") << 360 << QList<int> {100, 80, 80, 100};
+    QTest::newRow("wider: text columns share") << 460 << QList<int> {150, 80, 80, 150};
+}
+
+void TestWindowSizeAndTray::columnWidthsFollowTheView()
+{
+    QFETCH(int, available);
+    QFETCH(QList<int>, widths);
+    const ColumnFitter::Plan plan {{100, 50, 50, 100}, {1, 2}, {0, 3}, {60, 60}};
+    QCOMPARE(ColumnFitter::widthsFor(plan, available, 80), widths);
+}
+
+bool TestWindowSizeAndTray::logInAndCollect(CShowMainWin& window)
+{
+    for (QPushButton* button : window.loginPanel()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("登录"))
+            button->click();
+    }
+    if (!QTest::qWaitFor([] { return G_LOGGED_IN; }, 60000))
+        return false;
+    EnumQiangPage* page = window.enumPage();
+    page->fromPageEdit()->setText(QStringLiteral("1"));
+    page->toPageEdit()->setText(QStringLiteral("1"));
+    page->collectButton()->click();
+    page->selectAllButton()->click();
+    return page->table()->rowCount() > 0 && page->hasCheckedRow();
+}
+
+int TestWindowSizeAndTray::runWith(CShowMainWin& window, const QList<Step>& steps)
+{
+    GrabRunCoordinator* run = window.enumPage()->grabRun();
+    int taken = 0;
+    // Queued: the step sees the pass as every other observer of the run has taken it.
+    QMetaObject::Connection passes = connect(
+        run, &GrabRunCoordinator::passStarted, this,
+        [&](int pass) {
+            while (taken < steps.size() && steps.at(taken).first <= pass)
+                steps.at(taken++).second();
+        },
+        Qt::QueuedConnection);
+    int endedIn = 0;
+    QMetaObject::Connection ended = connect(run, &GrabRunCoordinator::runEnded, this, [&] { endedIn = run->pass(); });
+    RunWatchdog watchdog([] { AppShutdown::markClosing(); });
+    window.enumPage()->grabButton()->click();
+    disconnect(passes);
+    disconnect(ended);
+    return taken == steps.size() ? endedIn : -1;
+}
+
+void TestWindowSizeAndTray::trayFollowsTheRunAndPausesIt()
+{
+    auto window = newWindow(true);
+    QVERIFY(window);
+    RunTray* tray = window->tray();
+    QVERIFY(tray);
+    QCOMPARE(tray->toolTip(), QStringLiteral("未在抢购"));
+    QVERIFY(!tray->pauseAction()->isEnabled());
+    QCOMPARE(tray->menu()->actions().first()->text(), QStringLiteral("显示主窗口"));
+    QVERIFY(logInAndCollect(*window));
+
+    QString duringRun;
+    bool pauseEnabled = false;
+    const int endedIn = runWith(*window, {{2, [&] {
+        duringRun = tray->toolTip();
+        pauseEnabled = tray->pauseAction()->isEnabled();
+        tray->pauseAction()->trigger();
+    }}});
+    QCOMPARE(duringRun, QStringLiteral("枚举抢购 第2轮"));
+    QVERIFY(pauseEnabled);
+    // Paused without a question, in the pass it was asked in.
+    QCOMPARE(endedIn, 2);
+    QVERIFY(MessageBoxes::shown().isEmpty() || !MessageBoxes::shown().last().text.contains(QStringLiteral("暂停")));
+    QCOMPARE(tray->toolTip(), QStringLiteral("未在抢购"));
+    QVERIFY(!tray->pauseAction()->isEnabled());
+    QVERIFY(!G_ENUM_PAUSE);
+    window->close();
+}
+
+void TestWindowSizeAndTray::minimiseDuringRun_data()
+{
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("tray, setting on") << true << 1 << true;
+    QTest::newRow("tray, setting off") << true << 0 << false;
+    QTest::newRow("no tray") << false << 1 << false;
+}
+
+void TestWindowSizeAndTray::minimiseDuringRun()
+{
+    QFETCH(bool, tray);
+    QFETCH(int, setting);
+    QFETCH(bool, hidden);
+    auto window = newWindow(tray);
+    QVERIFY(window);
+    // After the window read the configuration.
+    G_MIN_TO_TRAY = setting;
+    QCOMPARE(window->tray() != nullptr, tray);
+    QVERIFY(logInAndCollect(*window));
+
+    bool hiddenDuringRun = false;
+    bool shownAgain = false;
+    const int endedIn = runWith(*window,
+        {{1, [&] { window->titleWidget()->minButton()->click(); }},
+            // The run went on while the window was away.
+            {2, [&] {
+                 hiddenDuringRun = window->isHidden();
+                 if (window->tray())
+                     window->tray()->showAction()->trigger();
+                 else
+                     window->showFromTray();
+             }},
+            {3, [&] {
+                 shownAgain = window->isVisible() && !window->isMinimized();
+                 window->pauseRun();
+             }}});
+    QCOMPARE(endedIn, 3);
+    QCOMPARE(hiddenDuringRun, hidden);
+    QVERIFY(shownAgain);
+    window->close();
+}
+
+void TestWindowSizeAndTray::closeDuringRunAsks_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("no: the run goes on") << false;
+    QTest::newRow("yes: the run stops and the window closes") << true;
+}
+
+void TestWindowSizeAndTray::closeDuringRunAsks()
+{
+    QFETCH(bool, answer);
+    auto window = newWindow(true);
+    QVERIFY(window);
+    QVERIFY(logInAndCollect(*window));
+    // Closed between runs: no question.
+    MessageBoxes::clearShown();
+
+    GrabRunCoordinator::EndReason reason = GrabRunCoordinator::Abandoned;
+    connect(window->enumPage()->grabRun(), &GrabRunCoordinator::runEnded, this,
+        [&](GrabRunCoordinator::EndReason why) { reason = why; });
+    bool visibleAfterAnswer = false;
+    int passAtAnswer = 0;
+    QList<Step> steps = {{1, [&] {
+        MessageBoxes::queueQuestionAnswer(answer);
+        window->close();
+        visibleAfterAnswer = window->isVisible();
+        passAtAnswer = window->enumPage()->grabRun()->pass();
+    }}};
+    if (!answer)
+        steps.append({2, [&] { window->pauseRun(); }});
+    const int endedIn = runWith(*window, steps);
+    QVERIFY(!MessageBoxes::shown().isEmpty());
+    QVERIFY2(MessageBoxes::shown().first().text.contains(kCloseQuestion), qPrintable(MessageBoxes::shown().first().text));
+    QCOMPARE(visibleAfterAnswer, !answer);
+    if (answer) {
+        QCOMPARE(reason, GrabRunCoordinator::Closing);
+        QCOMPARE(endedIn, passAtAnswer);
+    } else {
+        QCOMPARE(reason, GrabRunCoordinator::Paused);
+        QVERIFY(endedIn > passAtAnswer);
+        // Between runs the window closes without a question.
+        MessageBoxes::clearShown();
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(MessageBoxes::shown().isEmpty());
+    }
+}
+
+KORVEL_WEB_TEST_MAIN(TestWindowSizeAndTray)
+#include "test_window_size_and_tray.moc"

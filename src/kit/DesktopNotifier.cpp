@@ -30,7 +30,15 @@ DesktopNotifier* DesktopNotifier::instance()
 
 DesktopNotifier::DesktopNotifier(QObject* parent)
     : QObject(parent)
-{ }
+{
+    // The tray icon's window must go while the application can still take it down: as a child of
+    // the application object it would be deleted after the application's widgets were, and the
+    // program crashed on its way out on desktops with a tray and no notification service.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        delete m_tray;
+        m_tray = nullptr;
+    });
+}
 
 QString DesktopNotifier::applicationName()
 {

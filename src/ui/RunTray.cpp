@@ -69,6 +69,11 @@ QString RunTray::toolTip() const
     return m_icon->toolTip();
 }
 
+QRect RunTray::geometry() const
+{
+    return m_icon->geometry();
+}
+
 QString RunTray::tabOf(const GrabRunCoordinator* run)
 {
     if (!run)

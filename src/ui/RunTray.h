@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ public:
 
     void show();
     QString toolTip() const;
+    // Where the icon is on the screen (empty where the tray does not say).
+    QRect geometry() const;
     QMenu* menu() const { return m_menu.get(); }
     QAction* showAction() const { return m_showAction; }
     QAction* pauseAction() const { return m_pauseAction; }

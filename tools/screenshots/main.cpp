@@ -1,0 +1,140 @@
+// Takes the README's pictures on a real X server whose desktop has a tray (scripts/take-screenshots
+// starts one): the maximised main window during a run, the tray icon's menu, and the settings dialog
+// with a phone notice filled in. Everything runs against the demo site on this machine.
+
+#include "support/DemoProgramFolder.h"
+#include "support/DemoSiteFixture.h"
+
+#include "accounts/CLoginWeb.h"
+#include "accounts/LoginState.h"
+#include "browser/EventWait.h"
+#include "config/CSoftSetDlg.h"
+#include "config/PhoneNoticeSettings.h"
+#include "grab/EnumQiangPage.h"
+#include "kit/AppPaths.h"
+#include "kit/AppShutdown.h"
+#include "run/GrabRunCoordinator.h"
+#include "ui/CShowMainWin.h"
+#include "ui/RunTray.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+bool copyIcons(const QString& binDir, const QString& appFolder)
+{
+    const QString icons = binDir + QStringLiteral("/icon");
+    QDirIterator it(icons, QDir::Files, QDirIterator::Subdirectories);
+    bool any = false;
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = appFolder + QStringLiteral("/icon") + source.mid(icons.size());
+        QDir().mkpath(QFileInfo(target).path());
+        any = QFile::copy(source, target) || any;
+    }
+    return any;
+}
+
+bool saveScreen(const QString& file)
+{
+    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(file);
+    qInfo().noquote() << (saved ? "saved" : "could not save") << file;
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        qCritical("usage: korvel-screenshots <bin folder> <output folder>");
+        return 2;
+    }
+    const QString binDir = QString::fromLocal8Bit(argv[1]);
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(out);
+
+    // As the program looks when started from its folder: pictures found there, its style sheet on.
+    QDir::setCurrent(binDir);
+    QFile styleSheet(binDir + QStringLiteral("/jie.qss"));
+    if (styleSheet.open(QIODevice::ReadOnly))
+        app.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+
+    DemoSiteFixture site;
+    DemoProgramFolder folder;
+    if (!site.isRunning() || !folder.prepare(site.site(), "enum_jianlou=0\n") || !copyIcons(binDir, folder.path())) {
+        qCritical("the demo site or the program folder could not be set up");
+        return 1;
+    }
+    if (!RunTray::desktopHasTray()) {
+        qCritical("the desktop has no tray");
+        return 1;
+    }
+
+    CShowMainWin window;
+    window.showMaximized();
+    for (QPushButton* button : window.loginPanel()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("登录"))
+            button->click();
+    }
+    for (int waited = 0; !G_LOGGED_IN && waited < 60000; waited += 100)
+        EventWait::sleep(100);
+    EnumQiangPage* page = window.enumPage();
+    page->fromPageEdit()->setText(QStringLiteral("1"));
+    page->toPageEdit()->setText(QStringLiteral("2"));
+    page->collectButton()->click();
+    page->selectAllButton()->click();
+    if (!G_LOGGED_IN || page->table()->rowCount() == 0) {
+        qCritical("no login or no products");
+        return 1;
+    }
+
+    bool saved = true;
+    QObject::connect(
+        page->grabRun(), &GrabRunCoordinator::passStarted, &window,
+        [&](int pass) {
+            if (pass != 2)
+                return;
+            EventWait::sleep(1500);
+            saved = saveScreen(out + QStringLiteral("/main-window-1280x800.png")) && saved;
+            QMenu* menu = window.tray()->menu();
+            const QRect icon = window.tray()->geometry();
+            menu->popup(icon.isValid() ? icon.topLeft() - QPoint(0, menu->sizeHint().height()) : QPoint(1100, 600));
+            EventWait::sleep(800);
+            saved = saveScreen(out + QStringLiteral("/tray-menu.png")) && saved;
+            menu->hide();
+            window.pauseRun();
+        },
+        Qt::QueuedConnection);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { AppShutdown::markClosing(); });
+    watchdog.start(300000);
+    page->grabButton()->click();
+
+    CSoftSetDlg settings(&window);
+    auto* notice = settings.findChild<PhoneNoticeSettings*>();
+    notice->urlEdit()->setText(QStringLiteral("https://push.example.com/send?key=a1b2c3&title={title}&state={state}&tab={tab}"));
+    notice->urlEdit()->setCursorPosition(0);
+    notice->bodyEdit()->clear();
+    settings.show();
+    EventWait::sleep(800);
+    const bool dialogSaved = settings.grab().save(out + QStringLiteral("/settings-phone-notice.png"));
+    qInfo().noquote() << (dialogSaved ? "saved" : "could not save") << out + QStringLiteral("/settings-phone-notice.png");
+    settings.close();
+    window.close();
+    // Leaves the way the program does, through the event loop's end.
+    QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    app.exec();
+    return saved && dialogSaved ? 0 : 1;
+}

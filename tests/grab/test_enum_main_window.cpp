@@ -12,6 +12,7 @@
 #include "grab/EnumQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
+#include "run/GrabRunCoordinator.h"
 #include "ui/CShowMainWin.h"
 
 #include <QLabel>
@@ -84,22 +85,20 @@ void TestEnumMainWindow::loginCollectGrabPause()
         ids << id;
     }
 
-    // Select all, grab, and pause once every product has been applied for twice.
+    // Select all, grab, and pause when the third pass begins: every product has then been applied
+    // for twice. The pause is asked for before the pass's first row, so no third apply starts.
     page->selectAllButton()->click();
     QVERIFY(page->hasCheckedRow());
     m_site.resetRecords();
     bool paused = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        for (int id : ids) {
-            if (m_site->clickCount(id, QStringLiteral("demo")) < 2)
-                return;
-        }
-        poll.stop();
+    connect(page->grabRun(), &GrabRunCoordinator::passStarted, this, [&](int pass) {
+        if (pass != 3 || paused)
+            return;
+        for (int id : ids)
+            QCOMPARE(m_site->clickCount(id, QStringLiteral("demo")), 2);
         paused = true;
         page->pauseButton()->click();
     });
-    poll.start(10);
     QTimer watchdog;
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, [] { AppShutdown::markClosing(); });

@@ -13,6 +13,7 @@
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
+#include "run/GrabRunCoordinator.h"
 #include "ui/CShowMainWin.h"
 
 #include <QCheckBox>
@@ -72,19 +73,17 @@ void TestZiMainWindow::loginAddGrabPause()
         }
         QCOMPARE(page->table()->rowCount(), 2);
 
-        // Pause (answered Yes) while the second page loads: one pass.
+        // Pause (answered Yes) while the second product is applied for: one pass.
         m_site.resetRecords();
         bool paused = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (m_site->requestCount(QUrl(links.at(1)).path()) == 0)
-                return;
-            poll.stop();
-            paused = true;
-            MessageBoxes::queueQuestionAnswer(true);
-            page->pauseButton()->click();
-        });
-        poll.start(10);
+        connect(page->grabRun(), &GrabRunCoordinator::rowApplying, this,
+            [&](const QPersistentModelIndex&, const QString& link) {
+                if (paused || link != links.at(1))
+                    return;
+                paused = true;
+                MessageBoxes::queueQuestionAnswer(true);
+                page->pauseButton()->click();
+            });
         QTimer watchdog;
         watchdog.setSingleShot(true);
         connect(&watchdog, &QTimer::timeout, [] { AppShutdown::markClosing(); });

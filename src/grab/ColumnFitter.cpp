@@ -15,7 +15,8 @@ constexpr int kStatePadding = 16;
 ColumnFitter::ColumnFitter(QTableWidget* table, Plan plan)
     : QObject(table), m_table(table), m_plan(std::move(plan))
 {
-    m_table->viewport()->installEventFilter(this);
+    m_viewport = m_table->viewport();
+    m_viewport->installEventFilter(this);
     fit();
 }
 
@@ -77,7 +78,9 @@ void ColumnFitter::fit()
 
 bool ColumnFitter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+    // Compared with the viewport kept at the start: the table may be half destroyed when the
+    // viewport's last events arrive.
+    if (event->type() == QEvent::Resize && watched == m_viewport)
         fit();
     return QObject::eventFilter(watched, event);
 }

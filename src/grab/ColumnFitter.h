@@ -39,5 +39,6 @@ protected:
 
 private:
     QTableWidget* m_table = nullptr;
+    QObject* m_viewport = nullptr;
     Plan m_plan;
 };

@@ -5,6 +5,7 @@
 #include "browser/BrowserTestSupport.h"
 #include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
+#include "support/NextStart.h"
 #include "support/RunTrigger.h"
 
 #include "accounts/CLoginWeb.h"
@@ -149,6 +150,7 @@ void TestWindowSizeAndTray::init()
 std::unique_ptr<CShowMainWin> TestWindowSizeAndTray::newWindow(bool tray)
 {
     RunTray::setDesktopHasTrayForTests(tray);
+    dropKitOfPreviousStart();
     auto window = std::make_unique<CShowMainWin>();
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

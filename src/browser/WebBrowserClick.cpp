@@ -304,6 +304,19 @@ bool WebBrowserClick::clickApplyButton(const QString& url, QString& buttonText)
     return clicked;
 }
 
+ApplyOutcome WebBrowserClick::apply(const QString& url)
+{
+    ApplyOutcome outcome;
+    QPointer<WebBrowserClick> self(this);
+    outcome.clicked = clickApplyButton(url, outcome.caption);
+    if (!self)
+        return outcome;
+    outcome.sessionLost = m_sessionLost;
+    if (!m_sessionLost)
+        outcome.openFailure = m_openFailure;
+    return outcome;
+}
+
 bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
 {
     m_sessionLost = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "site/ApplyOutcome.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -29,6 +31,9 @@ public:
     // form again. False when the form could not be sent or the answer not read (the site unreachable).
     bool loginRefused() const { return m_loginRefused; }
     bool clickApplyButton(const QString& url, QString& buttonText);
+    // clickApplyButton with all it learnt as one value: the caption, why the page could not be opened,
+    // whether it was a visitor's page.
+    ApplyOutcome apply(const QString& url);
     // Whether the page of the latest clickApplyButton was served to a visitor: the session is gone.
     bool sessionLost() const { return m_sessionLost; }
     // Why the page of the latest clickApplyButton could not be opened (an HTTP error status, a

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -12,7 +12,7 @@ constexpr int kStatePadding = 16;
 
 } // namespace
 
-ColumnFitter::ColumnFitter(QTableWidget* table, Plan plan)
+ColumnFitter::ColumnFitter(QTableView* table, Plan plan)
     : QObject(table), m_table(table), m_plan(std::move(plan))
 {
     m_viewport = m_table->viewport();

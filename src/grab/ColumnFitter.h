@@ -4,7 +4,7 @@
 #include <QObject>
 
 class QFontMetrics;
-class QTableWidget;
+class QTableView;
 
 // Fits a product table's columns to its view whenever the view changes. The state columns a run
 // writes come first: once the view has room for them whole (the widest state a run writes) with the
@@ -25,7 +25,7 @@ public:
         QList<int> textFloors; // the least width of each text column while every column is shown
     };
 
-    ColumnFitter(QTableWidget* table, Plan plan);
+    ColumnFitter(QTableView* table, Plan plan);
 
     // The widths for a view `available` pixels wide.
     static QList<int> widthsFor(const Plan& plan, int available, int stateWidth);
@@ -38,7 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QTableWidget* m_table = nullptr;
+    QTableView* m_table = nullptr;
     QObject* m_viewport = nullptr;
     Plan m_plan;
 };

@@ -1,5 +1,7 @@
 #include "grab/ProductTable.h"
 
+#include "run/ProductRowModel.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -8,25 +10,24 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolTip>
 
 namespace ProductTable {
 
-void setup(QTableWidget* table, const QStringList& headers, const QList<int>& widths)
+void setup(QTableView* table, const QList<int>& widths, int thumbnailColumn)
 {
     table->setFocusPolicy(Qt::NoFocus);
-    table->setColumnCount(headers.size());
-    table->setHorizontalHeaderLabels(headers);
     QHeaderView* header = table->horizontalHeader();
     header->setSectionsClickable(false);
     header->setFixedHeight(25);
     header->setStyleSheet(QStringLiteral(
         "QHeaderView::section {background-color:rgb(169,208,241);color: black;font-weight:bold;color:rgb(40,40,40);}"));
-    for (int column = 0; column < widths.size() && column < headers.size(); ++column)
+    for (int column = 0; column < widths.size(); ++column)
         table->setColumnWidth(column, widths.at(column));
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    table->setItemDelegateForColumn(thumbnailColumn, new ThumbnailDelegate(table));
 }
 
 QString elideKeepingNumber(const QString& text, const QFontMetrics& metrics, int width)
@@ -52,7 +53,7 @@ QString elideKeepingNumber(const QString& text, const QFontMetrics& metrics, int
     return text.left(headLength) + tail;
 }
 
-void showFullStateTexts(QTableWidget* table, const QList<int>& columns)
+void showFullStateTexts(QTableView* table, const QList<int>& columns)
 {
     for (const int column : columns)
         table->setItemDelegateForColumn(column, new StateCellDelegate(table));
@@ -62,54 +63,6 @@ QString stateToolTip(const QModelIndex& index)
 {
     const QString own = index.data(Qt::ToolTipRole).toString();
     return own.isEmpty() ? index.data(Qt::DisplayRole).toString() : own;
-}
-
-QTableWidgetItem* centeredItem(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    return item;
-}
-
-void setThumbnail(QTableWidget* table, int row, int column, const QPixmap& picture)
-{
-    // The cell's label is reused when it has one: a new cell widget has the view lay out every cell
-    // widget of the table again, which a thousand rows make slow.
-    auto* label = qobject_cast<QLabel*>(table->cellWidget(row, column));
-    const bool fresh = !label;
-    if (fresh)
-        label = new QLabel;
-    if (!picture.isNull())
-        label->setPixmap(picture.scaled(200, 30, Qt::KeepAspectRatio, Qt::FastTransformation));
-    else
-        label->clear();
-    if (fresh)
-        table->setCellWidget(row, column, label);
-}
-
-QPersistentModelIndex rowHandle(QTableWidget* table, int row)
-{
-    return QPersistentModelIndex(table->model()->index(row, 0));
-}
-
-QString openFailureText()
-{
-    return QStringLiteral("无法打开");
-}
-
-void markOpenFailure(QTableWidgetItem* item, const QString& link, const QString& reason)
-{
-    item->setText(openFailureText());
-    item->setForeground(QColor(128, 128, 128));
-    QFont font = item->font();
-    font.setBold(false);
-    item->setFont(font);
-    item->setToolTip(QStringLiteral("无法打开 %1：%2").arg(link, reason));
-}
-
-int rowOf(const QPersistentModelIndex& handle)
-{
-    return handle.isValid() ? handle.row() : -1;
 }
 
 PreviewSplash* showPreview(const QPixmap& picture)
@@ -157,6 +110,20 @@ bool StateCellDelegate::helpEvent(
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    RunRowDelegate::paint(painter, option, index);
+    const QImage picture = index.data(ProductRowModel::ThumbnailRole).value<QImage>();
+    if (picture.isNull())
+        return;
+    QRect target(QPoint(), picture.size());
+    target.moveTopLeft(QPoint(option.rect.left(), option.rect.top() + (option.rect.height() - picture.height()) / 2));
+    painter->save();
+    painter->setClipRect(option.rect);
+    painter->drawImage(target.topLeft(), picture);
+    painter->restore();
 }
 
 namespace {

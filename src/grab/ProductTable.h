@@ -11,20 +11,19 @@
 #include <QTime>
 
 class PreviewSplash;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 
 // Helpers shared by the two grab pages' product tables.
 namespace ProductTable {
 
-// Header labels and widths, fixed 25 px non-clickable header with the blue style, no focus,
-// scroll bars as needed.
-void setup(QTableWidget* table, const QStringList& headers, const QList<int>& widths);
+// Widths of the model's columns, fixed 25 px non-clickable header with the blue style, no focus,
+// scroll bars as needed, thumbnails painted in their column.
+void setup(QTableView* table, const QList<int>& widths, int thumbnailColumn);
 
 // State columns keep their narrow widths: a text too long for the cell is cut in the middle, so
 // the pass number at its end stays visible ("正在…(第12次)"), and the cell's tooltip is its full text.
-void showFullStateTexts(QTableWidget* table, const QList<int>& columns);
-// What a state cell shows on hover: the tooltip a page gave the cell (why a link could not be
+void showFullStateTexts(QTableView* table, const QList<int>& columns);
+// What a state cell shows on hover: the tooltip the row gave the cell (why a link could not be
 // opened), otherwise its full text.
 QString stateToolTip(const QModelIndex& index);
 
@@ -32,23 +31,6 @@ QString stateToolTip(const QModelIndex& index);
 // ("12次)") are kept whole after "…" and as much of its start as fits goes before it. Texts without
 // such a number are cut in the middle.
 QString elideKeepingNumber(const QString& text, const QFontMetrics& metrics, int width);
-
-// What a state cell shows for a product page that could not be opened: "无法打开" in grey, the
-// link and the reason as its tooltip.
-QString openFailureText();
-void markOpenFailure(QTableWidgetItem* item, const QString& link, const QString& reason);
-
-// A text cell centred horizontally and vertically.
-QTableWidgetItem* centeredItem(const QString& text);
-
-// Column cell widget showing the picture scaled into 200 x 30 (aspect kept, fast); a null picture
-// leaves the label empty.
-void setThumbnail(QTableWidget* table, int row, int column, const QPixmap& picture);
-
-// A handle on a row that survives waits: invalid once the row is removed (cleared table).
-QPersistentModelIndex rowHandle(QTableWidget* table, int row);
-// The row's current number, or -1 when it is gone.
-int rowOf(const QPersistentModelIndex& handle);
 
 // Shows a picture at full size in a frameless window, centred, that a click hides; released when
 // hidden. A null picture gives a small empty window.
@@ -87,6 +69,18 @@ public:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
         const QModelIndex& index) override;
+};
+
+// Paints a row's thumbnail (ProductRowModel::ThumbnailRole) at the cell's left, centred in height,
+// as a picture label would; the run's row colour behind it.
+class ThumbnailDelegate : public RunRowDelegate
+{
+    Q_OBJECT
+
+public:
+    using RunRowDelegate::RunRowDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // Splash window that goes away for good once a click hides it.

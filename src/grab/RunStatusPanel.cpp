@@ -1,10 +1,11 @@
 #include "grab/RunStatusPanel.h"
 
 #include "grab/ProductTable.h"
+#include "run/ProductRowModel.h"
 
 #include <QLabel>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -13,12 +14,10 @@ const QColor kRunRowColour(255, 243, 176);
 
 } // namespace
 
-RunStatusPanel::RunStatusPanel(
-    QTableWidget* table, int applyStateColumn, int productStateColumn, const QString& rowWord, QWidget* parent)
+RunStatusPanel::RunStatusPanel(QTableView* table, ProductRowModel* model, const QString& rowWord, QWidget* parent)
     : QWidget(parent)
     , m_table(table)
-    , m_applyColumn(applyStateColumn)
-    , m_productColumn(productStateColumn)
+    , m_model(model)
     , m_rowWord(rowWord)
 {
     m_progress = new QLabel(this);
@@ -59,10 +58,10 @@ int RunStatusPanel::highlightedRow() const
 void RunStatusPanel::setHighlight(const QPersistentModelIndex& row)
 {
     m_delegate->setRunRow(row, kRunRowColour);
-    // The state columns have delegates of their own.
-    for (const int column : {m_applyColumn, m_productColumn}) {
-        if (auto* state = qobject_cast<RunRowDelegate*>(m_table->itemDelegateForColumn(column)))
-            state->setRunRow(row, kRunRowColour);
+    // Some columns (states, thumbnails) have delegates of their own.
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (auto* own = qobject_cast<RunRowDelegate*>(m_table->itemDelegateForColumn(column)))
+            own->setRunRow(row, kRunRowColour);
     }
     m_table->viewport()->update();
 }
@@ -92,11 +91,7 @@ void RunStatusPanel::runEnded(bool paused, const QString& reason)
 {
     setHighlight(QPersistentModelIndex());
     if (paused) {
-        for (int row = 0; row < m_table->rowCount(); ++row) {
-            QTableWidgetItem* item = m_table->item(row, m_applyColumn);
-            if (item && isRunningState(item->text()))
-                item->setText(pausedText());
-        }
+        m_model->replaceApplyStates(&RunStatusPanel::isRunningState, pausedText());
         m_progress->setText(QStringLiteral("已暂停（共%1轮）").arg(m_pass));
     } else {
         m_progress->setText(reason.isEmpty() ? QStringLiteral("抢购已停止（共%1轮）").arg(m_pass) : reason);

@@ -4,21 +4,21 @@
 #include <QPointer>
 #include <QWidget>
 
+class ProductRowModel;
 class QLabel;
-class QTableWidget;
+class QTableView;
 class RunRowDelegate;
 
 // What a grab page shows of its run: "第N轮" with the number of rows of the pass, the row being
 // worked on in a light colour, and "已暂停" in place of running states once a pause has ended the run. It changes
-// no cell besides those state texts, so the page's own cell handlers see nothing new.
+// nothing in the rows besides those state texts.
 class RunStatusPanel : public QWidget
 {
     Q_OBJECT
 
 public:
     // rowWord: how a pass's rows are counted, e.g. "勾选 %1 个商品".
-    RunStatusPanel(QTableWidget* table, int applyStateColumn, int productStateColumn, const QString& rowWord,
-        QWidget* parent = nullptr);
+    RunStatusPanel(QTableView* table, ProductRowModel* model, const QString& rowWord, QWidget* parent = nullptr);
 
     // An application state that says a run is working on the row ("正在抢购(第2次)" and the like).
     static bool isRunningState(const QString& applyState);
@@ -41,9 +41,8 @@ public slots:
 private:
     void setHighlight(const QPersistentModelIndex& row);
 
-    QTableWidget* m_table = nullptr;
-    int m_applyColumn = 0;
-    int m_productColumn = 0;
+    QTableView* m_table = nullptr;
+    ProductRowModel* m_model = nullptr;
     QString m_rowWord;
     int m_pass = 0;
     QLabel* m_progress = nullptr;

@@ -1,9 +1,24 @@
 #include "kit/AppShutdown.h"
 
+#include <QObject>
+#include <algorithm>
+#include <QPointer>
+
+#include <utility>
 #include <vector>
 
 namespace {
 bool g_closing = false;
+struct ClosingAction
+{
+    QPointer<QObject> context;
+    std::function<void()> action;
+};
+std::vector<ClosingAction>& closingActions()
+{
+    static std::vector<ClosingAction> actions;
+    return actions;
+}
 std::vector<std::function<void()>>& lastSteps()
 {
     static std::vector<std::function<void()>> steps;
@@ -20,7 +35,23 @@ bool isClosing()
 
 void markClosing()
 {
+    if (g_closing)
+        return;
     g_closing = true;
+    // An action may wait and let another register: the list is taken whole first.
+    const std::vector<ClosingAction> actions = std::exchange(closingActions(), {});
+    for (const ClosingAction& closing : actions) {
+        if (closing.context)
+            closing.action();
+    }
+}
+
+void onClosing(QObject* context, std::function<void()> action)
+{
+    std::vector<ClosingAction>& actions = closingActions();
+    actions.erase(std::remove_if(actions.begin(), actions.end(), [](const ClosingAction& closing) { return !closing.context; }),
+        actions.end());
+    actions.push_back({context, std::move(action)});
 }
 
 void resetForTests()

@@ -7,6 +7,7 @@
 #include "kit/AppShutdown.h"
 #include "kit/Clock.h"
 #include "run/GrabRunLock.h"
+#include "run/ProductRowModel.h"
 #include "site/ProductLink.h"
 
 #include <QDebug>
@@ -14,10 +15,11 @@
 
 const QString GrabRunCoordinator::kSessionLostState = QStringLiteral("登录已失效");
 
-GrabRunCoordinator::GrabRunCoordinator(const QString& name, GrabRunPage* page, QObject* parent)
+GrabRunCoordinator::GrabRunCoordinator(const QString& name, GrabRunPage* page, ProductRowModel* model, QObject* parent)
     : QObject(parent)
     , m_name(name)
     , m_page(page)
+    , m_model(model)
 { }
 
 GrabRunCoordinator::~GrabRunCoordinator()
@@ -106,7 +108,6 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
                 continue;
 
             m_page->rowStarts(row);
-            QString caption;
             // A copy: a login during the apply replaces the list.
             QList<QPointer<WebBrowserClick>> drivers;
             for (WebBrowserClick* driver : qAsConst(G_LOGIN_BROWSERS))
@@ -116,7 +117,7 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
                     continue;
                 applied = true;
                 EndReason reason = Paused;
-                const Applied outcome = applyThrough(driver, row, caption, position, &reason);
+                const Applied outcome = applyThrough(driver, row, position, &reason);
                 if (outcome == Applied::Abandoned)
                     return Abandoned;
                 if (outcome == Applied::Stop)
@@ -124,7 +125,7 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
             }
         }
         // Every row of the pass was removed meanwhile, or the table has none left at all.
-        if ((!rows.isEmpty() && !anyRowLeft) || (rows.isEmpty() && !m_page->hasRows())) {
+        if ((!rows.isEmpty() && !anyRowLeft) || (rows.isEmpty() && m_model->rowCount() == 0)) {
             finish(RowsGone);
             return RowsGone;
         }
@@ -132,8 +133,21 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
     }
 }
 
+void GrabRunCoordinator::deliver(const GrabRunRow& row, ApplyOutcome& outcome)
+{
+    const int number = m_model->rowOf(row.row);
+    if (number >= 0)
+        outcome.title = m_model->row(number).title;
+    // A result for a row that went is not shown, nor recorded as written.
+    if (!m_model->takeOutcome(row.row, outcome)) {
+        outcome.applyState = StateText();
+        outcome.productState = StateText();
+    }
+    emit applyResult(row.row, outcome);
+}
+
 GrabRunCoordinator::Applied GrabRunCoordinator::applyThrough(
-    WebBrowserClick* first, GrabRunRow& row, QString& caption, int position, EndReason* reason)
+    WebBrowserClick* first, GrabRunRow& row, int position, EndReason* reason)
 {
     QPointer<GrabRunCoordinator> self(this);
     QPointer<WebBrowserClick> driver(first);
@@ -143,29 +157,31 @@ GrabRunCoordinator::Applied GrabRunCoordinator::applyThrough(
         emit rowApplying(row.row, row.link);
         if (!self)
             return Applied::Abandoned;
-        driver->clickApplyButton(ProductLink::withTimeParameter(row.link, Clock::now().time()), caption);
+        // Read before the apply: a row removed during it still names its product.
+        const int number = m_model->rowOf(row.row);
+        const QString title = number >= 0 ? m_model->row(number).title : QString();
+        ApplyOutcome outcome = driver->apply(ProductLink::withTimeParameter(row.link, Clock::now().time()));
         if (!self)
             return Applied::Abandoned;
-        const QString openFailure = driver ? driver->openFailure() : QString();
-        if (driver && !driver->sessionLost() && !openFailure.isEmpty()) {
-            qDebug() << "apply_open_failed" << m_name << m_pass << position << openFailure;
-            const QString state = m_page->showOpenFailure(row, openFailure);
-            emit applyResult(row.row, row.link, QString(), state, m_pass);
+        outcome.link = row.link;
+        outcome.title = title;
+        outcome.pass = m_pass;
+        if (!outcome.sessionLost && !outcome.openFailure.isEmpty()) {
+            qDebug() << "apply_open_failed" << m_name << m_pass << position << outcome.openFailure;
+            outcome.productState = ProductRowModel::openFailureState(row.link, outcome.openFailure);
+            deliver(row, outcome);
             return self ? Applied::Done : Applied::Abandoned;
         }
-        if (!driver || !driver->sessionLost()) {
-            const QString readCaption = caption;
-            const QString state = m_page->takeResult(row, caption, m_pass, position);
-            emit applyResult(row.row, row.link, readCaption, state, m_pass);
+        if (!outcome.sessionLost) {
+            m_page->judge(row, outcome, position);
+            deliver(row, outcome);
             return self ? Applied::Done : Applied::Abandoned;
         }
 
         // The site served a visitor's page: hold here, log in again, apply for this product once more.
         qDebug() << "session_expired" << m_name << m_pass << position << row.link;
-        const QString readCaption = caption;
-        caption.clear();
-        m_page->showSessionLost(row);
-        emit applyResult(row.row, row.link, readCaption, kSessionLostState, m_pass);
+        outcome.applyState = {kSessionLostState, ProductRowModel::resultColour(), true, QString()};
+        deliver(row, outcome);
         if (!self)
             return Applied::Abandoned;
         SessionKeeper* keeper = SessionKeeper::instance();
@@ -176,12 +192,12 @@ GrabRunCoordinator::Applied GrabRunCoordinator::applyThrough(
             return Applied::Stop;
         }
         WebBrowserClick* next = nullptr;
-        const SessionKeeper::Outcome outcome = keeper->renew(driver, &next);
+        const SessionKeeper::Outcome renewal = keeper->renew(driver, &next);
         if (!self)
             return Applied::Abandoned;
-        if (outcome != SessionKeeper::Outcome::Renewed) {
-            *reason = outcome == SessionKeeper::Outcome::Closing ? Closing
-                : outcome == SessionKeeper::Outcome::Cancelled   ? LoggedOut
+        if (renewal != SessionKeeper::Outcome::Renewed) {
+            *reason = renewal == SessionKeeper::Outcome::Closing ? Closing
+                : renewal == SessionKeeper::Outcome::Cancelled   ? LoggedOut
                                                                  : SessionExpired;
             finish(*reason);
             return Applied::Stop;

@@ -5,6 +5,9 @@
 #include <QPersistentModelIndex>
 #include <QString>
 
+#include "site/ApplyOutcome.h"
+
+class ProductRowModel;
 class WebBrowserClick;
 
 // One row of a pass: the table row (a handle that turns invalid when the row is removed) and the
@@ -15,8 +18,9 @@ struct GrabRunRow
     QString link;
 };
 
-// What a grab page gives a run: the rows of each pass, its pause request and its way of showing a
-// result. The page keeps its own texts, log lines and button states; the coordinator owns the order.
+// What a grab page gives a run: the rows of each pass, its pause request and its rules for what an
+// apply's caption means for a row. The page keeps its own log lines and button states; the
+// coordinator owns the order and writes every outcome into the page's model.
 class GrabRunPage
 {
 public:
@@ -36,25 +40,15 @@ public:
     virtual void waitBeforePass(int pass, bool previousPassApplied) = 0;
     // The pause request of the run going on (there is none between runs).
     virtual bool pauseRequested() const = 0;
-    // Whether the table has any row at all: a pass without rows ends the run only when it has none.
-    virtual bool hasRows() const = 0;
     // The rows of a pass, taken at its start.
     virtual QList<GrabRunRow> rowsOfPass(int pass) = 0;
     virtual RowCheck checkRow(GrabRunRow& row, int position) = 0;
-    // Called once per row before its applies, and before each driver's apply. The caption starts empty
-    // for each row; clickApplyButton leaves it as it was when the page gave no button.
+    // Called once per row before its applies, and before each driver's apply.
     virtual void rowStarts(const GrabRunRow& row) { Q_UNUSED(row); }
     virtual void applyStarts(const GrabRunRow& row) { Q_UNUSED(row); }
-    // Shows one apply's caption (empty when the page gave none); returns the application state written
-    // into the row, empty when the row kept its states or is gone.
-    virtual QString takeResult(const GrabRunRow& row, QString& caption, int pass, int position) = 0;
-    // The product page could not be opened (HTTP error status, failed or timed-out load): the row
-    // shows it with the reason; returns the state written, empty when the row is gone. The row is
-    // tried again in the next pass.
-    virtual QString showOpenFailure(const GrabRunRow& row, const QString& reason) = 0;
-    // The apply found the login expired (a visitor's page): the row shows kSessionLostState while the
-    // run holds for a new login.
-    virtual void showSessionLost(const GrabRunRow& row) = 0;
+    // Sets the states the outcome's caption (empty when the page gave none) means for the row by the
+    // tab's rules; states left empty keep the row's.
+    virtual void judge(const GrabRunRow& row, ApplyOutcome& outcome, int position) = 0;
 };
 
 // Runs a grab run: pass after pass over the rows a page gives, applying for each row through every
@@ -71,10 +65,10 @@ public:
 //                                              also when the coordinator is destroyed mid-run
 //   passStarted(pass, rowCount)                rows taken for the pass (1-based pass number)
 //   rowApplying(row, link)                     before each driver's apply for the row
-//   applyResult(row, link, caption, state, pass) after each apply: the caption read before the click
-//                                              (empty when none), the application state written
-//                                              (empty when the row kept its states or is gone;
-//                                              "无法打开" when the page could not be opened)
+//   applyResult(row, outcome)                  after each apply, once its states are in the model:
+//                                              the caption read before the click (empty when
+//                                              none), the states written (empty when the row kept
+//                                              its states or is gone), the title, link and pass
 //
 // An apply that finds a visitor's page (the login expired on the site) marks the row, holds the run
 // while SessionKeeper logs the account in again and applies for the same product once more with
@@ -97,7 +91,7 @@ public:
     Q_ENUM(EndReason)
 
     // `name` tells the runs apart for observers ("enum", "zi").
-    GrabRunCoordinator(const QString& name, GrabRunPage* page, QObject* parent);
+    GrabRunCoordinator(const QString& name, GrabRunPage* page, ProductRowModel* model, QObject* parent);
     ~GrabRunCoordinator() override;
 
     // The application state of a row whose apply found the login expired.
@@ -117,8 +111,7 @@ signals:
     void runEnded(GrabRunCoordinator::EndReason reason);
     void passStarted(int pass, int rowCount);
     void rowApplying(const QPersistentModelIndex& row, const QString& link);
-    void applyResult(const QPersistentModelIndex& row, const QString& link, const QString& caption,
-        const QString& stateWritten, int pass);
+    void applyResult(const QPersistentModelIndex& row, const ApplyOutcome& outcome);
 
 private:
     // The reason to end now, or -1 to go on.
@@ -129,11 +122,14 @@ private:
     enum class Applied { Done, Stop, Abandoned };
     // Applies for `row` through `driver`, renewing an expired login on the way. On Stop the run has
     // finished with `*reason`.
-    Applied applyThrough(WebBrowserClick* driver, GrabRunRow& row, QString& caption, int position, EndReason* reason);
+    Applied applyThrough(WebBrowserClick* driver, GrabRunRow& row, int position, EndReason* reason);
+    // Writes the outcome's states into the row (none when it is gone) and tells the observers.
+    void deliver(const GrabRunRow& row, ApplyOutcome& outcome);
     void finish(EndReason reason);
 
     QString m_name;
     GrabRunPage* m_page = nullptr;
+    ProductRowModel* m_model = nullptr;
     bool m_running = false;
     int m_pass = 0;
     int m_accountRound = 0; // AccountSession's round when the run began

@@ -1,13 +1,43 @@
 #include "run/ListPageCollector.h"
 
+#include "kit/AppShutdown.h"
 #include "kit/FetchQueue.h"
 
+#include <QEventLoop>
 #include <QPointer>
 
 ListPageCollector::ListPageCollector(FetchQueue* queue, QObject* parent)
     : QObject(parent)
     , m_queue(queue)
-{ }
+{
+    // Nothing more is asked for or handed over once the window closes.
+    AppShutdown::onClosing(this, [this] { stop(); });
+}
+
+bool ListPageCollector::collect(const QStringList& pageUrls)
+{
+    stop();
+    QPointer<ListPageCollector> self(this);
+    bool done = false;
+    QEventLoop loop;
+    connect(this, &ListPageCollector::finished, &loop, [&done, &loop] {
+        done = true;
+        loop.quit();
+    });
+    connect(this, &ListPageCollector::stopped, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    start(pageUrls);
+    if (!m_running)
+        return done;
+    if (AppShutdown::isClosing()) {
+        stop();
+        return false;
+    }
+    loop.exec();
+    if (self)
+        stop();
+    return done;
+}
 
 void ListPageCollector::start(const QStringList& pageUrls)
 {
@@ -83,6 +113,7 @@ void ListPageCollector::stop()
     m_running = false;
     m_pages.clear();
     m_queue->withdraw(m_tag);
+    emit stopped();
 }
 
 void ListPageCollector::pageArrived(quint64 run, int index, const FetchResult& page)

@@ -1,0 +1,188 @@
+#include "grab/GrabTab.h"
+
+#include "grab/ColumnFitter.h"
+#include "grab/ProductTable.h"
+#include "grab/RunStatusPanel.h"
+#include "grab/TimedStartBar.h"
+#include "config/ConfigFile.h"
+#include "kit/CommonKor.h"
+#include "kit/ExternalLinks.h"
+#include "kit/FetchQueue.h"
+#include "kit/MessageBoxes.h"
+#include "run/GrabRunFollower.h"
+#include "run/GrabRunLock.h"
+
+#include <QCheckBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QUrl>
+
+using Field = ProductRowModel::Field;
+
+GrabTab::GrabTab(const Setup& setup, QWidget* parent)
+    : QWidget(parent)
+    , m_fetches(G_COMMON->fetchQueue())
+    , m_pauseQuestion(setup.pauseQuestion)
+{
+    m_model = new ProductRowModel(setup.columns, setup.titles, this);
+    m_table = new QTableView(this);
+    m_table->setModel(m_model);
+    ProductTable::setup(m_table, setup.widths, column(Field::Thumbnail));
+    const QList<int> states = {column(Field::ApplyState), column(Field::ProductState)};
+    ProductTable::showFullStateTexts(m_table, states);
+    new ColumnFitter(m_table,
+        {setup.widths, states, {column(Field::Title), column(Field::Link), column(Field::ImageLink)}, {100, 70, 60}});
+    connect(m_table, &QTableView::doubleClicked, this, &GrabTab::slotTableDoubleClicked);
+    connect(m_table, &QTableView::clicked, this, &GrabTab::slotTableClicked);
+
+    m_grabButton = new QPushButton(QStringLiteral("抢购"), this);
+    m_pauseButton = new QPushButton(QStringLiteral("暂停"), this);
+    m_jianLouCheck = new QCheckBox(QStringLiteral("开启待追加"), this);
+    connect(m_pauseButton, &QPushButton::clicked, this, &GrabTab::slotPause);
+    m_timedStart = new TimedStartBar(m_grabButton, this);
+    m_timedStart->setStartCheck([this] { return startProblem(); });
+
+    m_run = new GrabRunCoordinator(setup.runName, this, m_model, this);
+    m_runStatus = new RunStatusPanel(m_table, m_model, setup.rowWord, this);
+    m_follower = new GrabRunFollower(m_run, setup.tabText, this);
+    connect(m_run, &GrabRunCoordinator::runStarted, m_runStatus, &RunStatusPanel::runStarted);
+    connect(m_run, &GrabRunCoordinator::passStarted, m_runStatus, &RunStatusPanel::passStarted);
+    connect(m_run, &GrabRunCoordinator::rowApplying, m_runStatus,
+        [this](const QPersistentModelIndex& row, const QString&) { m_runStatus->rowApplying(row); });
+    connect(m_run, &GrabRunCoordinator::runEnded, m_runStatus, [this](GrabRunCoordinator::EndReason reason) {
+        m_runStatus->runEnded(reason == GrabRunCoordinator::Paused, GrabRunFollower::endReasonText(reason));
+    });
+    connect(m_follower, &GrabRunFollower::notice, m_runStatus, &RunStatusPanel::showNotice);
+
+    // The other tab's run drives the same browsers: no run of ours meanwhile.
+    connect(GrabRunLock::instance(), &GrabRunLock::activeRunChanged, this, [this] {
+        if (!m_running)
+            updateGrabButton();
+    });
+    updateGrabButton();
+}
+
+GrabTab::~GrabTab()
+{
+    // A run still going (the tab closed during one of its waits) ends while the tab is whole: its
+    // end and the run lock's news reach this tab's handlers, which the base destructor would outlive.
+    delete m_run;
+    m_run = nullptr;
+}
+
+void GrabTab::updateGrabButton()
+{
+    m_grabButton->setEnabled(!m_running && !GrabRunLock::instance()->heldByOther(m_run));
+}
+
+void GrabTab::showNotice(const QString& text, int size)
+{
+    G_COMMON->showMessageBox(QStringLiteral("提示"),
+        QStringLiteral("<font color='red' size=%1><B>%2</B></font>").arg(QString::number(size), text), this);
+}
+
+void GrabTab::storeJianLou(int state, const QString& key, int& value)
+{
+    if (state != Qt::Unchecked && state != Qt::Checked)
+        return;
+    value = state == Qt::Checked ? 1 : 0;
+    ConfigFile::writeInt(key, value);
+}
+
+StateText GrabTab::resultState(const QString& text)
+{
+    return {text, ProductRowModel::resultColour(), true, QString()};
+}
+
+void GrabTab::startRun()
+{
+    const QString problem = startProblem();
+    if (!problem.isEmpty()) {
+        showNotice(problem);
+        return;
+    }
+    m_run->run();
+}
+
+void GrabTab::runStarts()
+{
+    // A pause asked for before this run is not this run's.
+    m_pauseRequested = false;
+    m_running = true;
+    setRunControls(true);
+    updateGrabButton();
+}
+
+void GrabTab::runEnds(int reason)
+{
+    m_pauseRequested = false;
+    m_running = false;
+    setRunControls(false);
+    updateGrabButton();
+    runEndedBy(reason);
+}
+
+void GrabTab::slotPause()
+{
+    // A countdown going on is what the pause button stops first.
+    if (m_timedStart->cancelIfActive())
+        return;
+    // While a run goes on it can always be paused, also after its rows were removed.
+    if (m_model->rowCount() == 0 && !m_running) {
+        showNotice(QStringLiteral("表中没有商品信息,无需暂停。"));
+        return;
+    }
+    // Only a run that goes on can be paused: a request without one would end the next run at once.
+    if (MessageBoxes::question(QStringLiteral("提示"), m_pauseQuestion, nullptr) && m_running)
+        m_pauseRequested = true;
+}
+
+void GrabTab::pauseRunNow()
+{
+    if (m_running)
+        m_pauseRequested = true;
+}
+
+void GrabTab::slotTableDoubleClicked(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const Field field = m_model->fieldAt(index.column());
+    if (field != Field::Link && field != Field::ImageLink)
+        return;
+    ExternalLinks::open(QUrl(index.data().toString().trimmed()));
+}
+
+void GrabTab::slotTableClicked(const QModelIndex& index)
+{
+    if (!index.isValid() || m_model->fieldAt(index.column()) != Field::Thumbnail)
+        return;
+    const QString imageLink = m_model->row(index.row()).imageLink;
+    // Fetched through the queue: the window stays live, and another click opens another preview.
+    auto show = [](const QByteArray& bytes) {
+        QPixmap picture;
+        picture.loadFromData(bytes);
+        ProductTable::showPreview(picture);
+    };
+    if (imageLink.isEmpty()) {
+        show(QByteArray());
+        return;
+    }
+    m_fetches->get(imageLink, [show](const FetchResult& picture) { show(picture.body); });
+}
+
+void GrabTab::fetchThumbnail(const QPersistentModelIndex& row, const QString& imageLink)
+{
+    QPointer<ProductRowModel> model(m_model);
+    m_fetches->get(
+        imageLink,
+        [model, row](const FetchResult& picture) {
+            if (model)
+                model->updateRow(row, [&picture](ProductRow& product) {
+                    product.thumbnail = ProductRowModel::cellThumbnail(picture.body);
+                });
+        },
+        [model, row] { return model && model->rowOf(row) >= 0; });
+}

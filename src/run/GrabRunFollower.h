@@ -1,0 +1,46 @@
+#pragma once
+
+#include "run/GrabRunCoordinator.h"
+
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QSet>
+#include <QString>
+
+class ApplyHistoryRecorder;
+
+// Follows one page's grab runs through the coordinator's hooks: a history record for every apply,
+// desktop notices when a product is won or the run ends by itself, and phone notices when a product
+// is won or the run ends. Everything comes from
+// the run's outcomes, nothing from the table. Nothing here can stop or slow the run beyond a
+// database write.
+class GrabRunFollower : public QObject
+{
+    Q_OBJECT
+
+public:
+    // tab: the page's tab text ("枚举抢购", "自定义抢购"), as the history names it.
+    GrabRunFollower(GrabRunCoordinator* run, const QString& tab, QObject* parent);
+
+    ApplyHistoryRecorder* recorder() const { return m_recorder; }
+
+    // Why a run ended, for the panel and the notice; empty for a pause.
+    static QString endReasonText(GrabRunCoordinator::EndReason reason);
+    // Whether the run ended without the user (pause, closing window) or its page ending it.
+    static bool endedByItself(GrabRunCoordinator::EndReason reason);
+
+signals:
+    // A message that must not stop the run (a record that could not be written).
+    void notice(const QString& text);
+
+private:
+    void runStarted();
+    void runEnded(GrabRunCoordinator::EndReason reason);
+    void applyResult(const ApplyOutcome& outcome);
+
+    QString m_tab;
+    ApplyHistoryRecorder* m_recorder = nullptr;
+    QSet<QString> m_wonThisRun; // links of the products told as won in this run
+    bool m_running = false;
+    QString m_runAccount;
+};

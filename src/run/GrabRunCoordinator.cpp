@@ -133,9 +133,22 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
     }
 }
 
-void GrabRunCoordinator::deliver(const GrabRunRow& row, ApplyOutcome& outcome)
+void GrabRunCoordinator::takeOutcome(const GrabRunRow& row, ApplyOutcome& outcome, int position)
 {
+    outcome.link = row.link;
     const int number = m_model->rowOf(row.row);
+    if (outcome.sessionLost) {
+        qDebug() << "session_expired" << m_name << m_pass << position << row.link;
+        outcome.applyState = {kSessionLostState, ProductRowModel::resultColour(), true, QString()};
+        // The product keeps the state it had: the record names it as the row shows it.
+        if (number >= 0)
+            outcome.productState = m_model->row(number).productState;
+    } else if (!outcome.openFailure.isEmpty()) {
+        qDebug() << "apply_open_failed" << m_name << m_pass << position << outcome.openFailure;
+        outcome.productState = ProductRowModel::openFailureState(row.link, outcome.openFailure);
+    } else {
+        m_page->judge(row, outcome, position);
+    }
     if (number >= 0)
         outcome.title = m_model->row(number).title;
     // A result for a row that went is not shown, nor recorded as written.
@@ -163,27 +176,15 @@ GrabRunCoordinator::Applied GrabRunCoordinator::applyThrough(
         ApplyOutcome outcome = driver->apply(ProductLink::withTimeParameter(row.link, Clock::now().time()));
         if (!self)
             return Applied::Abandoned;
-        outcome.link = row.link;
         outcome.title = title;
         outcome.pass = m_pass;
-        if (!outcome.sessionLost && !outcome.openFailure.isEmpty()) {
-            qDebug() << "apply_open_failed" << m_name << m_pass << position << outcome.openFailure;
-            outcome.productState = ProductRowModel::openFailureState(row.link, outcome.openFailure);
-            deliver(row, outcome);
-            return self ? Applied::Done : Applied::Abandoned;
-        }
-        if (!outcome.sessionLost) {
-            m_page->judge(row, outcome, position);
-            deliver(row, outcome);
-            return self ? Applied::Done : Applied::Abandoned;
-        }
-
-        // The site served a visitor's page: hold here, log in again, apply for this product once more.
-        qDebug() << "session_expired" << m_name << m_pass << position << row.link;
-        outcome.applyState = {kSessionLostState, ProductRowModel::resultColour(), true, QString()};
-        deliver(row, outcome);
+        takeOutcome(row, outcome, position);
         if (!self)
             return Applied::Abandoned;
+        if (!outcome.sessionLost)
+            return Applied::Done;
+
+        // The site served a visitor's page: hold here, log in again, apply for this product once more.
         SessionKeeper* keeper = SessionKeeper::instance();
         if (renewed) {
             keeper->giveUp();

@@ -106,6 +106,12 @@ public:
     // not touch the page: the result is Abandoned.
     EndReason run();
 
+    // Takes one apply's outcome for `row`: a page that could not be opened and a visitor's page get
+    // their own states, any other caption is judged by the page; the states go into the model (none
+    // when the row is gone) and applyResult tells the observers. The run calls it after every apply,
+    // with the outcome's pass set.
+    void takeOutcome(const GrabRunRow& row, ApplyOutcome& outcome, int position);
+
 signals:
     void runStarted();
     void runEnded(GrabRunCoordinator::EndReason reason);
@@ -123,8 +129,6 @@ private:
     // Applies for `row` through `driver`, renewing an expired login on the way. On Stop the run has
     // finished with `*reason`.
     Applied applyThrough(WebBrowserClick* driver, GrabRunRow& row, int position, EndReason* reason);
-    // Writes the outcome's states into the row (none when it is gone) and tells the observers.
-    void deliver(const GrabRunRow& row, ApplyOutcome& outcome);
     void finish(EndReason reason);
 
     QString m_name;

@@ -85,6 +85,7 @@ void GrabRunFollower::applyResult(const ApplyOutcome& outcome)
     if (!RunNotices::isSuccessState(record.productState) || m_wonThisRun.contains(outcome.link))
         return;
     m_wonThisRun.insert(outcome.link);
+    emit productWon(record.title, record.productState, outcome.link);
     RunNotices::applied(m_tab, record.title, record.productState);
     PhoneNotices::instance()->productWon(m_tab, record.title, record.productState, outcome.link);
 }

@@ -32,6 +32,8 @@ public:
 signals:
     // A message that must not stop the run (a record that could not be written).
     void notice(const QString& text);
+    // A product was won in this run, told once per run and link (before the desktop and phone notices).
+    void productWon(const QString& title, const QString& productState, const QString& link);
 
 private:
     void runStarted();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMetaType>
 #include <QString>
 
 // A state cell's text and its look. An empty text writes nothing: the cell keeps what it shows.
@@ -42,3 +43,5 @@ struct ApplyOutcome
 
     static QString openFailureText();
 };
+
+Q_DECLARE_METATYPE(ApplyOutcome)

@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -56,7 +55,7 @@ void collectBothWays(
             }
             parallelMs += ms;
             state.SetIterationTime(ms / 1000.0);
-            rows += page.table()->rowCount();
+            rows += page.model()->rowCount();
             requests += site->site().requestedPaths().size();
             peak = qMax(peak, site->site().peakRequestsInFlight());
             longestStallMs = qMax(longestStallMs, stalls.longestStallMs());

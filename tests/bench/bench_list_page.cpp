@@ -1,4 +1,4 @@
-// Cutting a 20-product list page: the parser alone, and the page's parseListPage with its table rows.
+// Cutting a 20-product list page: the parser alone, and the page's parseListPage with its model rows.
 // The program's log handler is installed as at start-up without the "debug" switch file, so the
 // per-product diagnostic lines cost what they cost in a normal run.
 
@@ -12,7 +12,6 @@
 #include "site/ListPageParser.h"
 
 #include <QApplication>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -57,8 +56,8 @@ void BM_parseListPage_rows(benchmark::State& state)
     for (auto _ : state) {
         enumPage.parseListPage(page);
         state.PauseTiming();
-        products += enumPage.table()->rowCount();
-        enumPage.table()->setRowCount(0);
+        products += enumPage.model()->rowCount();
+        enumPage.model()->clear();
         // As in the program, the event loop runs between two pages (deferred deletes, layout requests).
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

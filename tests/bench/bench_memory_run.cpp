@@ -18,13 +18,13 @@
 #include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
 #include "run/GrabRunCoordinator.h"
+#include "run/ProductRowModel.h"
 #include "ProcessMemory.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -154,15 +154,17 @@ int main(int argc, char** argv)
     for (const DemoProduct& product : site.catalog().products())
         products.append(&product);
     EnumQiangPage page;
-    for (int copy = 0; page.table()->rowCount() < kRows && copy < 5; ++copy) {
+    ProductRowModel* rows = page.model();
+    for (int copy = 0; rows->rowCount() < kRows && copy < 5; ++copy) {
         QByteArray list = DemoCatalog::listPage(site.baseUrl().toString(), QStringLiteral("长跑"), products, 1, 1);
         if (copy > 0)
             list.replace(".html", ".html?copy=" + QByteArray::number(copy));
         page.parseListPage(QString::fromUtf8(list));
     }
-    page.table()->setRowCount(std::min(page.table()->rowCount(), kRows));
+    if (rows->rowCount() > kRows)
+        rows->removeRows(kRows, rows->rowCount() - kRows);
     page.slotQuanXuan();
-    std::printf("%d ticked products, %d applies\n", page.table()->rowCount(), wanted);
+    std::printf("%d ticked products, %d applies\n", rows->rowCount(), wanted);
 
     std::vector<Sample> samples;
     QElapsedTimer clock;
@@ -178,7 +180,7 @@ int main(int argc, char** argv)
         if (applies == wanted / 2)
             print("middle", samples.back());
         if (applies >= wanted)
-            G_ENUM_PAUSE = true;
+            page.pauseRunNow();
     });
     page.slotQiangGou();
     print("end", samples.back());

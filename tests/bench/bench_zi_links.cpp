@@ -14,16 +14,15 @@
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
+#include "run/ProductRowModel.h"
 #include "run/ZiLinkStore.h"
 #include "site/ProductDetail.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -52,15 +51,16 @@ BENCHMARK(BM_ProductDetail_parse)->Unit(benchmark::kMicrosecond);
 // The row carries its own product's title and a picture.
 bool rowFilled(const ZiQiangPage& page, int row, const QString& title)
 {
-    const QTableWidget* table = page.table();
-    const QTableWidgetItem* item = table->item(row, ZiQiangPage::ColTitle);
-    const auto* label = qobject_cast<const QLabel*>(table->cellWidget(row, ZiQiangPage::ColThumbnail));
-    return item && item->text() == title && label && !label->pixmap().isNull();
+    const ProductRowModel* model = page.model();
+    if (row >= model->rowCount())
+        return false;
+    const ProductRow& product = model->row(row);
+    return product.title == title && !product.thumbnail.isNull();
 }
 
 bool allFilled(const ZiQiangPage& page, const QStringList& titles)
 {
-    if (page.table()->rowCount() != titles.size())
+    if (page.model()->rowCount() != titles.size())
         return false;
     for (int row = 0; row < titles.size(); ++row) {
         if (!rowFilled(page, row, titles.at(row)))

@@ -14,10 +14,11 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QImage>
 #include <QList>
 #include <QSettings>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -37,7 +38,6 @@ public:
         MessageBoxes::clearShown();
         MessageBoxes::setObserver({});
         AppShutdown::resetForTests();
-        G_ENUM_PAUSE = false;
         ExternalLinks::setOpenerForTests([this](const QUrl& url) {
             m_opened << url;
             return true;
@@ -73,10 +73,17 @@ public:
     // A notice of the page: red, bold, size 5.
     static QString notice(const QString& text) { return QStringLiteral("<font color='red' size=5><B>%1</B></font>").arg(text); }
 
+    // The text a cell shows; "<none>" when the row is not there or the cell shows no text.
     static QString cell(const EnumQiangPage& page, int row, int column)
     {
-        const QTableWidgetItem* item = page.table()->item(row, column);
-        return item ? item->text() : QStringLiteral("<none>");
+        const QVariant text = page.model()->index(row, column).data(Qt::DisplayRole);
+        return text.isValid() ? text.toString() : QStringLiteral("<none>");
+    }
+
+    // The thumbnail a row's cell paints; null while none has come.
+    static QImage thumbnail(const EnumQiangPage& page, int row)
+    {
+        return page.model()->index(row, EnumQiangPage::ThumbnailColumn).data(ProductRowModel::ThumbnailRole).value<QImage>();
     }
 
     // A list page of the demo site's markup with the given products.

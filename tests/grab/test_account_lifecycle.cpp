@@ -29,6 +29,7 @@
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
+#include "run/ProductRowModel.h"
 #include "run/TimedStart.h"
 #include "ui/CShowMainWin.h"
 
@@ -37,7 +38,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableWidget>
 
 namespace {
 
@@ -92,7 +92,6 @@ private slots:
     void cleanup()
     {
         m_site->addAccount(kAccount, kPassword);
-        G_ENUM_PAUSE = false;
     }
 
     void meetings_data()
@@ -263,7 +262,7 @@ private slots:
             }
             // A run that goes on is paused once it has applied again after the event.
             RunTrigger pauseLater([&] { return acted && !windowClosed && clicks() >= clicksBefore + 2; },
-                [] { G_ENUM_PAUSE = true; });
+                [page] { page->pauseRunNow(); });
             RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 180000);
             page->grabButton()->click();
             QVERIFY(acted);
@@ -299,7 +298,7 @@ private slots:
         // The pause asked with no run, or a panel action after a pause: a later run is not ended by it.
         if ((state == NoRun || state == Paused) && goesOn && !windowClosed) {
             const int before = clicks();
-            RunTrigger pauseLater([&] { return clicks() >= before + 2; }, [] { G_ENUM_PAUSE = true; });
+            RunTrigger pauseLater([&] { return clicks() >= before + 2; }, [page] { page->pauseRunNow(); });
             RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 120000);
             page->grabButton()->click();
             QVERIFY2(pauseLater.fired(), "the run ended before applying");
@@ -367,24 +366,25 @@ private slots:
         EnumQiangPage* page = window->enumPage();
         const int broken = m_products.at(0)->id;
         const QString link = missing ? m_site->productUrl(990000 + broken) : m_site->productUrl(broken);
-        page->table()->item(0, EnumQiangPage::LinkColumn)->setText(link);
+        QVERIFY(page->model()->setData(page->model()->index(0, EnumQiangPage::LinkColumn), link, Qt::EditRole));
         if (!missing)
             m_site->setFailure(QUrl(link).path(), DemoSite::Failure(failure));
         const int good = m_products.at(1)->id;
-        RunTrigger pause([&] { return m_site->clickCount(good, kAccount) >= 2; }, [] { G_ENUM_PAUSE = true; });
+        RunTrigger pause([&] { return m_site->clickCount(good, kAccount) >= 2; }, [page] { page->pauseRunNow(); });
         RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 120000);
         page->grabButton()->click();
         m_site->clearAnswerRules();
         QVERIFY(pause.fired());
 
-        const QTableWidgetItem* cell = page->table()->item(0, EnumQiangPage::ProductStateColumn);
-        QVERIFY(cell);
-        QCOMPARE(cell->text(), state);
+        const QModelIndex cell = page->model()->index(0, EnumQiangPage::ProductStateColumn);
+        QVERIFY(cell.isValid());
+        QCOMPARE(cell.data().toString(), state);
+        const QString toolTip = cell.data(Qt::ToolTipRole).toString();
         if (state == QStringLiteral("无法打开")) {
-            QVERIFY2(cell->toolTip().startsWith(QStringLiteral("无法打开 ") + link), qPrintable(cell->toolTip()));
-            QVERIFY2(cell->toolTip().contains(reason), qPrintable(cell->toolTip()));
+            QVERIFY2(toolTip.startsWith(QStringLiteral("无法打开 ") + link), qPrintable(toolTip));
+            QVERIFY2(toolTip.contains(reason), qPrintable(toolTip));
         } else {
-            QVERIFY(cell->toolTip().isEmpty());
+            QVERIFY(toolTip.isEmpty());
         }
         // Recorded as it was shown, once in every pass: the page is tried again.
         QVERIFY(ApplyHistoryWriter::instance()->flush());
@@ -484,7 +484,7 @@ private:
         EnumQiangPage* page = window->enumPage();
         page->parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), m_products)));
         page->selectAllButton()->click();
-        QCOMPARE(page->table()->rowCount(), 2);
+        QCOMPARE(page->model()->rowCount(), 2);
         LogCapture::clear();
     }
 

@@ -25,7 +25,7 @@ namespace {
 // Everything a user and the log can see of a collection.
 struct Outcome
 {
-    QList<QStringList> rows; // the text cells, and whether the thumbnail shows a picture
+    QList<QStringList> rows; // the text cells, and whether the thumbnail cell has a picture
     QStringList messages;
     QStringList lines; // the collection's diagnostic lines
     int peakInFlight = 0;
@@ -36,10 +36,8 @@ QStringList rowCells(const EnumQiangPage& page, int row)
     QStringList cells;
     for (int column = 0; column < EnumQiangPage::ColumnCount; ++column) {
         if (column == EnumQiangPage::ThumbnailColumn) {
-            const auto* label = qobject_cast<const QLabel*>(page.table()->cellWidget(row, column));
-            cells << (!label                   ? QStringLiteral("<no label>")
-                    : label->pixmap().isNull() ? QStringLiteral("<empty>")
-                                               : QStringLiteral("<picture>"));
+            cells << (EnumPageFixture::thumbnail(page, row).isNull() ? QStringLiteral("<empty>")
+                                                                     : QStringLiteral("<picture>"));
         } else {
             cells << EnumPageFixture::cell(page, row, column);
         }
@@ -128,7 +126,7 @@ Outcome TestEnumCollectParallel::collectWith(int requestsPerHost, const QString&
     collect(page, from, to);
 
     Outcome outcome;
-    for (int row = 0; row < page.table()->rowCount(); ++row)
+    for (int row = 0; row < page.model()->rowCount(); ++row)
         outcome.rows << rowCells(page, row);
     outcome.messages = EnumPageFixture::messageTexts();
     for (const QString& line : LogCapture::lines()) {
@@ -213,7 +211,7 @@ void TestEnumCollectParallel::latePicturesLandNowhere()
     EnumQiangPage page(nullptr);
     RunTrigger clearAndRefill(
         [&] {
-            return m_site->requestsInFlight() > 0 && page.table()->rowCount() > 0
+            return m_site->requestsInFlight() > 0 && page.model()->rowCount() > 0
                 && m_site->requestedPaths().filter(QStringLiteral("/img/")).size() > 0;
         },
         [&] {
@@ -223,15 +221,17 @@ void TestEnumCollectParallel::latePicturesLandNowhere()
     collect(page, 1, 1);
     QVERIFY(clearAndRefill.fired());
     QVERIFY(m_site->requestedPaths().filter(QStringLiteral("/img/")).size() > 0);
-    QCOMPARE(page.table()->rowCount(), others.size());
-    for (int row = 0; row < page.table()->rowCount(); ++row) {
+    QCOMPARE(page.model()->rowCount(), others.size());
+    for (int row = 0; row < page.model()->rowCount(); ++row) {
         QCOMPARE(EnumPageFixture::cell(page, row, EnumQiangPage::LinkColumn), m_site->productUrl(others.at(row)->id));
-        QTRY_VERIFY_WITH_TIMEOUT(page.table()->cellWidget(row, EnumQiangPage::ThumbnailColumn), 30000);
+        // The row's own picture has been asked for (its answer is no picture).
+        const QString ownPicture = QStringLiteral("/notimage.png?of=%1.png").arg(others.at(row)->id);
+        QTRY_VERIFY_WITH_TIMEOUT(m_site->requestedPaths().contains(ownPicture), 30000);
     }
     // Let every late answer come in: none of them shows on the new rows.
     QTRY_COMPARE_WITH_TIMEOUT(m_site->requestsInFlight(), 0, 30000);
     QTest::qWait(200);
-    for (int row = 0; row < page.table()->rowCount(); ++row)
+    for (int row = 0; row < page.model()->rowCount(); ++row)
         QCOMPARE(rowCells(page, row).at(EnumQiangPage::ThumbnailColumn), QStringLiteral("<empty>"));
 }
 
@@ -240,7 +240,7 @@ void TestEnumCollectParallel::buttonAndProgress()
     m_site->setDelay(100);
     EnumQiangPage page(nullptr);
     int clicksDuring = 0;
-    RunTrigger during([&] { return page.table()->rowCount() > 0; },
+    RunTrigger during([&] { return page.model()->rowCount() > 0; },
         [&] {
             QVERIFY(!page.collectButton()->isEnabled());
             QVERIFY(page.isCollecting());
@@ -252,7 +252,7 @@ void TestEnumCollectParallel::buttonAndProgress()
     collect(page, 1, 3);
     QCOMPARE(clicksDuring, 1);
     QVERIFY(page.collectButton()->isEnabled());
-    const int rows = page.table()->rowCount();
+    const int rows = page.model()->rowCount();
     QVERIFY(rows > 20);
     QCOMPARE(page.progressLabel()->text(), QStringLiteral("页 3/3  图 %1/%1").arg(rows));
     QCOMPARE(m_site->requestCount(QStringLiteral("/list")), 3);
@@ -270,8 +270,8 @@ void TestEnumCollectParallel::pickUpModeReadOnce()
     QTimer::singleShot(50, &page, [&page] { page.jianLouCheckBox()->setChecked(false); });
     collect(page, 1, 1);
     QCOMPARE(m_site->requestedPaths().first(), QStringLiteral("/list?type=wait&p=1"));
-    QVERIFY(page.table()->rowCount() > 0);
-    for (int row = 0; row < page.table()->rowCount(); ++row)
+    QVERIFY(page.model()->rowCount() > 0);
+    for (int row = 0; row < page.model()->rowCount(); ++row)
         QCOMPARE(EnumPageFixture::cell(page, row, EnumQiangPage::ProductStateColumn), QStringLiteral("待追加"));
 }
 
@@ -311,7 +311,7 @@ void TestEnumCollectParallel::failureNamesTheAddress()
         expected += QStringLiteral("，其余 1 页也都无法打开");
     expected += QStringLiteral("。请检查网络或设置里的商品列表地址。");
     QCOMPARE(EnumPageFixture::messageTexts(), QStringList {EnumPageFixture::notice(expected)});
-    QCOMPARE(page.table()->rowCount(), 0);
+    QCOMPARE(page.model()->rowCount(), 0);
     QVERIFY(page.collectButton()->isEnabled());
     QVERIFY(!LogCapture::from(QStringLiteral("caiji_failed")).isEmpty());
 
@@ -321,7 +321,7 @@ void TestEnumCollectParallel::failureNamesTheAddress()
         m_site->setFailure(base + QStringLiteral("?p=1"), DemoSite::Failure(failure));
         MessageBoxes::clearShown();
         collect(page, 1, 2);
-        QVERIFY(page.table()->rowCount() > 0);
+        QVERIFY(page.model()->rowCount() > 0);
         QCOMPARE(EnumPageFixture::messageTexts(),
             QStringList {EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
     }

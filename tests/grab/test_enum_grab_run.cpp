@@ -12,7 +12,9 @@
 #include "grab/RunStatusPanel.h"
 #include "history/ApplyHistory.h"
 #include "run/GrabRunCoordinator.h"
+#include "run/ProductRowModel.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -103,7 +105,7 @@ void TestEnumGrabRun::cleanup()
 void TestEnumGrabRun::fill(EnumQiangPage& page, const QList<const DemoProduct*>& products, bool ticked)
 {
     page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
-    QCOMPARE(page.table()->rowCount(), products.size());
+    QCOMPARE(page.model()->rowCount(), products.size());
     if (ticked)
         page.slotQuanXuan();
 }
@@ -149,7 +151,7 @@ void TestEnumGrabRun::pauseWithEmptyTable()
     QCOMPARE(MessageBoxes::shown().size(), 1);
     QCOMPARE(MessageBoxes::shown().first().kind, MessageBoxes::Kind::Information);
     QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("表中没有商品信息,无需暂停。"))});
-    QVERIFY(!G_ENUM_PAUSE);
+    QVERIFY(!page.pauseRequested());
 }
 
 void TestEnumGrabRun::statesFollowCaptions_data()
@@ -200,13 +202,13 @@ void TestEnumGrabRun::statesFollowCaptions()
     // The states each apply of pass 3 wrote (a pause then shows "已暂停" in place of running states).
     QStringList written(products.size());
     connect(page.grabRun(), &GrabRunCoordinator::applyResult, this,
-            [&](const QPersistentModelIndex& row, const QString&, const QString&, const QString& state, int pass) {
-                if (pass == 3)
-                    written[row.row()] = state;
+            [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
+                if (outcome.pass == 3)
+                    written[row.row()] = outcome.applyState.text;
             });
 
     // Pause once the last product has been applied for in pass 3.
-    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunWatchdog watchdog([&page] { page.pauseRunNow(); });
     RunTrigger pause([&] { return clicks(products.last()) == 3; }, [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
     QVERIFY(pause.fired());
@@ -239,14 +241,15 @@ void TestEnumGrabRun::statesFollowCaptions()
         QCOMPARE(last.productState, changed ? productStates.at(row) : QString());
         if (applyStates.at(row) != QStringLiteral("待申请")) {
             for (int column : {5, 6}) {
-                QCOMPARE(page.table()->item(row, column)->foreground().color(), QColor(255, 0, 0));
-                QVERIFY(page.table()->item(row, column)->font().bold());
+                const QModelIndex cell = page.model()->index(row, column);
+                QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+                QVERIFY(cell.data(Qt::FontRole).value<QFont>().bold());
             }
         }
     }
     QVERIFY(page.grabButton()->isEnabled());
     QVERIFY(page.collectButton()->isEnabled());
-    QVERIFY(!G_ENUM_PAUSE);
+    QVERIFY(!page.pauseRequested());
 
     // Every request for a product page carries the changing time parameter.
     const QRegularExpression form(QStringLiteral("^/item/\\d+\\.html\\?time=\\d\\d:\\d\\d:\\d\\d\\d{1,2}$"));
@@ -273,7 +276,7 @@ void TestEnumGrabRun::pauseDuringFiveRowRun()
     EnumQiangPage page(nullptr);
     fill(page, products);
 
-    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunWatchdog watchdog([&page] { page.pauseRunNow(); });
     RunTrigger pause([&] { return clicks(products.at(1)) == 1; }, [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
     QVERIFY(pause.fired());
@@ -289,7 +292,7 @@ void TestEnumGrabRun::pauseDuringFiveRowRun()
     QCOMPARE(page.runStatusPanel()->highlightedRow(), -1);
     QVERIFY(page.grabButton()->isEnabled());
     QVERIFY(page.collectButton()->isEnabled());
-    QVERIFY(!G_ENUM_PAUSE);
+    QVERIFY(!page.pauseRequested());
     const QList<MessageBoxes::Request> shown = MessageBoxes::shown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().kind, MessageBoxes::Kind::Question);
@@ -302,18 +305,18 @@ void TestEnumGrabRun::pauseConfirmedBeforeTheRun()
     fill(page, grabProducts(2));
     MessageBoxes::queueQuestionAnswer(false);
     page.pauseButton()->click();
-    QVERIFY(!G_ENUM_PAUSE);
+    QVERIFY(!page.pauseRequested());
     page.pauseButton()->click();
     // Answered yes with no run going: there is nothing to pause, and no request is left for the next run.
-    QVERIFY(!G_ENUM_PAUSE);
+    QVERIFY(!page.pauseRequested());
 
     // The next run applies as usual until it is paused.
-    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
-    RunTrigger pause([&] { return m_site->totalClicks() >= 1; }, [] { G_ENUM_PAUSE = true; });
+    RunWatchdog watchdog([&page] { page.pauseRunNow(); });
+    RunTrigger pause([&] { return m_site->totalClicks() >= 1; }, [&page] { page.pauseRunNow(); });
     page.grabButton()->click();
     QVERIFY(pause.fired());
     QVERIFY(m_site->totalClicks() >= 1);
-    QVERIFY(!G_ENUM_PAUSE);
+    QVERIFY(!page.pauseRequested());
     QVERIFY(page.grabButton()->isEnabled());
     QVERIFY(page.collectButton()->isEnabled());
 }
@@ -323,14 +326,14 @@ void TestEnumGrabRun::rowsUntickedDuringRun()
     const QList<const DemoProduct*> products = grabProducts(2);
     EnumQiangPage page(nullptr);
     fill(page, products);
-    QTableWidget* table = page.table();
+    ProductRowModel* rows = page.model();
 
     // The second row is unticked while the first is applied for: it is skipped when its turn comes.
     // Then the first goes as well; passes without ticked rows still end on a confirmed pause.
-    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunWatchdog watchdog([&page] { page.pauseRunNow(); });
     RunTrigger untick([&] { return clicks(products.at(0)) == 1; }, [&] {
-        table->item(1, 0)->setCheckState(Qt::Unchecked);
-        table->item(0, 0)->setCheckState(Qt::Unchecked);
+        rows->setData(rows->index(1, EnumQiangPage::NameColumn), Qt::Unchecked, Qt::CheckStateRole);
+        rows->setData(rows->index(0, EnumQiangPage::NameColumn), Qt::Unchecked, Qt::CheckStateRole);
     });
     RunTrigger pause([&] { return untick.fired() && emptyPassLogged(); },
                   [&page] { page.pauseButton()->click(); });
@@ -339,7 +342,7 @@ void TestEnumGrabRun::rowsUntickedDuringRun()
     QCOMPARE(clicks(products.at(0)), 1);
     QCOMPARE(clicks(products.at(1)), 0);
     QVERIFY(page.grabButton()->isEnabled());
-    QVERIFY(!G_ENUM_PAUSE);
+    QVERIFY(!page.pauseRequested());
 }
 
 void TestEnumGrabRun::tableChangedDuringRun_data()
@@ -356,16 +359,16 @@ void TestEnumGrabRun::tableChangedDuringRun()
     m_site->setCaption(products.at(0)->id, QStringLiteral("即将上线"));
     EnumQiangPage page(nullptr);
     fill(page, products, false);
-    QTableWidget* table = page.table();
-    table->item(0, 0)->setCheckState(Qt::Checked);
+    ProductRowModel* rows = page.model();
+    rows->setData(rows->index(0, EnumQiangPage::NameColumn), Qt::Checked, Qt::CheckStateRole);
 
     // While the first row is applied for it goes away; its result must not land on the row that moves up.
-    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunWatchdog watchdog([&page] { page.pauseRunNow(); });
     RunTrigger change([&] { return clicks(products.at(0)) == 1; }, [&] {
         if (clearAll)
             page.clearButton()->click();
         else
-            table->removeRow(0);
+            rows->removeRows(0, 1);
     });
     RunTrigger pause([&] { return change.fired() && emptyPassLogged(); },
                   [&page] { page.pauseButton()->click(); });
@@ -375,16 +378,16 @@ void TestEnumGrabRun::tableChangedDuringRun()
     QCOMPARE(clicks(products.at(0)), 1);
     QCOMPARE(clicks(products.at(1)), 0);
     if (clearAll) {
-        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(rows->rowCount(), 0);
         QCOMPARE(page.runStatusPanel()->progressLabel()->text(), QStringLiteral("抢购已停止：表中的商品都已移除"));
     } else {
-        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(rows->rowCount(), 1);
         QCOMPARE(EnumPageFixture::cell(page, 0, 7), m_site->productUrl(products.at(1)->id));
         QCOMPARE(EnumPageFixture::cell(page, 0, 5), QStringLiteral("待申请"));
         QCOMPARE(EnumPageFixture::cell(page, 0, 6), QStringLiteral("我要抢购"));
     }
     QVERIFY(page.grabButton()->isEnabled());
-    QVERIFY(!G_ENUM_PAUSE);
+    QVERIFY(!page.pauseRequested());
 }
 
 void TestEnumGrabRun::closingEndsRun()
@@ -392,7 +395,7 @@ void TestEnumGrabRun::closingEndsRun()
     const QList<const DemoProduct*> products = grabProducts(3);
     EnumQiangPage page(nullptr);
     fill(page, products);
-    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunWatchdog watchdog([&page] { page.pauseRunNow(); });
     RunTrigger close([&] { return clicks(products.at(0)) == 1; }, [] { AppShutdown::markClosing(); });
     page.grabButton()->click();
     QVERIFY(close.fired());

@@ -13,13 +13,13 @@
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
+#include "run/ProductRowModel.h"
 #include "ui/CShowMainWin.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 
 class TestEnumMainWindow : public QObject
@@ -64,8 +64,8 @@ void TestEnumMainWindow::loginCollectGrabPause()
     page->fromPageEdit()->setText(QStringLiteral("1"));
     page->toPageEdit()->setText(QStringLiteral("2"));
     page->collectButton()->click();
-    QTableWidget* table = page->table();
-    const int rows = table->rowCount();
+    const ProductRowModel* model = page->model();
+    const int rows = model->rowCount();
     QVERIFY(rows > 20);
     QStringList expectedPaths = {QStringLiteral("/list?p=1"), QStringLiteral("/list?p=2")};
     QStringList listPaths;
@@ -79,7 +79,7 @@ void TestEnumMainWindow::loginCollectGrabPause()
 
     QList<int> ids;
     for (int row = 0; row < rows; ++row) {
-        const QString link = table->item(row, 7)->text();
+        const QString link = model->index(row, EnumQiangPage::LinkColumn).data().toString();
         const int id = link.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0).toInt();
         QCOMPARE(m_site->productUrl(id), link);
         ids << id;
@@ -113,7 +113,7 @@ void TestEnumMainWindow::loginCollectGrabPause()
     QCOMPARE(m_site->totalClicks(), 2 * rows);
     // After the pause running states read "已暂停"; the history tab has one record per product and pass.
     for (int row = 0; row < rows; ++row) {
-        const QString applyState = table->item(row, 5)->text();
+        const QString applyState = model->index(row, EnumQiangPage::ApplyStateColumn).data().toString();
         QVERIFY2(applyState == QStringLiteral("待申请") || applyState == QStringLiteral("已暂停"), qPrintable(applyState));
     }
     window.historyPage()->reload();
@@ -127,7 +127,7 @@ void TestEnumMainWindow::loginCollectGrabPause()
     }
     QVERIFY(page->grabButton()->isEnabled());
     QVERIFY(page->collectButton()->isEnabled());
-    QVERIFY(!G_ENUM_PAUSE);
+    QVERIFY(!page->pauseRequested());
     window.close();
 }
 

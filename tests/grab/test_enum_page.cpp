@@ -6,17 +6,18 @@
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/ProductTable.h"
+#include "kit/FetchQueue.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -40,14 +41,19 @@ QStringList listRequests(DemoSite& site)
     return paths;
 }
 
-bool isBold(const QTableWidgetItem* item)
+bool isBold(const QModelIndex& index)
 {
-    return item && item->font().bold();
+    return index.data(Qt::FontRole).value<QFont>().bold();
 }
 
-QColor colour(const QTableWidgetItem* item)
+QColor colour(const QModelIndex& index)
 {
-    return item ? item->foreground().color() : QColor();
+    return index.data(Qt::ForegroundRole).value<QColor>();
+}
+
+int alignment(const QModelIndex& index)
+{
+    return index.data(Qt::TextAlignmentRole).toInt();
 }
 
 } // namespace
@@ -123,13 +129,14 @@ void TestEnumPage::collect(EnumQiangPage& page, int from, int to)
 void TestEnumPage::layoutAndStart()
 {
     EnumQiangPage page(nullptr);
-    QTableWidget* table = page.table();
-    QCOMPARE(table->columnCount(), 9);
+    QTableView* table = page.table();
+    QCOMPARE(table->model(), page.model());
+    QCOMPARE(page.model()->columnCount(), 9);
     const QStringList headers = {"商品名称", "缩略图", "下单价", "剩余份数", "抢购价",
                                  "申请状态", "商品状态", "商品链接(双击可打开)", "图片链接"};
     const QList<int> widths = {135, 50, 80, 60, 65, 65, 65, 165, 165};
     for (int column = 0; column < 9; ++column) {
-        QCOMPARE(table->horizontalHeaderItem(column)->text(), headers.at(column));
+        QCOMPARE(page.model()->headerData(column, Qt::Horizontal).toString(), headers.at(column));
         QCOMPARE(table->columnWidth(column), widths.at(column));
     }
     QVERIFY(!table->horizontalHeader()->sectionsClickable());
@@ -172,12 +179,11 @@ void TestEnumPage::layoutAndStart()
 void TestEnumPage::startsTickedWhenConfigured()
 {
     G_ENUM_JIANLOU = 1;
-    G_ENUM_PAUSE = true;
     EnumQiangPage page(nullptr);
     QVERIFY(page.jianLouCheckBox()->isChecked());
     QCOMPARE(m_env->configValue(QStringLiteral("main/enum_jianlou")).toInt(), 1);
     QCOMPARE(G_ENUM_JIANLOU, 1);
-    QVERIFY(!G_ENUM_PAUSE);
+    QVERIFY(!page.pauseRequested());
 }
 
 void TestEnumPage::sortChoices()
@@ -248,19 +254,19 @@ void TestEnumPage::tickingStylesNameCells()
     EnumQiangPage page(nullptr);
     const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购", "即将上线"}, 3);
     page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
-    QTableWidget* table = page.table();
-    QCOMPARE(table->rowCount(), 3);
+    ProductRowModel* model = page.model();
+    QCOMPARE(model->rowCount(), 3);
     QVERIFY(!page.hasCheckedRow());
 
-    QSignalSpy changes(table, &QTableWidget::cellChanged);
+    QSignalSpy changes(model, &ProductRowModel::dataChanged);
     page.selectAllButton()->click();
     for (int row = 0; row < 3; ++row) {
-        const QTableWidgetItem* name = table->item(row, 0);
-        QCOMPARE(name->checkState(), Qt::Checked);
-        QCOMPARE(name->text(), products.at(row)->title);
+        const QModelIndex name = model->index(row, 0);
+        QCOMPARE(name.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(name.data().toString(), products.at(row)->title);
         QVERIFY(isBold(name));
         QCOMPARE(colour(name), kRed);
-        QCOMPARE(name->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+        QCOMPARE(alignment(name), int(Qt::AlignHCenter | Qt::AlignVCenter));
     }
     // Styling a cell does not set off an endless chain of further changes.
     QVERIFY(changes.size() < 20);
@@ -269,19 +275,20 @@ void TestEnumPage::tickingStylesNameCells()
     QCOMPARE(page.getCheckedRows().at(1).text(), QStringLiteral("1^^") + EnumPageFixture::cell(page, 1, 7));
 
     changes.clear();
-    table->item(1, 0)->setCheckState(Qt::Unchecked);
+    QVERIFY(model->setData(model->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
     QVERIFY(changes.size() < 5);
-    QVERIFY(!isBold(table->item(1, 0)));
-    QCOMPARE(colour(table->item(1, 0)), kBlack);
+    QVERIFY(!isBold(model->index(1, 0)));
+    QCOMPARE(colour(model->index(1, 0)), kBlack);
     QCOMPARE(page.getCheckedRows().size(), 2);
-    table->item(1, 0)->setCheckState(Qt::Checked);
-    QVERIFY(isBold(table->item(1, 0)));
-    QCOMPARE(colour(table->item(1, 0)), kRed);
+    QVERIFY(model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(isBold(model->index(1, 0)));
+    QCOMPARE(colour(model->index(1, 0)), kRed);
 
     // Other columns keep their look on a change.
-    table->item(1, 5)->setText(QStringLiteral("x"));
-    QCOMPARE(colour(table->item(1, 5)), kBlue);
-    QVERIFY(!isBold(table->item(1, 5)));
+    QVERIFY(model->setData(model->index(1, 5), QStringLiteral("x"), Qt::EditRole));
+    QCOMPARE(EnumPageFixture::cell(page, 1, 5), QStringLiteral("x"));
+    QCOMPARE(colour(model->index(1, 5)), kBlue);
+    QVERIFY(!isBold(model->index(1, 5)));
 }
 
 void TestEnumPage::doubleClickOpensOnlyLinks()
@@ -292,11 +299,12 @@ void TestEnumPage::doubleClickOpensOnlyLinks()
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 1);
     page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
-    QTableWidget* table = page.table();
+    QTableView* table = page.table();
 
     auto doubleClick = [table](int column) {
-        table->scrollToItem(table->item(0, column));
-        const QPoint at = table->visualItemRect(table->item(0, column)).center();
+        const QModelIndex index = table->model()->index(0, column);
+        table->scrollTo(index);
+        const QPoint at = table->visualRect(index).center();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
     };
@@ -322,22 +330,23 @@ void TestEnumPage::thumbnailClickShowsPreview()
         }
         return found;
     };
-    page.slotTableClicked(page.table()->model()->index(0, 2));
+    // The picture is fetched after the click: a click elsewhere has shown nothing once every
+    // fetch asked for so far (the rows' thumbnails) is over.
+    FetchQueue* fetches = G_COMMON->fetchQueue();
+    page.slotTableClicked(page.model()->index(0, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(fetches->pending(), 0, 30000);
     QCOMPARE(previews().size(), 0);
-    page.slotTableClicked(page.table()->model()->index(0, 1));
-    QCOMPARE(previews().size(), 1);
+    page.slotTableClicked(page.model()->index(0, 1));
+    QTRY_COMPARE(previews().size(), 1);
     QCOMPARE(previews().first()->pixmap().size(), QSize(120, 90));
-    // A real click on the thumbnail label reaches the table as well.
+    // A real click on the painted thumbnail is a click on its cell.
     page.resize(1000, 500);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    // The thumbnail label is there once its picture has come.
-    QTRY_VERIFY_WITH_TIMEOUT(page.table()->cellWidget(1, 1), 30000);
-    QWidget* label = page.table()->cellWidget(1, 1);
-    // A cell widget is put in its place by the table's next layout, not when it is set.
-    const QRect cell = page.table()->visualRect(page.table()->model()->index(1, 1));
-    QTRY_VERIFY(label->isVisible() && cell.contains(label->geometry().center()));
-    QTest::mouseClick(label, Qt::LeftButton, {}, label->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(!EnumPageFixture::thumbnail(page, 1).isNull(), 30000);
+    const QModelIndex thumbnail = page.model()->index(1, 1);
+    page.table()->scrollTo(thumbnail);
+    QTest::mouseClick(page.table()->viewport(), Qt::LeftButton, {}, page.table()->visualRect(thumbnail).center());
     QTRY_COMPARE(previews().size(), 2);
     // A click closes a preview.
     QTest::mouseClick(previews().first(), Qt::LeftButton);
@@ -364,9 +373,9 @@ void TestEnumPage::stateCellsShowTheirFullText()
     EnumQiangPage page(nullptr);
     const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 1);
     page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
-    QTableWidget* table = page.table();
+    QTableView* table = page.table();
     QCOMPARE(table->columnWidth(column), 65);
-    table->item(0, column)->setText(text);
+    QVERIFY(page.model()->setData(page.model()->index(0, column), text, Qt::EditRole));
     page.resize(1000, 500);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -398,9 +407,9 @@ void TestEnumPage::clearAsksFirst()
     page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
     MessageBoxes::queueQuestionAnswer(false);
     page.clearButton()->click();
-    QCOMPARE(page.table()->rowCount(), 2);
+    QCOMPARE(page.model()->rowCount(), 2);
     page.clearButton()->click(); // no answer queued: Yes
-    QCOMPARE(page.table()->rowCount(), 0);
+    QCOMPARE(page.model()->rowCount(), 0);
     const QList<MessageBoxes::Request> shown = MessageBoxes::shown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).kind, MessageBoxes::Kind::Question);
@@ -408,7 +417,7 @@ void TestEnumPage::clearAsksFirst()
     QCOMPARE(shown.at(0).text, QStringLiteral("是否确定清空所有采集数据？"));
     // Select all on an empty table does nothing.
     page.slotQuanXuan();
-    QCOMPARE(page.table()->rowCount(), 0);
+    QCOMPARE(page.model()->rowCount(), 0);
 }
 
 void TestEnumPage::rangeMessages_data()
@@ -435,7 +444,7 @@ void TestEnumPage::rangeMessages()
     QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(message)});
     QCOMPARE(MessageBoxes::shown().first().title, QStringLiteral("提示"));
     QVERIFY(m_site->requestedPaths().isEmpty());
-    QCOMPARE(page.table()->rowCount(), 0);
+    QCOMPARE(page.model()->rowCount(), 0);
 }
 
 void TestEnumPage::collectUrls_data()
@@ -483,7 +492,6 @@ void TestEnumPage::collectUrls()
     page.sortCombo(sortId)->setCurrentIndex(comboIndex);
     page.categoryGroup()->button(categoryId)->click();
     page.jianLouCheckBox()->setChecked(waiting);
-    page.grabButton()->setEnabled(false);
     collect(page, from, to);
 
     // The pages are asked for side by side, so they reach the site in any order; each once.
@@ -492,6 +500,7 @@ void TestEnumPage::collectUrls()
     expected.sort();
     QCOMPARE(requested, expected);
     QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+    // The grab button follows the runs only: a collection leaves it usable.
     QVERIFY(page.grabButton()->isEnabled());
 }
 
@@ -509,35 +518,34 @@ void TestEnumPage::collectedRows()
     QVERIFY(expected.size() > 5);
     QVERIFY(expected.size() < listed.size());
 
-    QTableWidget* table = page.table();
-    QCOMPARE(table->rowCount(), expected.size());
+    ProductRowModel* model = page.model();
+    QCOMPARE(model->rowCount(), expected.size());
     for (int row = 0; row < expected.size(); ++row) {
         const DemoProduct& product = *expected.at(row);
         QCOMPARE(EnumPageFixture::cell(page, row, 0), product.title);
-        QCOMPARE(table->item(row, 0)->checkState(), Qt::Unchecked);
-        QVERIFY(!table->item(row, 1));
-        auto* label = qobject_cast<QLabel*>(table->cellWidget(row, 1));
-        QVERIFY(label);
-        QCOMPARE(label->pixmap().size(), QSize(40, 30));
+        QCOMPARE(model->index(row, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        // The thumbnail cell shows the picture only, no text.
+        QVERIFY(!model->index(row, 1).data(Qt::DisplayRole).isValid());
+        QCOMPARE(EnumPageFixture::thumbnail(page, row).size(), QSize(40, 30));
         QCOMPARE(EnumPageFixture::cell(page, row, 2), DemoCatalog::priceText(product.orderPriceCents));
         QCOMPARE(EnumPageFixture::cell(page, row, 3), QStringLiteral("%1份").arg(product.remaining));
         QCOMPARE(EnumPageFixture::cell(page, row, 4), DemoCatalog::priceText(product.grabPriceCents));
         QCOMPARE(EnumPageFixture::cell(page, row, 5), QStringLiteral("待申请"));
         QCOMPARE(EnumPageFixture::cell(page, row, 6), product.listState);
         for (int column : {5, 6}) {
-            QCOMPARE(colour(table->item(row, column)), kBlue);
-            QVERIFY(!isBold(table->item(row, column)));
+            QCOMPARE(colour(model->index(row, column)), kBlue);
+            QVERIFY(!isBold(model->index(row, column)));
         }
         QCOMPARE(EnumPageFixture::cell(page, row, 7), m_site->productUrl(product.id));
         QCOMPARE(EnumPageFixture::cell(page, row, 8), m_site->imageUrl(product.id));
         for (int column : {0, 2, 3, 4, 5, 6, 7, 8})
-            QCOMPARE(table->item(row, column)->textAlignment(), int(Qt::AlignHCenter | Qt::AlignVCenter));
+            QCOMPARE(alignment(model->index(row, column)), int(Qt::AlignHCenter | Qt::AlignVCenter));
     }
 
     // A second collection of the same page stops at its first block: nothing new.
     MessageBoxes::clearShown();
     collect(page, 1, 1);
-    QCOMPARE(table->rowCount(), expected.size());
+    QCOMPARE(model->rowCount(), expected.size());
     QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
 }
 
@@ -550,7 +558,7 @@ void TestEnumPage::duplicateStopsThePage()
 
     m_site->setPage(QStringLiteral("/dup"), EnumPageFixture::listPage(base, {products.at(3)}));
     collect(page, 1, 1);
-    QCOMPARE(page.table()->rowCount(), 1);
+    QCOMPARE(page.model()->rowCount(), 1);
 
     // Fourth block already listed: blocks 1 to 3 are added, the rest of the page is not looked at;
     // the next page is still fetched.
@@ -560,7 +568,7 @@ void TestEnumPage::duplicateStopsThePage()
     QStringList requested = listRequests(m_site.site());
     requested.sort();
     QCOMPARE(requested, (QStringList{"/dup?p=1", "/dup?p=2"}));
-    QCOMPARE(page.table()->rowCount(), 4);
+    QCOMPARE(page.model()->rowCount(), 4);
     for (int row = 1; row < 4; ++row)
         QCOMPARE(EnumPageFixture::cell(page, row, 7), m_site->productUrl(products.at(row - 1)->id));
 }
@@ -597,7 +605,7 @@ void TestEnumPage::waitingFilter()
     collect(page, 1, 1);
     QStringList states;
     QStringList links;
-    for (int row = 0; row < page.table()->rowCount(); ++row) {
+    for (int row = 0; row < page.model()->rowCount(); ++row) {
         states << EnumPageFixture::cell(page, row, 6);
         links << EnumPageFixture::cell(page, row, 7);
     }
@@ -633,7 +641,7 @@ void TestEnumPage::brokenPages()
     G_ALL_GOODS_URL = m_site->baseUrl().toString() + QStringLiteral("/broken");
     EnumQiangPage page(nullptr);
     collect(page, 1, 1);
-    QCOMPARE(page.table()->rowCount(), rows);
+    QCOMPARE(page.model()->rowCount(), rows);
     const QString expected = failure.isEmpty() ? QStringLiteral("所有商品已经采集完毕!")
                                                : QStringLiteral("没有采集到商品：无法打开 %1?p=1（%2）。请检查网络或设置里的商品列表地址。")
                                                      .arg(G_ALL_GOODS_URL, failure);
@@ -659,15 +667,12 @@ void TestEnumPage::tableClearedDuringCollection()
 
     QCOMPARE(EnumPageFixture::messageTexts().last(), EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!")));
     // Rows that were there when their picture came are the ones with a picture; the others stay empty.
-    for (int row = 0; row < page.table()->rowCount(); ++row) {
-        auto* label = qobject_cast<QLabel*>(page.table()->cellWidget(row, 1));
-        QVERIFY(label);
-        QVERIFY(!label->pixmap().isNull());
-    }
+    for (int row = 0; row < page.model()->rowCount(); ++row)
+        QVERIFY(!EnumPageFixture::thumbnail(page, row).isNull());
     if (clearAfterMs > 300)
-        QCOMPARE(page.table()->rowCount(), 0);
+        QCOMPARE(page.model()->rowCount(), 0);
     else
-        QVERIFY(page.table()->rowCount() > 0);
+        QVERIFY(page.model()->rowCount() > 0);
 }
 
 void TestEnumPage::closingEndsCollection()
@@ -680,7 +685,7 @@ void TestEnumPage::closingEndsCollection()
     // The pages were asked for together; once closing, nothing is cut, no picture is asked for and
     // nothing is said.
     QCOMPARE(listRequests(m_site.site()).size(), 3);
-    QCOMPARE(page.table()->rowCount(), 0);
+    QCOMPARE(page.model()->rowCount(), 0);
     QVERIFY(m_site->requestedPaths().filter(QStringLiteral("/img/")).isEmpty());
     QVERIFY(EnumPageFixture::messageTexts().isEmpty());
 }

@@ -53,7 +53,7 @@ private slots:
         EnumQiangPage page(nullptr);
         page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(site->baseUrl().toString(), products)));
         page.slotQuanXuan();
-        RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+        RunWatchdog watchdog([&page] { page.pauseRunNow(); });
         int noticesAtPause = -1;
         RunTrigger pause([&] { return site->clickCount(products.last()->id, account) == 3; },
             [&] {

@@ -17,12 +17,12 @@
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
+#include "run/ProductRowModel.h"
 #include "ui/CShowMainWin.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 
 namespace {
 
@@ -82,16 +82,16 @@ private slots:
             G_LOGIN_PASSWD.clear(); // typed into the panel, not saved
 
         // Two products on the tab.
-        QTableWidget* table = nullptr;
+        GrabTab* grabTab = nullptr;
         QPushButton* grab = nullptr;
         int applyColumn = 0;
         if (tab == QLatin1String("enum")) {
             EnumQiangPage* page = window.enumPage();
             page->parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
             page->selectAllButton()->click();
-            table = page->table();
+            grabTab = page;
             grab = page->grabButton();
-            applyColumn = 5;
+            applyColumn = EnumQiangPage::ApplyStateColumn;
         } else {
             ZiQiangPage* page = window.ziPage();
             window.tabWidget()->setCurrentWidget(page);
@@ -99,11 +99,11 @@ private slots:
                 MessageBoxes::queueTextAnswer(m_site->productUrl(product->id));
                 page->addButton()->click();
             }
-            table = page->table();
+            grabTab = page;
             grab = page->grabButton();
             applyColumn = ZiQiangPage::ColApplyState;
         }
-        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(grabTab->model()->rowCount(), 2);
         m_site.resetRecords();
         MessageBoxes::clearShown();
         LogCapture::clear();
@@ -121,7 +121,7 @@ private slots:
         connect(SessionKeeper::instance(), &SessionKeeper::renewStarted, this, [&] { statuses << status->text(); });
         RunTrigger pause(
             [&] { return firstAtExpiry >= 0 && clicks(first) > firstAtExpiry && clicks(second) > secondAtExpiry; },
-            [] { G_ENUM_PAUSE = G_ZI_PAUSE = true; });
+            [grabTab] { grabTab->pauseRunNow(); });
         RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 240000);
         grab->click();
         disconnect(SessionKeeper::instance(), nullptr, this, nullptr);
@@ -150,7 +150,7 @@ private slots:
             QCOMPARE(clicks(second), secondAtExpiry);
             QStringList states;
             for (int row = 0; row < 2; ++row)
-                states << table->item(row, applyColumn)->text();
+                states << grabTab->model()->index(row, applyColumn).data().toString();
             QVERIFY2(states.contains(GrabRunCoordinator::kSessionLostState), qPrintable(states.join(',')));
             QVERIFY2(states.contains(QStringLiteral("正在抢购(第1次)"))
                     || states.contains(QStringLiteral("正在抢购(第2次)")),
@@ -159,7 +159,6 @@ private slots:
         }
         for (const DemoProduct* product : products)
             m_site->setCaption(product->id, product->caption);
-        G_ENUM_PAUSE = G_ZI_PAUSE = false;
         window.close();
         WebBrowserClick::destroyAll();
         G_LOGIN_BROWSERS.clear();

@@ -13,11 +13,11 @@
 #include "grab/ZiQiangPage.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
+#include "run/ProductRowModel.h"
 
 #include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
 
 #include <memory>
 
@@ -48,10 +48,12 @@ private:
     // The page of the row, its run and its apply-state column.
     struct Tab
     {
+        GrabTab* grabTab;
         GrabRunCoordinator* run;
-        QTableWidget* table;
         int applyColumn;
         std::function<void()> start;
+
+        QString applyState(int row) const { return grabTab->model()->index(row, applyColumn).data().toString(); }
     };
     Tab prepare(const QString& tab);
     // Ends every session on the site right before the run's applies number `applies` (1-based).
@@ -87,7 +89,6 @@ void TestSessionRenewal::init()
     G_WAIT_SEC = 0;
     G_LOGIN_USER = kAccount;
     G_LOGIN_PASSWD = kPassword;
-    G_ZI_PAUSE = G_ENUM_PAUSE = false;
     QVERIFY(m_fx->openDatabase());
     m_enum = std::make_unique<EnumQiangPage>();
     m_zi = std::make_unique<ZiQiangPage>();
@@ -141,14 +142,14 @@ TestSessionRenewal::Tab TestSessionRenewal::prepare(const QString& tab)
     if (tab == QLatin1String("enum")) {
         m_enum->parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), m_products)));
         m_enum->slotQuanXuan();
-        return {m_enum->grabRun(), m_enum->table(), 5, [this] { m_enum->grabButton()->click(); }};
+        return {m_enum.get(), m_enum->grabRun(), EnumQiangPage::ApplyStateColumn, [this] { m_enum->grabButton()->click(); }};
     }
     for (const DemoProduct* product : qAsConst(m_products)) {
         MessageBoxes::queueTextAnswer(m_site->productUrl(product->id));
         m_zi->addButton()->click();
     }
     m_site.resetRecords();
-    return {m_zi->grabRun(), m_zi->table(), ZiQiangPage::ColApplyState, [this] { m_zi->grabButton()->click(); }};
+    return {m_zi.get(), m_zi->grabRun(), ZiQiangPage::ColApplyState, [this] { m_zi->grabButton()->click(); }};
 }
 
 void TestSessionRenewal::renewedLoginGoesOn_data()
@@ -168,18 +169,18 @@ void TestSessionRenewal::renewedLoginGoesOn()
     QSignalSpy renewed(SessionKeeper::instance(), &SessionKeeper::renewSucceeded);
     QStringList states;
     connect(page.run, &GrabRunCoordinator::applyResult, this,
-        [&](const QPersistentModelIndex&, const QString&, const QString&, const QString& state, int) {
-            states << state;
+        [&](const QPersistentModelIndex&, const ApplyOutcome& outcome) {
+            states << outcome.applyState.text;
             // The row shows the expiry while the run holds.
-            if (state == kLost)
-                states << page.table->item(1, page.applyColumn)->text();
+            if (outcome.applyState.text == kLost)
+                states << page.applyState(1);
         });
 
     // The sessions end while the second product is applied for: the held product is the second.
     endSessionsBefore(page.run, {2});
     RunTrigger pause(
-        [&] { return clicks(first) == 2 && clicks(second) == 2; }, [] { G_ENUM_PAUSE = G_ZI_PAUSE = true; });
-    RunWatchdog watchdog([] { G_ENUM_PAUSE = G_ZI_PAUSE = true; }, 240000);
+        [&] { return clicks(first) == 2 && clicks(second) == 2; }, [&page] { page.grabTab->pauseRunNow(); });
+    RunWatchdog watchdog([&page] { page.grabTab->pauseRunNow(); }, 240000);
     page.start();
     QVERIFY(pause.fired());
 
@@ -206,8 +207,8 @@ void TestSessionRenewal::renewedLoginGoesOn()
     QVERIFY(applied.at(2).startsWith(QStringLiteral("/item/%1.html").arg(second)));
     QVERIFY(applied.at(3).startsWith(QStringLiteral("/item/%1.html").arg(first)));
     // The row of the held product shows a result, not the expiry.
-    QVERIFY(page.table->item(0, page.applyColumn)->text() != kLost);
-    QVERIFY(page.table->item(1, page.applyColumn)->text() != kLost);
+    QVERIFY(page.applyState(0) != kLost);
+    QVERIFY(page.applyState(1) != kLost);
     // The new login is kept for the next start.
     QCOMPARE(LoginProfiles::accountToRestore(QString()), kAccount);
 }
@@ -256,7 +257,7 @@ void TestSessionRenewal::loginThatCannotBeRenewed()
     endSessionsBefore(page.run, cause == QLatin1String("expired again") ? QList<int> {2, 3} : QList<int> {2});
     QSignalSpy ended(page.run, &GrabRunCoordinator::runEnded);
     QSignalSpy failed(SessionKeeper::instance(), &SessionKeeper::renewFailed);
-    RunWatchdog watchdog([] { G_ENUM_PAUSE = G_ZI_PAUSE = true; }, 300000);
+    RunWatchdog watchdog([&page] { page.grabTab->pauseRunNow(); }, 300000);
     page.start();
 
     QCOMPARE(ended.size(), 1);
@@ -268,8 +269,8 @@ void TestSessionRenewal::loginThatCannotBeRenewed()
     // Nothing more was applied for; the held row shows the expiry, the other keeps its last state.
     QCOMPARE(clicks(first), 1);
     QCOMPARE(clicks(second), 0);
-    QCOMPARE(page.table->item(0, page.applyColumn)->text(), QStringLiteral("正在抢购(第1次)"));
-    QCOMPARE(page.table->item(1, page.applyColumn)->text(), kLost);
+    QCOMPARE(page.applyState(0), QStringLiteral("正在抢购(第1次)"));
+    QCOMPARE(page.applyState(1), kLost);
     QVERIFY(!page.run->isRunning());
 }
 
@@ -279,7 +280,7 @@ void TestSessionRenewal::windowClosedDuringRelogin()
     QSignalSpy ended(page.run, &GrabRunCoordinator::runEnded);
     connect(SessionKeeper::instance(), &SessionKeeper::renewStarted, this, [] { AppShutdown::markClosing(); });
     endSessionsBefore(page.run, {2});
-    RunWatchdog watchdog([] { G_ZI_PAUSE = true; }, 240000);
+    RunWatchdog watchdog([&page] { page.grabTab->pauseRunNow(); }, 240000);
     page.start();
     disconnect(SessionKeeper::instance(), nullptr, this, nullptr);
     QCOMPARE(ended.size(), 1);

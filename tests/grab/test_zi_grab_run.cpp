@@ -13,16 +13,17 @@
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryWriter.h"
 #include "run/GrabRunCoordinator.h"
+#include "run/ProductRowModel.h"
 #include "run/SiteClock.h"
 #include "run/TimedStart.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTableWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ const QString kAccount = QStringLiteral("demo");
 class Watchdog : public RunWatchdog
 {
 public:
-    Watchdog() : RunWatchdog([] { G_ZI_PAUSE = true; }) {}
+    explicit Watchdog(ZiQiangPage* page) : RunWatchdog([page] { page->pauseRunNow(); }) {}
 };
 
 } // namespace
@@ -64,11 +65,8 @@ private slots:
 private:
     // One row per link, added through the page's own add flow.
     void addLinks(const QStringList& links);
-    QString cell(int row, int column) const
-    {
-        const QTableWidgetItem* item = m_page->table()->item(row, column);
-        return item ? item->text() : QString();
-    }
+    QVariant data(int row, int column, int role) const { return m_page->model()->index(row, column).data(role); }
+    QString cell(int row, int column) const { return data(row, column, Qt::DisplayRole).toString(); }
     // Pauses through the pause button (answered Yes) once `condition` holds.
     std::unique_ptr<RunTrigger> pauseWhen(std::function<bool()> condition)
     {
@@ -110,7 +108,6 @@ void TestZiGrabRun::init()
     G_WAIT_SEC = 0;
     G_LOGIN_BROWSERS = {m_driver};
     G_LOGGED_IN = true;
-    G_ZI_PAUSE = false;
     QVERIFY(m_fx->openDatabase());
     m_page = std::make_unique<ZiQiangPage>();
     m_site.resetRecords();
@@ -132,7 +129,7 @@ void TestZiGrabRun::addLinks(const QStringList& links)
         MessageBoxes::queueTextAnswer(link);
         m_page->addButton()->click();
     }
-    QCOMPARE(m_page->table()->rowCount(), links.size());
+    QCOMPARE(m_page->model()->rowCount(), links.size());
 }
 
 void TestZiGrabRun::statesFollowCaptions_data()
@@ -182,12 +179,12 @@ void TestZiGrabRun::statesFollowCaptions()
 
     // Paused while the last row's page loads, so the run makes exactly one pass.
     const QString lastPath = QUrl(links.last()).path();
-    Watchdog watchdog;
+    Watchdog watchdog(m_page.get());
     auto pause = pauseWhen([&] { return m_site->requestCount(lastPath) > 0; });
     m_page->grabButton()->click();
     QVERIFY(pause->fired());
     verifyIdle();
-    QVERIFY(!G_ZI_PAUSE);
+    QVERIFY(!m_page->pauseRequested());
 
     QList<ApplyRecord> records = ApplyHistoryStore().load();
     std::reverse(records.begin(), records.end());
@@ -198,7 +195,7 @@ void TestZiGrabRun::statesFollowCaptions()
         const bool running = expected.applyState.endsWith(QStringLiteral("次)"));
         QCOMPARE(cell(i, ZiQiangPage::ColApplyState), running ? QStringLiteral("已暂停") : expected.applyState);
         QCOMPARE(cell(i, ZiQiangPage::ColProductState), expected.productState);
-        QCOMPARE(ProductTable::stateToolTip(m_page->table()->model()->index(i, ZiQiangPage::ColProductState)),
+        QCOMPARE(ProductTable::stateToolTip(m_page->model()->index(i, ZiQiangPage::ColProductState)),
             expected.productState);
 
         // The history holds what the apply read and wrote.
@@ -213,11 +210,12 @@ void TestZiGrabRun::statesFollowCaptions()
         QCOMPARE(record.productState, changed ? expected.productState : QString());
         QCOMPARE(record.pass, 1);
         if (i > 0) {
-            const QTableWidgetItem* state = m_page->table()->item(i, ZiQiangPage::ColProductState);
             const bool blue = expected.productState == QStringLiteral("还有机会");
-            QVERIFY2(state->foreground().color() == (blue ? QColor(0, 0, 204) : QColor(255, 0, 0)), qPrintable(QString::number(i)));
-            QCOMPARE(state->font().bold(), !blue);
-            QVERIFY(m_page->table()->item(i, ZiQiangPage::ColApplyState)->font().bold());
+            QVERIFY2(data(i, ZiQiangPage::ColProductState, Qt::ForegroundRole).value<QColor>()
+                    == (blue ? QColor(0, 0, 204) : QColor(255, 0, 0)),
+                qPrintable(QString::number(i)));
+            QCOMPARE(data(i, ZiQiangPage::ColProductState, Qt::FontRole).value<QFont>().bold(), !blue);
+            QVERIFY(data(i, ZiQiangPage::ColApplyState, Qt::FontRole).value<QFont>().bold());
         }
         if (expected.clicked)
             QCOMPARE(m_site->clickCount(ids.at(i), kAccount), 1);
@@ -252,7 +250,7 @@ void TestZiGrabRun::unwritableHistoryDuringRun()
     m_site.resetRecords();
     MessageBoxes::clearShown();
 
-    Watchdog watchdog;
+    Watchdog watchdog(m_page.get());
     auto pause = pauseWhen([&] { return m_site->clickCount(ids.at(0), kAccount) >= 3; });
     m_page->grabButton()->click();
     QVERIFY(pause->fired());
@@ -282,7 +280,7 @@ void TestZiGrabRun::timedStartRunsLikeTheGrabButton()
     TimedStartBar* bar = m_page->timedStartBar();
     QCOMPARE(bar->startButton()->text(), QStringLiteral("定时抢购"));
     // The run may start inside any wait from here on: the pause and the watchdog are set first.
-    Watchdog watchdog;
+    Watchdog watchdog(m_page.get());
     qint64 runStartedAt = 0;
     connect(m_page->grabRun(), &GrabRunCoordinator::runStarted, this,
         [&] { runStartedAt = QDateTime::currentMSecsSinceEpoch(); });
@@ -334,7 +332,7 @@ void TestZiGrabRun::timedStartCancelledAndRefused()
     QVERIFY(bar->countdown()->isActive());
     m_page->pauseButton()->click();
     QVERIFY(!bar->countdown()->isActive());
-    QVERIFY(!G_ZI_PAUSE);
+    QVERIFY(!m_page->pauseRequested());
     QCOMPARE(MessageBoxes::shown().size(), 3);
     QCOMPARE(bar->countdownLabel()->text(), QStringLiteral("定时抢购已取消"));
     bar->startButton()->click();
@@ -361,7 +359,7 @@ void TestZiGrabRun::optionToggledDuringRun()
     addLinks({m_site->productUrl(ids.at(0)), m_site->productUrl(ids.at(1)) + "?from=zi"});
     m_page->jianLouCheckBox()->setChecked(false);
 
-    Watchdog watchdog;
+    Watchdog watchdog(m_page.get());
     RunTrigger toggle([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("失败"); },
                    [&] { m_page->jianLouCheckBox()->setChecked(true); });
     auto pause = pauseWhen([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("正在申请(第2次)"); });
@@ -380,12 +378,12 @@ void TestZiGrabRun::pausedWhileIdle()
     MessageBoxes::queueQuestionAnswer(true);
     m_page->pauseButton()->click();
     // Answered yes with no run going: there is nothing to pause, and no request is left for the next run.
-    QVERIFY(!G_ZI_PAUSE);
+    QVERIFY(!m_page->pauseRequested());
     auto pause = pauseWhen([&] { return m_site->requestCount("/item/") >= 1 && cell(0, ZiQiangPage::ColApplyState) != QString("待申请"); });
     m_page->grabButton()->click();
     QVERIFY(pause->fired());
     verifyIdle();
-    QVERIFY(!G_ZI_PAUSE);
+    QVERIFY(!m_page->pauseRequested());
 }
 
 void TestZiGrabRun::tableClearedDuringRun()
@@ -395,13 +393,13 @@ void TestZiGrabRun::tableClearedDuringRun()
     m_site.resetRecords();
 
     // Cleared while the first page is loading: its result has no row left, and the run ends.
-    Watchdog watchdog;
+    Watchdog watchdog(m_page.get());
     RunTrigger clear([&] { return m_site->requestCount("/item/") > 0; }, [&] { m_page->slotClearAllZiLink(); });
     m_page->grabButton()->click();
     QVERIFY(clear.fired());
     verifyIdle();
-    QCOMPARE(m_page->table()->rowCount(), 0);
-    QVERIFY(!G_ZI_PAUSE);
+    QCOMPARE(m_page->model()->rowCount(), 0);
+    QVERIFY(!m_page->pauseRequested());
 }
 
 void TestZiGrabRun::closingEndsRun()
@@ -411,7 +409,7 @@ void TestZiGrabRun::closingEndsRun()
     addLinks({m_site->productUrl(ids.at(0)), m_site->productUrl(ids.at(1))});
     m_site.resetRecords();
 
-    Watchdog watchdog;
+    Watchdog watchdog(m_page.get());
     // Closed while the first page loads: that apply finishes, the next row is not started.
     RunTrigger close([&] { return m_site->requestCount("/item/") > 0; }, [] { AppShutdown::markClosing(); });
     m_page->grabButton()->click();

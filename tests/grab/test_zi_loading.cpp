@@ -4,13 +4,15 @@
 #include "grab/ProductTable.h"
 #include "grab/ZiPageFixture.h"
 #include "grab/ZiQiangPage.h"
+#include "run/ProductRowModel.h"
 #include "run/ZiLinkStore.h"
+#include "site/ApplyOutcome.h"
 #include "support/DemoSiteFixture.h"
 
-#include <QLabel>
+#include <QImage>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -39,15 +41,15 @@ private:
         for (const QString& stored : links)
             QVERIFY(ZiLinkStore(QStringLiteral("tbProduct")).insert(stored) >= 0);
     }
+    QVariant data(int row, int column, int role) const { return m_page->model()->index(row, column).data(role); }
     QString cell(int row, int column) const
     {
-        const QTableWidgetItem* item = m_page->table()->item(row, column);
-        return item ? item->text() : QStringLiteral("<none>");
+        const QModelIndex index = m_page->model()->index(row, column);
+        return index.isValid() ? index.data().toString() : QStringLiteral("<none>");
     }
     bool hasPicture(int row) const
     {
-        const auto* label = qobject_cast<const QLabel*>(m_page->table()->cellWidget(row, ZiQiangPage::ColThumbnail));
-        return label && !label->pixmap().isNull();
+        return !data(row, ZiQiangPage::ColThumbnail, ProductRowModel::ThumbnailRole).value<QImage>().isNull();
     }
     // The row shows the product page's own fields.
     void checkFilled(int row, int index)
@@ -59,7 +61,7 @@ private:
         QCOMPARE(cell(row, ZiQiangPage::ColXianDanPrice), DemoCatalog::priceText(product->orderPriceCents));
         QCOMPARE(cell(row, ZiQiangPage::ColHuanSuanPrice), DemoCatalog::priceText(product->grabPriceCents));
         QCOMPARE(cell(row, ZiQiangPage::ColProductState), m_site->caption(id(index)));
-        QCOMPARE(m_page->table()->item(row, ZiQiangPage::ColProductState)->foreground().color(), QColor(0, 0, 204));
+        QCOMPARE(data(row, ZiQiangPage::ColProductState, Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 204));
         QCOMPARE(cell(row, ZiQiangPage::ColImageLink), m_site->imageUrl(id(index)));
         QVERIFY(hasPicture(row));
     }
@@ -115,7 +117,7 @@ void TestZiLoading::storedLinksShowAtOnce()
     m_page = std::make_unique<ZiQiangPage>();
     // Listed before anything was fetched: nothing goes out before the event loop runs.
     QVERIFY(m_site->requestedPaths().isEmpty());
-    QCOMPARE(m_page->table()->rowCount(), count);
+    QCOMPARE(m_page->model()->rowCount(), count);
     QVERIFY(m_page->isLoading());
     QSet<qint64> ids;
     for (int row = 0; row < count; ++row) {
@@ -123,7 +125,7 @@ void TestZiLoading::storedLinksShowAtOnce()
         QCOMPARE(cell(row, ZiQiangPage::ColProductState), QStringLiteral("加载中"));
         QCOMPARE(cell(row, ZiQiangPage::ColApplyState), QStringLiteral("待申请"));
         QCOMPARE(cell(row, ZiQiangPage::ColTitle), QString());
-        ids << m_page->table()->item(row, ZiQiangPage::ColLink)->data(ZiQiangPage::RecordIdRole).toLongLong();
+        ids << data(row, ZiQiangPage::ColLink, ZiQiangPage::RecordIdRole).toLongLong();
     }
     QCOMPARE(ids.size(), count);
     m_page->resize(1000, 500);
@@ -174,9 +176,8 @@ void TestZiLoading::linkThatCannotBeFetched()
     auto checkCannotOpen = [&](int row) {
         QCOMPARE(cell(row, ZiQiangPage::ColLink), bad);
         QCOMPARE(cell(row, ZiQiangPage::ColProductState), QStringLiteral("无法打开"));
-        const QTableWidgetItem* state = m_page->table()->item(row, ZiQiangPage::ColProductState);
-        QCOMPARE(state->foreground().color(), QColor(128, 128, 128));
-        const QString hover = ProductTable::stateToolTip(m_page->table()->model()->index(row, ZiQiangPage::ColProductState));
+        QCOMPARE(data(row, ZiQiangPage::ColProductState, Qt::ForegroundRole).value<QColor>(), QColor(128, 128, 128));
+        const QString hover = ProductTable::stateToolTip(m_page->model()->index(row, ZiQiangPage::ColProductState));
         QVERIFY2(hover.contains(reason), qPrintable(hover));
         QVERIFY(hover.contains(bad));
         QCOMPARE(cell(row, ZiQiangPage::ColTitle), QString());
@@ -196,7 +197,7 @@ void TestZiLoading::linkThatCannotBeFetched()
         return;
     MessageBoxes::queueTextAnswer(bad);
     m_page->addButton()->click();
-    QCOMPARE(m_page->table()->rowCount(), 4);
+    QCOMPARE(m_page->model()->rowCount(), 4);
     checkCannotOpen(3);
 }
 
@@ -205,19 +206,22 @@ void TestZiLoading::rowsChangedWhileLoading()
     store({link(0), link(1), link(2), link(3), link(4), link(5)});
     m_site->setDelay(400);
     m_page = std::make_unique<ZiQiangPage>();
-    QTableWidget* table = m_page->table();
+    ProductRowModel* model = m_page->model();
 
     // Before any answer: row 1 deleted, row 2's link edited, row 3's state written as a grab run does.
-    table->setCurrentCell(1, ZiQiangPage::ColTitle);
+    m_page->table()->setCurrentIndex(model->index(1, ZiQiangPage::ColTitle));
     m_page->slotDeleteZiLink();
     // The edit as the link cell's editor hands it over when it closes.
-    const QPersistentModelIndex edited(table->model()->index(1, ZiQiangPage::ColLink));
+    const QPersistentModelIndex edited(model->index(1, ZiQiangPage::ColLink));
     QVERIFY(QMetaObject::invokeMethod(m_page.get(), "slotLinkEdited", Qt::DirectConnection,
                                       Q_ARG(QPersistentModelIndex, edited), Q_ARG(QString, link(10))));
-    table->item(2, ZiQiangPage::ColProductState)->setText(QStringLiteral("已抢购"));
+    ApplyOutcome outcome;
+    outcome.productState = {QStringLiteral("已抢购"), QColor(255, 0, 0), true, QString()};
+    QVERIFY(model->takeOutcome(model->handle(2), outcome));
+    QCOMPARE(cell(2, ZiQiangPage::ColProductState), QStringLiteral("已抢购"));
 
     QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 60000);
-    QCOMPARE(table->rowCount(), 5);
+    QCOMPARE(model->rowCount(), 5);
     checkFilled(0, 0);
     // The edited row shows its new link's page, not the old one's.
     checkFilled(1, 10);
@@ -231,9 +235,9 @@ void TestZiLoading::rowsChangedWhileLoading()
     // Cleared while loading: the answers land nowhere.
     m_page = std::make_unique<ZiQiangPage>();
     m_page->slotClearAllZiLink();
-    QCOMPARE(m_page->table()->rowCount(), 0);
+    QCOMPARE(m_page->model()->rowCount(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 60000);
-    QCOMPARE(m_page->table()->rowCount(), 0);
+    QCOMPARE(m_page->model()->rowCount(), 0);
     QVERIFY(m_fx->storedLinks().isEmpty());
 }
 

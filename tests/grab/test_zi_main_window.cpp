@@ -14,13 +14,13 @@
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
+#include "run/ProductRowModel.h"
 #include "ui/CShowMainWin.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 
 class TestZiMainWindow : public QObject
@@ -71,7 +71,7 @@ void TestZiMainWindow::loginAddGrabPause()
             MessageBoxes::queueTextAnswer(link);
             page->addButton()->click();
         }
-        QCOMPARE(page->table()->rowCount(), 2);
+        QCOMPARE(page->model()->rowCount(), 2);
 
         // Pause (answered Yes) while the second product is applied for: one pass.
         m_site.resetRecords();
@@ -96,8 +96,8 @@ void TestZiMainWindow::loginAddGrabPause()
         QCOMPARE(m_site->clickCount(ids.at(1), QStringLiteral("demo")), 1);
         QCOMPARE(m_site->totalClicks(), 2);
         // After the pause no row claims to be running; the history tab holds what each apply wrote.
-        QCOMPARE(page->table()->item(0, ZiQiangPage::ColApplyState)->text(), QStringLiteral("已暂停"));
-        QCOMPARE(page->table()->item(1, ZiQiangPage::ColApplyState)->text(), QStringLiteral("已暂停"));
+        QCOMPARE(page->model()->index(0, ZiQiangPage::ColApplyState).data().toString(), QStringLiteral("已暂停"));
+        QCOMPARE(page->model()->index(1, ZiQiangPage::ColApplyState).data().toString(), QStringLiteral("已暂停"));
         window.historyPage()->reload();
         const QList<ApplyRecord> records = ApplyHistoryStore().load();
         QCOMPARE(window.historyPage()->summaryLabel()->text(), QStringLiteral("共 %1 条").arg(records.size()));
@@ -107,7 +107,7 @@ void TestZiMainWindow::loginAddGrabPause()
         QCOMPARE(records.at(0).productState, QStringLiteral("即将上线"));
         QCOMPARE(records.at(0).account, QStringLiteral("demo"));
         QVERIFY(page->grabButton()->isEnabled() && page->addButton()->isEnabled());
-        QVERIFY(!G_ZI_PAUSE);
+        QVERIFY(!page->pauseRequested());
         window.close();
     }
 
@@ -115,11 +115,12 @@ void TestZiMainWindow::loginAddGrabPause()
     AppShutdown::resetForTests();
     dropKitOfPreviousStart();
     CShowMainWin again;
-    QTableWidget* table = again.ziPage()->table();
-    QCOMPARE(table->rowCount(), 2);
-    QCOMPARE(table->item(0, ZiQiangPage::ColLink)->text(), links.at(0));
-    QCOMPARE(table->item(1, ZiQiangPage::ColLink)->text(), links.at(1));
-    QTRY_COMPARE_WITH_TIMEOUT(table->item(1, ZiQiangPage::ColProductState)->text(), QStringLiteral("即将上线"), 60000);
+    const ProductRowModel* model = again.ziPage()->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, ZiQiangPage::ColLink).data().toString(), links.at(0));
+    QCOMPARE(model->index(1, ZiQiangPage::ColLink).data().toString(), links.at(1));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        model->index(1, ZiQiangPage::ColProductState).data().toString(), QStringLiteral("即将上线"), 60000);
 }
 
 KORVEL_WEB_TEST_MAIN(TestZiMainWindow)

@@ -2,14 +2,16 @@
 #include "grab/ProductTable.h"
 #include "grab/ZiPageFixture.h"
 #include "grab/ZiQiangPage.h"
+#include "run/ProductRowModel.h"
 #include "support/DemoSiteFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
+#include <QFont>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -25,8 +27,6 @@ private slots:
     void init();
     void cleanup();
 
-    void details_data();
-    void details();
     void addedLinksComeBackInOrder();
     void addRefused_data();
     void addRefused();
@@ -77,16 +77,24 @@ private:
         QCoreApplication::processEvents();
     }
     QString productTitle(int index) { return m_site->catalog().product(m_site->productIds().at(index))->title; }
-    QTableWidget* table() const { return m_page->table(); }
-    QString cell(int row, int column) const
+    QTableView* table() const { return m_page->table(); }
+    ProductRowModel* model() const { return m_page->model(); }
+    QVariant data(int row, int column, int role) const { return model()->index(row, column).data(role); }
+    QString cell(int row, int column) const { return data(row, column, Qt::DisplayRole).toString(); }
+    // Sets a cell's text as the table's own editor would write it (no link check, no store).
+    void setCell(int row, int column, const QString& text)
     {
-        const QTableWidgetItem* item = table()->item(row, column);
-        return item ? item->text() : QString();
+        QVERIFY(model()->setData(model()->index(row, column), text));
+        QCOMPARE(cell(row, column), text);
+    }
+    QImage thumbnail(int row) const
+    {
+        return data(row, ZiQiangPage::ColThumbnail, ProductRowModel::ThumbnailRole).value<QImage>();
     }
     QStringList tableLinks() const
     {
         QStringList links;
-        for (int row = 0; row < table()->rowCount(); ++row)
+        for (int row = 0; row < model()->rowCount(); ++row)
             links << cell(row, ZiQiangPage::ColLink);
         return links;
     }
@@ -114,8 +122,8 @@ void TestZiPage::init()
     G_LOGIN_BROWSERS.clear();
     QVERIFY(m_fx->openDatabase());
     m_page = std::make_unique<ZiQiangPage>();
-    QCOMPARE(table()->rowCount(), 0);
-    QCOMPARE(table()->columnCount(), 8);
+    QCOMPARE(model()->rowCount(), 0);
+    QCOMPARE(model()->columnCount(), 8);
 }
 
 void TestZiPage::cleanup()
@@ -123,46 +131,6 @@ void TestZiPage::cleanup()
     m_page.reset();
     m_fx.reset();
     m_site->setDelay(0);
-}
-
-void TestZiPage::details_data()
-{
-    QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("html");
-    QTest::addColumn<QStringList>("expected"); // title, xiandan, huansuan, state, imageurl
-
-    QTest::newRow("unreachable") << "" << QByteArray() << QStringList{"", "", "", "我要抢购", "keep"};
-    QTest::newRow("served fixture with quotes and blanks")
-        << "/zi/odd.html"
-        << QByteArray("<p><a class=\"x-target\" title=\" 蜂蜜 \"柚子\" 茶 \">t</a>"
-                      "下单价<em class=\"font-highlight\"> 9.90 </em>"
-                      "<span class=\"Detail-HXJ-num font-highlight\">1.20</span>"
-                      "<a onclick=\"showLogin()\">活动结束</a>"
-                      "<a>点击查看商品详情</a><img src=\"/img/x.png\" width=\"1\">"
-                      "<a class=\"btn-buy\" onclick=\"showLogin()\"> \"即将上线\" </a></p>")
-        << QStringList{"蜂蜜 柚子 茶", "9.90", "1.20", "即将上线", "/img/x.png"};
-    QTest::newRow("no details marker keeps the picture")
-        << "/zi/plain.html" << QByteArray("<p><a onclick=\"showLogin()\">还有机会</a></p>")
-        << QStringList{"", "", "", "还有机会", "keep"};
-}
-
-void TestZiPage::details()
-{
-    QFETCH(QString, path);
-    QFETCH(QByteArray, html);
-    QFETCH(QStringList, expected);
-
-    // Port 1 on the loopback refuses at once.
-    QString url = QStringLiteral("http://127.0.0.1:1/item/1.html");
-    if (!path.isEmpty()) {
-        m_site->setPage(path, html);
-        url = m_site->baseUrl().toString() + path;
-    }
-    QString geturl, title, xiandan, state, huansuan;
-    QString imageurl = QStringLiteral("keep");
-    m_page->getAllShangPinInfo(url, geturl, title, xiandan, state, huansuan, imageurl);
-    QCOMPARE(geturl, url);
-    QCOMPARE((QStringList{title, xiandan, huansuan, state, imageurl}), expected);
 }
 
 void TestZiPage::addedLinksComeBackInOrder()
@@ -184,24 +152,23 @@ void TestZiPage::addedLinksComeBackInOrder()
     QCOMPARE(cell(0, ZiQiangPage::ColApplyState), QString("待申请"));
     QCOMPARE(cell(0, ZiQiangPage::ColProductState), m_site->caption(id));
     QCOMPARE(cell(0, ZiQiangPage::ColImageLink), m_site->imageUrl(id));
-    QCOMPARE(table()->item(0, ZiQiangPage::ColTitle)->foreground().color(), QColor(255, 0, 0));
-    QVERIFY(table()->item(0, ZiQiangPage::ColTitle)->font().bold());
-    QCOMPARE(table()->item(0, ZiQiangPage::ColApplyState)->foreground().color(), QColor(0, 0, 204));
-    QVERIFY(!table()->item(0, ZiQiangPage::ColProductState)->font().bold());
+    QCOMPARE(data(0, ZiQiangPage::ColTitle, Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    QVERIFY(data(0, ZiQiangPage::ColTitle, Qt::FontRole).value<QFont>().bold());
+    QCOMPARE(data(0, ZiQiangPage::ColApplyState, Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 204));
+    QVERIFY(!data(0, ZiQiangPage::ColProductState, Qt::FontRole).value<QFont>().bold());
     // State columns: cut in the middle, full text as tooltip (as on the enumerated page).
     for (const int column : {ZiQiangPage::ColApplyState, ZiQiangPage::ColProductState})
         QVERIFY(qobject_cast<StateCellDelegate*>(table()->itemDelegateForColumn(column)));
-    auto* thumbnail = qobject_cast<QLabel*>(table()->cellWidget(0, ZiQiangPage::ColThumbnail));
-    QVERIFY(thumbnail);
-    QVERIFY(!thumbnail->pixmap().isNull());
-    QVERIFY(thumbnail->pixmap().width() <= 200 && thumbnail->pixmap().height() <= 30);
+    const QImage picture = thumbnail(0);
+    QVERIFY(!picture.isNull());
+    QVERIFY(picture.width() <= 200 && picture.height() <= 30);
 
     restart();
     QCOMPARE(tableLinks(), (QStringList{link(0), link(1), link(0)}));
     QCOMPARE(cell(1, ZiQiangPage::ColTitle), m_site->catalog().product(m_site->productIds().at(1))->title);
     QSet<qint64> ids;
     for (int row = 0; row < 3; ++row)
-        ids << table()->item(row, ZiQiangPage::ColLink)->data(ZiQiangPage::RecordIdRole).toLongLong();
+        ids << data(row, ZiQiangPage::ColLink, ZiQiangPage::RecordIdRole).toLongLong();
     QCOMPARE(ids.size(), 3);
 }
 
@@ -235,7 +202,7 @@ void TestZiPage::addRefused()
     QCOMPARE(shown.at(0).text, QString("请输入商品url链接地址:"));
     QCOMPARE(shown.at(1).title, QString("提示"));
     QCOMPARE(shown.at(1).text, message);
-    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(model()->rowCount(), 0);
     QVERIFY(m_fx->storedLinks().isEmpty());
 }
 
@@ -245,11 +212,11 @@ void TestZiPage::deleteRemovesOnlyItsRecord()
     addLink(link(0));
     addLink(link(1));
 
-    table()->setCurrentItem(nullptr);
+    table()->setCurrentIndex(QModelIndex());
     m_page->deleteButton()->click(); // no current row: nothing happens
-    QCOMPARE(table()->rowCount(), 3);
+    QCOMPARE(model()->rowCount(), 3);
 
-    table()->setCurrentCell(1, ZiQiangPage::ColTitle);
+    table()->setCurrentIndex(model()->index(1, ZiQiangPage::ColTitle));
     QTest::ignoreMessage(QtDebugMsg, "currow 1");
     QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("delete_url \"%1\"").arg(link(0))));
     m_page->deleteButton()->click();
@@ -276,17 +243,16 @@ void TestZiPage::editedLinkIsStored()
     QCOMPARE(cell(0, ZiQiangPage::ColXianDanPrice), DemoCatalog::priceText(product->orderPriceCents));
     QCOMPARE(cell(0, ZiQiangPage::ColHuanSuanPrice), DemoCatalog::priceText(product->grabPriceCents));
     QCOMPARE(cell(0, ZiQiangPage::ColImageLink), m_site->imageUrl(product->id));
-    auto* thumbnail = qobject_cast<QLabel*>(table()->cellWidget(0, ZiQiangPage::ColThumbnail));
-    QVERIFY(thumbnail && !thumbnail->pixmap().isNull());
-    QCOMPARE(table()->item(0, ZiQiangPage::ColTitle)->foreground().color(), QColor(255, 0, 0));
+    QVERIFY(!thumbnail(0).isNull());
+    QCOMPARE(data(0, ZiQiangPage::ColTitle, Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
     QVERIFY(MessageBoxes::shown().isEmpty());
 
     // Other cells are not links: editing them stores nothing.
-    table()->item(1, ZiQiangPage::ColTitle)->setText(QStringLiteral("别的名字"));
+    setCell(1, ZiQiangPage::ColTitle, QStringLiteral("别的名字"));
     QCOMPARE(m_fx->storedLinks(), (QStringList{link(2), link(1)}));
 
     // The edited row deletes its own record.
-    table()->setCurrentCell(0, ZiQiangPage::ColLink);
+    table()->setCurrentIndex(model()->index(0, ZiQiangPage::ColLink));
     m_page->slotDeleteZiLink();
     QCOMPARE(m_fx->storedLinks(), (QStringList{link(1)}));
 
@@ -336,9 +302,9 @@ void TestZiPage::rowRemovedWhileEditFetches()
     m_site->setDelay(400);
     QTimer::singleShot(150, m_page.get(), &ZiQiangPage::slotClearAllZiLink);
     editLink(0, link(2));
-    QTRY_COMPARE(table()->rowCount(), 0);
+    QTRY_COMPARE(model()->rowCount(), 0);
     QTest::qWait(1200); // the delayed page and picture arrive after the clear
-    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(model()->rowCount(), 0);
     QVERIFY(m_fx->storedLinks().isEmpty());
 }
 
@@ -381,13 +347,13 @@ void TestZiPage::readOnlyDatabase()
     QCOMPARE(tableLinks(), (QStringList{link(0), link(1)}));
     editLink(0, link(2));
     QTRY_COMPARE(cell(0, ZiQiangPage::ColTitle), productTitle(2));
-    table()->setCurrentCell(1, 0);
+    table()->setCurrentIndex(model()->index(1, 0));
     m_page->slotDeleteZiLink(); // never stored: nothing to delete, nothing to say
-    table()->setCurrentCell(0, 0);
+    table()->setCurrentIndex(model()->index(0, 0));
     m_page->slotDeleteZiLink();
     addLink(link(1));
     m_page->slotClearAllZiLink();
-    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(model()->rowCount(), 0);
 
     // One box for each change that could not be stored: add, edit, delete, add, clear.
     QCOMPARE(ZiPageFixture::messageTexts().filter(QStringLiteral("未能保存")),
@@ -421,7 +387,7 @@ void TestZiPage::grabStartChecks()
 
     addLink(link(0));
     addLink(link(1));
-    table()->item(1, ZiQiangPage::ColLink)->setText(QStringLiteral("  "));
+    setCell(1, ZiQiangPage::ColLink, QStringLiteral("  "));
     m_page->grabButton()->click();
     QCOMPARE(ZiPageFixture::messageTexts().last(), ZiPageFixture::wrapped("商品链接内容不能为空！"));
 
@@ -440,7 +406,7 @@ void TestZiPage::pauseRequests()
     QCOMPARE(MessageBoxes::shown().size(), 1);
     QCOMPARE(MessageBoxes::shown().at(0).kind, MessageBoxes::Kind::Information);
     QCOMPARE(MessageBoxes::shown().at(0).text, ZiPageFixture::wrapped("表中没有商品信息,无需暂停。"));
-    QVERIFY(!G_ZI_PAUSE);
+    QVERIFY(!m_page->pauseRequested());
 
     addLink(link(0));
     MessageBoxes::clearShown();
@@ -449,17 +415,17 @@ void TestZiPage::pauseRequests()
     QCOMPARE(MessageBoxes::shown().at(0).kind, MessageBoxes::Kind::Question);
     QCOMPARE(MessageBoxes::shown().at(0).title, QString("提示"));
     QCOMPARE(MessageBoxes::shown().at(0).text, ZiPageFixture::wrapped("是否暂停所有自定义抢购？"));
-    QVERIFY(!G_ZI_PAUSE);
+    QVERIFY(!m_page->pauseRequested());
     MessageBoxes::queueQuestionAnswer(true);
     m_page->pauseButton()->click();
     // Answered yes with no run going: nothing is paused and no request waits for the next run.
-    QVERIFY(!G_ZI_PAUSE);
+    QVERIFY(!m_page->pauseRequested());
 
     // A run without a browser to apply with passes its checks and ends at once.
     G_LOGGED_IN = true;
     m_page->grabButton()->click();
     QVERIFY(!m_page->isGrabbing());
-    QVERIFY(!G_ZI_PAUSE);
+    QVERIFY(!m_page->pauseRequested());
     QVERIFY(m_page->grabButton()->isEnabled() && m_page->addButton()->isEnabled());
     QCOMPARE(cell(0, ZiQiangPage::ColApplyState), QString("待申请"));
 }
@@ -480,29 +446,6 @@ void TestZiPage::jianLouOption()
     QCOMPARE(m_fx->configValue("main/zi_jianlou").toInt(), 1);
 }
 
-void TestZiPage::linkCellsOpenAndPreview()
-{
-    addLink(link(0));
-    const int id = m_site->productIds().at(0);
-    m_page->slotTableDoubleClicked(table()->model()->index(0, ZiQiangPage::ColHuanSuanPrice));
-    QVERIFY(m_fx->opened().isEmpty());
-    m_page->slotTableDoubleClicked(table()->model()->index(0, ZiQiangPage::ColLink));
-    m_page->slotTableDoubleClicked(table()->model()->index(0, ZiQiangPage::ColImageLink));
-    QCOMPARE(m_fx->opened(), (QList<QUrl>{QUrl(link(0)), QUrl(m_site->imageUrl(id))}));
-
-    m_page->slotTableClicked(table()->model()->index(0, ZiQiangPage::ColThumbnail));
-    PreviewSplash* preview = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* splash = qobject_cast<PreviewSplash*>(widget); splash && splash->isVisible())
-            preview = splash;
-    }
-    QVERIFY(preview);
-    QVERIFY(!preview->pixmap().isNull());
-    QPointer<PreviewSplash> guard(preview);
-    QTest::mouseClick(preview, Qt::LeftButton);
-    QTRY_VERIFY(guard.isNull());
-}
-
 namespace {
 
 // Every preview window that still exists, shown or not (a hidden one that lingers is a leak).
@@ -516,7 +459,37 @@ QList<PreviewSplash*> existingPreviews()
     return found;
 }
 
+// The preview window on screen, or null.
+PreviewSplash* visiblePreview()
+{
+    for (PreviewSplash* splash : existingPreviews()) {
+        if (splash->isVisible())
+            return splash;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void TestZiPage::linkCellsOpenAndPreview()
+{
+    addLink(link(0));
+    const int id = m_site->productIds().at(0);
+    m_page->slotTableDoubleClicked(table()->model()->index(0, ZiQiangPage::ColHuanSuanPrice));
+    QVERIFY(m_fx->opened().isEmpty());
+    m_page->slotTableDoubleClicked(table()->model()->index(0, ZiQiangPage::ColLink));
+    m_page->slotTableDoubleClicked(table()->model()->index(0, ZiQiangPage::ColImageLink));
+    QCOMPARE(m_fx->opened(), (QList<QUrl>{QUrl(link(0)), QUrl(m_site->imageUrl(id))}));
+
+    // The picture is fetched for the window: it shows a little later.
+    m_page->slotTableClicked(table()->model()->index(0, ZiQiangPage::ColThumbnail));
+    QTRY_VERIFY(visiblePreview());
+    PreviewSplash* preview = visiblePreview();
+    QVERIFY(!preview->pixmap().isNull());
+    QPointer<PreviewSplash> guard(preview);
+    QTest::mouseClick(preview, Qt::LeftButton);
+    QTRY_VERIFY(guard.isNull());
+}
 
 void TestZiPage::previewOfMissingPicture_data()
 {
@@ -537,11 +510,12 @@ void TestZiPage::previewOfMissingPicture()
         imageLink.prepend(m_site->baseUrl().toString());
     }
     addLink(link(0));
-    table()->item(0, ZiQiangPage::ColImageLink)->setText(imageLink);
+    setCell(0, ZiQiangPage::ColImageLink, imageLink);
     QVERIFY(existingPreviews().isEmpty());
 
     for (int click = 0; click < 3; ++click) {
         m_page->slotTableClicked(table()->model()->index(0, ZiQiangPage::ColThumbnail));
+        QTRY_VERIFY(!existingPreviews().isEmpty());
         const QList<PreviewSplash*> previews = existingPreviews();
         QCOMPARE(previews.size(), 1);
         PreviewSplash* preview = previews.first();

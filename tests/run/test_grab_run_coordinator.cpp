@@ -13,7 +13,6 @@
 
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
 #include <QTimer>
 
 #include <memory>
@@ -69,7 +68,6 @@ void TestGrabRunCoordinator::init()
     G_WAIT_SEC = 0;
     G_LOGIN_BROWSERS = {m_driver};
     G_LOGGED_IN = true;
-    G_ZI_PAUSE = false;
     QVERIFY(m_fx->openDatabase());
     m_enum = std::make_unique<EnumQiangPage>();
     m_zi = std::make_unique<ZiQiangPage>();
@@ -117,13 +115,16 @@ void TestGrabRunCoordinator::oneRunPerBrowser()
 
     // While the enumerated run goes, the other tab cannot start one: its button is off, and its slot
     // called anyway applies for nothing.
-    RunWatchdog watchdog([] { G_ENUM_PAUSE = G_ZI_PAUSE = true; });
+    RunWatchdog watchdog([this] {
+        m_enum->pauseRunNow();
+        m_zi->pauseRunNow();
+    });
     bool ziButtonOff = false;
     RunTrigger tryZi([&] { return clicks(m_products.at(0)->id) == 1; },
         [&] {
             ziButtonOff = !m_zi->grabButton()->isEnabled();
             m_zi->slotZiQiangGou();
-            G_ENUM_PAUSE = true;
+            m_enum->pauseRunNow();
         });
     m_enum->grabButton()->click();
     QVERIFY(tryZi.fired());
@@ -142,7 +143,7 @@ void TestGrabRunCoordinator::oneRunPerBrowser()
         [&] {
             enumButtonOff = !m_enum->grabButton()->isEnabled();
             m_enum->slotQiangGou();
-            G_ZI_PAUSE = true;
+            m_zi->pauseRunNow();
         });
     m_zi->grabButton()->click();
     QVERIFY(tryEnum.fired());
@@ -188,13 +189,12 @@ void TestGrabRunCoordinator::hooksReportTheRun()
     QSignalSpy results(run, &GrabRunCoordinator::applyResult);
     QSignalSpy active(GrabRunLock::instance(), &GrabRunLock::activeRunChanged);
 
-    RunWatchdog watchdog([] { G_ENUM_PAUSE = true; });
+    RunWatchdog watchdog([this] { m_enum->pauseRunNow(); });
     // Paused from a result hook in pass 2: the run stops before its next row.
-    connect(run, &GrabRunCoordinator::applyResult, this,
-        [](const QPersistentModelIndex&, const QString&, const QString&, const QString&, int pass) {
-            if (pass == 2)
-                G_ENUM_PAUSE = true;
-        });
+    connect(run, &GrabRunCoordinator::applyResult, this, [this](const QPersistentModelIndex&, const ApplyOutcome& outcome) {
+        if (outcome.pass == 2)
+            m_enum->pauseRunNow();
+    });
     QCOMPARE(run->run(), GrabRunCoordinator::Paused);
 
     QCOMPARE(started.size(), 1);
@@ -207,11 +207,12 @@ void TestGrabRunCoordinator::hooksReportTheRun()
     QCOMPARE(results.size(), 3);
     const QList<QVariant> first = results.first();
     QCOMPARE(first.at(0).value<QPersistentModelIndex>().row(), 0);
-    QCOMPARE(first.at(1).toString(), m_site->productUrl(m_products.at(0)->id));
-    QCOMPARE(first.at(2).toString(), QStringLiteral("我要抢购"));
-    QCOMPARE(first.at(3).toString(), QStringLiteral("正在抢购(第1次)"));
-    QCOMPARE(first.at(4).toInt(), 1);
-    QCOMPARE(results.last().at(3).toString(), QStringLiteral("正在抢购(第2次)"));
+    const ApplyOutcome outcome = first.at(1).value<ApplyOutcome>();
+    QCOMPARE(outcome.link, m_site->productUrl(m_products.at(0)->id));
+    QCOMPARE(outcome.caption, QStringLiteral("我要抢购"));
+    QCOMPARE(outcome.applyState.text, QStringLiteral("正在抢购(第1次)"));
+    QCOMPARE(outcome.pass, 1);
+    QCOMPARE(results.last().at(1).value<ApplyOutcome>().applyState.text, QStringLiteral("正在抢购(第2次)"));
     QCOMPARE(active.size(), 2);
     QCOMPARE(active.at(0).first().value<GrabRunCoordinator*>(), run);
     QCOMPARE(active.at(1).first().value<GrabRunCoordinator*>(), nullptr);
@@ -221,7 +222,10 @@ void TestGrabRunCoordinator::pageDestroyedDuringRun()
 {
     addZiLink(m_products.at(0)->id);
     QSignalSpy ended(m_zi->grabRun(), &GrabRunCoordinator::runEnded);
-    RunWatchdog watchdog([] { G_ZI_PAUSE = true; });
+    RunWatchdog watchdog([this] {
+        if (m_zi)
+            m_zi->pauseRunNow();
+    });
     bool enumButtonOff = false;
     RunTrigger destroy([&] { return m_site->requestCount("/item/") > 0; },
         [&] {

@@ -34,7 +34,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace {
 
@@ -66,13 +66,13 @@ QStringList widgetsOutside(QWidget* window)
 }
 
 // Whether every column of the table lies inside its view.
-bool everyColumnWhole(const QTableWidget* table)
+bool everyColumnWhole(const QTableView* table)
 {
     const QHeaderView* header = table->horizontalHeader();
     return header->length() <= table->viewport()->width();
 }
 
-bool stateTextWhole(const QTableWidget* table, int column)
+bool stateTextWhole(const QTableView* table, int column)
 {
     QFont bold = table->font();
     bold.setBold(true);
@@ -183,7 +183,7 @@ void TestWindowSizeAndTray::layoutWholeAtEverySize()
     QCOMPARE(close->mapTo(window.get(), QPoint(close->width(), 0)), QPoint(size.width() - 5, 0));
 
     // Extra height goes to the tables: what is below them keeps its size.
-    const QList<QPair<QWidget*, QTableWidget*>> tabs
+    const QList<QPair<QWidget*, QTableView*>> tabs
         = {{window->ziPage(), window->ziPage()->table()}, {window->enumPage(), window->enumPage()->table()}};
     for (const auto& [tab, table] : tabs) {
         window->tabWidget()->setCurrentWidget(tab);
@@ -191,7 +191,7 @@ void TestWindowSizeAndTray::layoutWholeAtEverySize()
         QVERIFY2(table->height() >= size.height() - 300, qPrintable(QString::number(table->height())));
     }
 
-    QTableWidget* table = window->enumPage()->table();
+    QTableView* table = window->enumPage()->table();
     if (columnsWhole) {
         QVERIFY2(everyColumnWhole(table),
             qPrintable(QStringLiteral("%1 > %2").arg(table->horizontalHeader()->length()).arg(table->viewport()->width())));
@@ -310,7 +310,7 @@ bool TestWindowSizeAndTray::logInAndCollect(CShowMainWin& window)
     page->toPageEdit()->setText(QStringLiteral("1"));
     page->collectButton()->click();
     page->selectAllButton()->click();
-    return page->table()->rowCount() > 0 && page->hasCheckedRow();
+    return page->model()->rowCount() > 0 && page->hasCheckedRow();
 }
 
 int TestWindowSizeAndTray::runWith(CShowMainWin& window, const QList<Step>& steps)
@@ -359,7 +359,7 @@ void TestWindowSizeAndTray::trayFollowsTheRunAndPausesIt()
     QVERIFY(MessageBoxes::shown().isEmpty() || !MessageBoxes::shown().last().text.contains(QStringLiteral("暂停")));
     QCOMPARE(tray->toolTip(), QStringLiteral("未在抢购"));
     QVERIFY(!tray->pauseAction()->isEnabled());
-    QVERIFY(!G_ENUM_PAUSE);
+    QVERIFY(!window->enumPage()->pauseRequested());
     window->close();
 }
 

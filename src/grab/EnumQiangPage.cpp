@@ -1,15 +1,14 @@
 #include "grab/EnumQiangPage.h"
 
 #include "accounts/LoginState.h"
-#include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
+#include "grab/ListChoiceBoxes.h"
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
 #include "kit/AppShutdown.h"
 #include "kit/CommonKor.h"
 #include "kit/FetchQueue.h"
 #include "kit/MessageBoxes.h"
-#include "run/GrabRunLock.h"
 #include "run/ListPageCollector.h"
 #include "site/EnumGrabStates.h"
 #include "site/ListPageParser.h"
@@ -19,16 +18,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -50,35 +45,6 @@ QString EnumQiangPage::Entry::text() const
 {
     return QString::number(row.isValid() ? row.row() : -1) + QStringLiteral("^^") + link;
 }
-
-namespace {
-
-// The controls column is tight: the whole window has to fit in 1060 x 600.
-void makeCompact(QLayout* layout)
-{
-    layout->setSpacing(2);
-    layout->setContentsMargins(6, 0, 6, 2);
-}
-
-// Larger fonts than the window was drawn for must not push it past 600 pixels: the controls column
-// scrolls instead when it does not fit.
-QWidget* scrollableColumn(QLayout* column, QWidget* parent)
-{
-    auto* content = new QWidget;
-    content->setLayout(column);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto* area = new QScrollArea(parent);
-    area->setWidget(content);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setMinimumWidth(content->sizeHint().width() + area->verticalScrollBar()->sizeHint().width());
-    area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    return area;
-}
-
-} // namespace
 
 GrabTab::Setup EnumQiangPage::setup()
 {
@@ -102,12 +68,15 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     m_collector = new ListPageCollector(fetches(), this);
     connect(m_collector, &ListPageCollector::pageReady, this, &EnumQiangPage::takeListPage);
 
+    m_choices = new ListChoiceBoxes(this);
     auto* rightColumn = new QVBoxLayout;
     rightColumn->setSpacing(0);
     rightColumn->addWidget(buildGrabBox());
-    rightColumn->addWidget(buildDirectoryBox());
-    rightColumn->addWidget(buildSortBox());
-    rightColumn->addWidget(buildCategoryBox());
+    rightColumn->addWidget(m_choices);
+    for (QComboBox* combo : m_choices->orderCombos())
+        connect(combo, &QComboBox::currentIndexChanged, this, &EnumQiangPage::slotPaixuComobo);
+    connect(m_choices->sortGroup(), &QButtonGroup::idClicked, this, &EnumQiangPage::slotPaixuRadioClick);
+    connect(m_choices->categoryGroup(), &QButtonGroup::idClicked, this, &EnumQiangPage::slotFenLeiClick);
 
     auto* mainBox = new QGroupBox(QStringLiteral("枚举抢购"), this);
     auto* boxLayout = new QHBoxLayout(mainBox);
@@ -122,7 +91,7 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     tableColumn->addWidget(table());
     tableColumn->addLayout(statusRow);
     boxLayout->addLayout(tableColumn, 14);
-    boxLayout->addWidget(scrollableColumn(rightColumn, mainBox), 2);
+    boxLayout->addWidget(ListChoiceBoxes::scrollableColumn(rightColumn, mainBox), 2);
 
     auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(2, 2, 2, 2);
@@ -180,87 +149,12 @@ QWidget* EnumQiangPage::buildGrabBox()
     layout->addLayout(pageRow);
     layout->addLayout(runRow);
     layout->addLayout(tableRow);
-    makeCompact(layout);
+    ListChoiceBoxes::makeCompact(layout);
 
     connect(m_collectButton, &QPushButton::clicked, this, &EnumQiangPage::slotCaiJi);
     connect(grabButton(), &QPushButton::clicked, this, &EnumQiangPage::slotQiangGou);
     connect(m_clearButton, &QPushButton::clicked, this, &EnumQiangPage::slotClear);
     connect(m_selectAllButton, &QPushButton::clicked, this, &EnumQiangPage::slotQuanXuan);
-    return box;
-}
-
-QWidget* EnumQiangPage::buildDirectoryBox()
-{
-    auto* box = new QGroupBox(QStringLiteral("目录"), this);
-    m_directoryRadio = new QRadioButton(QStringLiteral("商品总汇"), box);
-    m_directoryRadio->setChecked(true);
-    m_directoryGroup = new QButtonGroup(this);
-    m_directoryGroup->setExclusive(true);
-    m_directoryGroup->addButton(m_directoryRadio, 0);
-    auto* layout = new QVBoxLayout(box);
-    layout->addWidget(m_directoryRadio);
-    makeCompact(layout);
-    return box;
-}
-
-QWidget* EnumQiangPage::buildSortBox()
-{
-    auto* box = new QGroupBox(QStringLiteral("排序方式"), this);
-    m_defaultCombo = new QComboBox(box);
-    m_timeCombo = new QComboBox(box);
-    m_popularityCombo = new QComboBox(box);
-    m_priceCombo = new QComboBox(box);
-    m_copiesCombo = new QComboBox(box);
-
-    m_defaultCombo->addItem(QStringLiteral("按照网站默认"));
-    // Connected before the items go in: filling them sets the order to "asc".
-    const QList<QPair<QComboBox*, QStringList>> sortedCombos = {
-        {m_timeCombo, {QStringLiteral("时间从长往短"), QStringLiteral("时间从短往长")}},
-        {m_popularityCombo, {QStringLiteral("人气从低到高"), QStringLiteral("人气从高到低")}},
-        {m_priceCombo, {QStringLiteral("价格从低到高"), QStringLiteral("价格从高到低")}},
-        {m_copiesCombo, {QStringLiteral("份数从少到多"), QStringLiteral("份数从多到少")}},
-    };
-    for (const auto& combo : sortedCombos) {
-        connect(combo.first, &QComboBox::currentIndexChanged, this, &EnumQiangPage::slotPaixuComobo);
-        combo.first->addItems(combo.second);
-    }
-
-    m_sortGroup = new QButtonGroup(this);
-    m_sortGroup->setExclusive(true);
-    auto* layout = new QVBoxLayout(box);
-    for (int id = 0; id < 5; ++id) {
-        auto* radio = new QRadioButton(box);
-        m_sortGroup->addButton(radio, id);
-        auto* row = new QHBoxLayout;
-        row->addWidget(radio, 1);
-        row->addWidget(sortCombo(id), 12);
-        layout->addLayout(row);
-        sortCombo(id)->setEnabled(id == 0);
-    }
-    makeCompact(layout);
-    m_sortGroup->button(0)->setChecked(true);
-    connect(m_sortGroup, &QButtonGroup::idClicked, this, &EnumQiangPage::slotPaixuRadioClick);
-    return box;
-}
-
-QWidget* EnumQiangPage::buildCategoryBox()
-{
-    auto* box = new QGroupBox(QStringLiteral("分类"), this);
-    m_categoryGroup = new QButtonGroup(this);
-    m_categoryGroup->setExclusive(true);
-    // Three to a row: six rows of two do not fit beside the table at 1060 x 600.
-    constexpr int kColumns = 3;
-    auto* grid = new QGridLayout(box);
-    for (int id = 0; id < ListUrls::categoryCount(); ++id) {
-        auto* radio = new QRadioButton(ListUrls::categoryLabel(id), box);
-        m_categoryGroup->addButton(radio, id);
-        grid->addWidget(radio, id / kColumns, id % kColumns);
-    }
-    makeCompact(grid);
-    grid->setHorizontalSpacing(4);
-    grid->setVerticalSpacing(0);
-    m_categoryGroup->button(0)->setChecked(true);
-    connect(m_categoryGroup, &QButtonGroup::idClicked, this, &EnumQiangPage::slotFenLeiClick);
     return box;
 }
 
@@ -270,22 +164,19 @@ void EnumQiangPage::initTable()
     model()->clear();
 }
 
+QButtonGroup* EnumQiangPage::sortGroup() const
+{
+    return m_choices->sortGroup();
+}
+
+QButtonGroup* EnumQiangPage::categoryGroup() const
+{
+    return m_choices->categoryGroup();
+}
+
 QComboBox* EnumQiangPage::sortCombo(int id) const
 {
-    switch (id) {
-    case 0:
-        return m_defaultCombo;
-    case 1:
-        return m_timeCombo;
-    case 2:
-        return m_popularityCombo;
-    case 3:
-        return m_priceCombo;
-    case 4:
-        return m_copiesCombo;
-    default:
-        return nullptr;
-    }
+    return m_choices->sortCombo(id);
 }
 
 bool EnumQiangPage::waitingMode() const
@@ -324,8 +215,7 @@ void EnumQiangPage::slotPaixuRadioClick(int id)
     if (key.isEmpty())
         return;
     m_sortKey = key;
-    for (int row = 0; row < 5; ++row)
-        sortCombo(row)->setEnabled(row == id);
+    m_choices->enableSortCombo(id);
 }
 
 void EnumQiangPage::slotFenLeiClick(int id)
@@ -454,16 +344,7 @@ void EnumQiangPage::insertListPage(const QString& page, bool waiting)
             continue;
         }
         // During a collection the pictures count in its progress.
-        QPointer<ProductRowModel> rowsModel(model());
-        m_collector->fetchPicture(
-            imageLink,
-            [rowsModel, handle](const QByteArray& bytes) {
-                if (rowsModel)
-                    rowsModel->updateRow(handle, [&bytes](ProductRow& row) {
-                        row.thumbnail = ProductRowModel::cellThumbnail(bytes);
-                    });
-            },
-            [rowsModel, handle] { return rowsModel && rowsModel->rowOf(handle) >= 0; });
+        m_collector->fetchPicture(imageLink, thumbnailSetter(handle), rowWanted(handle));
     }
 }
 

@@ -7,12 +7,12 @@
 
 #include "grab/GrabTab.h"
 
+class ListChoiceBoxes;
 class ListPageCollector;
 class QButtonGroup;
 class QLabel;
 class QComboBox;
 class QLineEdit;
-class QRadioButton;
 struct FetchResult;
 struct ListProduct;
 
@@ -66,8 +66,8 @@ public:
     QPushButton* selectAllButton() const { return m_selectAllButton; }
     QLineEdit* fromPageEdit() const { return m_fromPageEdit; }
     QLineEdit* toPageEdit() const { return m_toPageEdit; }
-    QButtonGroup* sortGroup() const { return m_sortGroup; }
-    QButtonGroup* categoryGroup() const { return m_categoryGroup; }
+    QButtonGroup* sortGroup() const;
+    QButtonGroup* categoryGroup() const;
     // The combo of sort row 0..4 (default, time, popularity, price, copies).
     QComboBox* sortCombo(int id) const;
     QString sortKey() const { return m_sortKey; }
@@ -87,9 +87,6 @@ public slots:
 private:
     static Setup setup();
     QWidget* buildGrabBox();
-    QWidget* buildDirectoryBox();
-    QWidget* buildSortBox();
-    QWidget* buildCategoryBox();
 
     bool waitingMode() const;
     void insertListPage(const QString& page, bool waiting);
@@ -112,19 +109,10 @@ private:
     QPushButton* m_collectButton = nullptr;
     QPushButton* m_clearButton = nullptr;
     QPushButton* m_selectAllButton = nullptr;
-    QRadioButton* m_directoryRadio = nullptr;
-    QComboBox* m_copiesCombo = nullptr;
-    QComboBox* m_priceCombo = nullptr;
-    QComboBox* m_defaultCombo = nullptr;
-    QComboBox* m_popularityCombo = nullptr;
-    QComboBox* m_timeCombo = nullptr;
+    ListChoiceBoxes* m_choices = nullptr;
     QString m_sortKey;
     QString m_sortOrder;
     QString m_categoryCode;
-
-    QButtonGroup* m_sortGroup = nullptr;
-    QButtonGroup* m_categoryGroup = nullptr;
-    QButtonGroup* m_directoryGroup = nullptr;
 
     // The collection under way: its page addresses and the choices read once at its start.
     struct Collection

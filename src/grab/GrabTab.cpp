@@ -173,16 +173,23 @@ void GrabTab::slotTableClicked(const QModelIndex& index)
     m_fetches->get(imageLink, [show](const FetchResult& picture) { show(picture.body); });
 }
 
-void GrabTab::fetchThumbnail(const QPersistentModelIndex& row, const QString& imageLink)
+std::function<void(const QByteArray&)> GrabTab::thumbnailSetter(const QPersistentModelIndex& row) const
 {
     QPointer<ProductRowModel> model(m_model);
-    m_fetches->get(
-        imageLink,
-        [model, row](const FetchResult& picture) {
-            if (model)
-                model->updateRow(row, [&picture](ProductRow& product) {
-                    product.thumbnail = ProductRowModel::cellThumbnail(picture.body);
-                });
-        },
-        [model, row] { return model && model->rowOf(row) >= 0; });
+    return [model, row](const QByteArray& bytes) {
+        if (model)
+            model->updateRow(row, [&bytes](ProductRow& product) { product.thumbnail = ProductRowModel::cellThumbnail(bytes); });
+    };
+}
+
+std::function<bool()> GrabTab::rowWanted(const QPersistentModelIndex& row) const
+{
+    QPointer<ProductRowModel> model(m_model);
+    return [model, row] { return model && model->rowOf(row) >= 0; };
+}
+
+void GrabTab::fetchThumbnail(const QPersistentModelIndex& row, const QString& imageLink)
+{
+    const auto take = thumbnailSetter(row);
+    m_fetches->get(imageLink, [take](const FetchResult& picture) { take(picture.body); }, rowWanted(row));
 }

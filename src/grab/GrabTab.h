@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class FetchQueue;
 class GrabRunFollower;
 class QCheckBox;
@@ -75,6 +77,9 @@ protected:
     virtual void runEndedBy(int reason) { Q_UNUSED(reason); }
     // A picture for a row, through the fetch queue; dropped when the row has gone by its turn.
     void fetchThumbnail(const QPersistentModelIndex& row, const QString& imageLink);
+    // What takes a picture's bytes into the row, and whether the row still wants it.
+    std::function<void(const QByteArray&)> thumbnailSetter(const QPersistentModelIndex& row) const;
+    std::function<bool()> rowWanted(const QPersistentModelIndex& row) const;
     static StateText resultState(const QString& text);
 
 private:

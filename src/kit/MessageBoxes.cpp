@@ -19,6 +19,8 @@ QList<MessageBoxes::Request> g_shown;
 QQueue<bool> g_questionAnswers;
 QQueue<TextAnswer> g_textAnswers;
 std::function<void(const MessageBoxes::Request&)> g_observer;
+bool g_holdAsked = false;
+QQueue<std::function<void(bool)>> g_held;
 
 void record(MessageBoxes::Kind kind, const QString& title, const QString& text)
 {
@@ -54,6 +56,28 @@ bool MessageBoxes::question(const QString& title, const QString& text, QWidget* 
         == QMessageBox::Yes;
 }
 
+void MessageBoxes::ask(const QString& title, const QString& text, QWidget* parent, std::function<void(bool)> answered)
+{
+    if (g_testMode) {
+        record(Kind::Question, title, text);
+        if (g_holdAsked) {
+            g_held.enqueue(std::move(answered));
+            return;
+        }
+        answered(g_questionAnswers.isEmpty() ? true : g_questionAnswers.dequeue());
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+        answered(box->clickedButton() == box->button(QMessageBox::Yes));
+    });
+    // Shown, not executed: no event loop of its own holds up the callers below.
+    box->show();
+}
+
 bool MessageBoxes::textInput(QWidget* parent, const QString& title, const QString& label, QString* answer)
 {
     if (g_testMode) {
@@ -70,6 +94,25 @@ bool MessageBoxes::textInput(QWidget* parent, const QString& title, const QStrin
     if (ok && answer)
         *answer = text;
     return ok;
+}
+
+void MessageBoxes::setHoldAsked(bool hold)
+{
+    g_holdAsked = hold;
+}
+
+bool MessageBoxes::hasHeld()
+{
+    return !g_held.isEmpty();
+}
+
+bool MessageBoxes::answerHeld(bool yes)
+{
+    if (g_held.isEmpty())
+        return false;
+    const std::function<void(bool)> answered = g_held.dequeue();
+    answered(yes);
+    return true;
 }
 
 void MessageBoxes::setTestMode(bool on)

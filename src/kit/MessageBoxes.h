@@ -24,6 +24,9 @@ public:
     static int information(const QString& title, const QString& text, QWidget* parent);
     // A standard Yes/No question, Yes the default. True on Yes.
     static bool question(const QString& title, const QString& text, QWidget* parent);
+    // The same question without a nested wait: `answered` gets true on Yes once the user has chosen,
+    // and whatever waits below the caller (a grab run) goes on meanwhile.
+    static void ask(const QString& title, const QString& text, QWidget* parent, std::function<void(bool)> answered);
     // A one-line text input. Returns false when cancelled.
     static bool textInput(QWidget* parent, const QString& title, const QString& label, QString* answer);
 
@@ -37,4 +40,10 @@ public:
     static void queueTextAnswer(const QString& text, bool accepted = true);
     // Called for every request in test mode, before it is answered (runs inside the caller's wait).
     static void setObserver(std::function<void(const Request&)> observer);
+    // In test mode, questions asked through ask() stay open until answerHeld() (otherwise they are
+    // answered at once, as question() is).
+    static void setHoldAsked(bool hold);
+    static bool hasHeld();
+    // Answers the oldest held question; false when none is held.
+    static bool answerHeld(bool yes);
 };

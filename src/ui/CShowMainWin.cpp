@@ -24,8 +24,11 @@
 #include <QHBoxLayout>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -180,19 +183,34 @@ bool CShowMainWin::runGoing()
     return GrabRunLock::instance()->activeRun() != nullptr;
 }
 
-bool CShowMainWin::mayClose()
+bool CShowMainWin::mayClose(std::function<void()> closeAgain)
 {
     if (m_closeAgreed || !runGoing())
         return true;
-    // The run goes on while the question is open.
-    m_closeAgreed = MessageBoxes::question(QStringLiteral("提示"),
-        QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(QString::fromUtf8(kCloseDuringRunQuestion)), nullptr);
+    if (m_closeAsked)
+        return false;
+    // The run goes on while the question is open: it is shown, not waited for.
+    m_closeAsked = true;
+    QPointer<CShowMainWin> self(this);
+    // An answer given before ask() returns (a test's) closes through this call, not a second one.
+    auto asking = std::make_shared<bool>(true);
+    MessageBoxes::ask(QStringLiteral("提示"),
+        QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(QString::fromUtf8(kCloseDuringRunQuestion)), nullptr,
+        [self, asking, closeAgain = std::move(closeAgain)](bool yes) {
+            if (!self)
+                return;
+            self->m_closeAsked = false;
+            self->m_closeAgreed = yes;
+            if (yes && !*asking)
+                closeAgain();
+        });
+    *asking = false;
     return m_closeAgreed;
 }
 
 void CShowMainWin::closeFromTitle()
 {
-    if (!mayClose())
+    if (!mayClose([this] { closeFromTitle(); }))
         return;
     WindowPlacement::save(this);
     Platform::exitNow(-1);
@@ -268,7 +286,7 @@ void CShowMainWin::resizeEvent(QResizeEvent* event)
 void CShowMainWin::done(int result)
 {
     // Escape and the system close end here: running grab loops end, so the event loop can return.
-    if (!mayClose())
+    if (!mayClose([this, result] { done(result); }))
         return;
     WindowPlacement::save(this);
     AppShutdown::markClosing();
@@ -277,7 +295,7 @@ void CShowMainWin::done(int result)
 
 void CShowMainWin::closeEvent(QCloseEvent* event)
 {
-    if (!mayClose()) {
+    if (!mayClose([this] { close(); })) {
         event->ignore();
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "ui/DropShadowWidget.h"
 
 #include <QTimer>
@@ -60,7 +62,9 @@ private:
     // The close button: ends the process at once (-1), after the question while a run goes.
     void closeFromTitle();
     // True when no run goes, or the user agreed to stop it and quit.
-    bool mayClose();
+    // Whether the window may close now. During a run the close question is asked without holding
+    // the run; a Yes calls `closeAgain`, which closes as the user first tried to.
+    bool mayClose(std::function<void()> closeAgain);
     static bool runGoing();
 
     TitleWidget* m_titleWidget = nullptr;
@@ -73,4 +77,5 @@ private:
     RunTray* m_tray = nullptr;
     QTimer m_placementSave; // the size and place are written once the window has settled
     bool m_closeAgreed = false;
+    bool m_closeAsked = false; // the close question is open
 };

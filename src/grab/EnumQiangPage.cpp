@@ -46,21 +46,11 @@ QString EnumQiangPage::Entry::text() const
     return QString::number(row.isValid() ? row.row() : -1) + QStringLiteral("^^") + link;
 }
 
-GrabTab::Setup EnumQiangPage::setup()
-{
-    Setup setup;
-    setup.runName = QStringLiteral("enum");
-    setup.tabText = QStringLiteral("枚举抢购");
-    setup.columns = {Field::Title, Field::Thumbnail, Field::OrderPrice, Field::Remaining, Field::GrabPrice,
-        Field::ApplyState, Field::ProductState, Field::Link, Field::ImageLink};
-    setup.widths = {135, 50, 80, 60, 65, 65, 65, 165, 165};
-    setup.rowWord = QStringLiteral("勾选 %1 个商品");
-    setup.pauseQuestion = QStringLiteral("是否暂停所有枚举抢购？");
-    return setup;
-}
-
 EnumQiangPage::EnumQiangPage(QWidget* parent)
-    : GrabTab(setup(), parent)
+    : GrabTab({QStringLiteral("enum"), QStringLiteral("枚举抢购"), ProductRowModel::allFields(),
+                  {135, 50, 80, 60, 65, 65, 65, 165, 165}, ProductRowModel::Titles::Checkable,
+                  QStringLiteral("勾选 %1 个商品"), QStringLiteral("是否暂停所有枚举抢购？")},
+          parent)
     , m_sortKey(QStringLiteral("default"))
     , m_sortOrder(QStringLiteral("asc"))
     , m_categoryCode(QStringLiteral("list"))

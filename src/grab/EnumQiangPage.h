@@ -85,7 +85,6 @@ public slots:
     void slotQiangGou();
 
 private:
-    static Setup setup();
     QWidget* buildGrabBox();
 
     bool waitingMode() const;

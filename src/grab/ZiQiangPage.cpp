@@ -45,22 +45,10 @@ QString loadingState()
 
 } // namespace
 
-GrabTab::Setup ZiQiangPage::setup()
-{
-    Setup setup;
-    setup.runName = QStringLiteral("zi");
-    setup.tabText = QStringLiteral("自定义抢购");
-    setup.columns = {Field::Title, Field::Thumbnail, Field::OrderPrice, Field::GrabPrice, Field::ApplyState,
-        Field::ProductState, Field::Link, Field::ImageLink};
-    setup.widths = {135, 50, 80, 60, 65, 65, 165, 165};
-    setup.titles = ProductRowModel::Titles::AlwaysMarked;
-    setup.rowWord = QStringLiteral("共 %1 个链接");
-    setup.pauseQuestion = QStringLiteral("<font color='red' size=5><B>是否暂停所有自定义抢购？</B></font>");
-    return setup;
-}
-
 ZiQiangPage::ZiQiangPage(QWidget* parent)
-    : GrabTab(setup(), parent)
+    : GrabTab({QStringLiteral("zi"), QStringLiteral("自定义抢购"), ProductRowModel::fieldsWithout(Field::Remaining),
+          {135, 50, 80, 60, 65, 65, 165, 165}, ProductRowModel::Titles::AlwaysMarked, QStringLiteral("共 %1 个链接"),
+          QStringLiteral("<font color='red' size=5><B>是否暂停所有自定义抢购？</B></font>")}, parent)
     , m_tableName(QStringLiteral("tbProduct"))
 {
     m_loader = new ZiLinkLoader(fetches(), this);

@@ -58,7 +58,6 @@ private slots:
     void slotLinkEdited(const QPersistentModelIndex& index, const QString& text);
 
 private:
-    static Setup setup();
     void buildUi();
     void loadStoredLinks();
     // Blank and host checks of a typed link; shows the refusal and returns false.

@@ -8,6 +8,19 @@ ProductRowModel::ProductRowModel(const QList<Field>& columns, Titles titles, QOb
     , m_titles(titles)
 { }
 
+QList<ProductRowModel::Field> ProductRowModel::allFields()
+{
+    return {Field::Title, Field::Thumbnail, Field::OrderPrice, Field::Remaining, Field::GrabPrice, Field::ApplyState,
+        Field::ProductState, Field::Link, Field::ImageLink};
+}
+
+QList<ProductRowModel::Field> ProductRowModel::fieldsWithout(Field field)
+{
+    QList<Field> fields = allFields();
+    fields.removeOne(field);
+    return fields;
+}
+
 QString ProductRowModel::header(Field field)
 {
     switch (field) {

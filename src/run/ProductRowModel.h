@@ -47,6 +47,9 @@ public:
 
     ProductRowModel(const QList<Field>& columns, Titles titles, QObject* parent = nullptr);
 
+    // Every field in the order of the enumerated tab's columns; the custom tab leaves one out.
+    static QList<Field> allFields();
+    static QList<Field> fieldsWithout(Field field);
     static QString header(Field field);
     static QColor collectedColour(); // blue: states as collected
     static QColor resultColour(); // red: states a run wrote, ticked titles

@@ -262,6 +262,7 @@ void EnumQiangPage::slotCaiJi()
         return;
     }
     showNotice(QStringLiteral("所有商品已经采集完毕!"));
+    updateGrabButton();
 }
 
 QString EnumQiangPage::collectionFailure(const FetchResult& failed, int pages)

@@ -81,11 +81,12 @@ protected:
     std::function<void(const QByteArray&)> thumbnailSetter(const QPersistentModelIndex& row) const;
     std::function<bool()> rowWanted(const QPersistentModelIndex& row) const;
     static StateText resultState(const QString& text);
+    // On unless a run of this tab goes or another tab's run holds the browsers.
+    void updateGrabButton();
 
 private:
     void runStarts() final;
     void runEnds(int reason) final;
-    void updateGrabButton();
 
     FetchQueue* m_fetches = nullptr; // the kit's, shared by both tabs
     ProductRowModel* m_model = nullptr;

@@ -492,6 +492,7 @@ void TestEnumPage::collectUrls()
     page.sortCombo(sortId)->setCurrentIndex(comboIndex);
     page.categoryGroup()->button(categoryId)->click();
     page.jianLouCheckBox()->setChecked(waiting);
+    page.grabButton()->setEnabled(false);
     collect(page, from, to);
 
     // The pages are asked for side by side, so they reach the site in any order; each once.
@@ -500,7 +501,6 @@ void TestEnumPage::collectUrls()
     expected.sort();
     QCOMPARE(requested, expected);
     QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
-    // The grab button follows the runs only: a collection leaves it usable.
     QVERIFY(page.grabButton()->isEnabled());
 }
 

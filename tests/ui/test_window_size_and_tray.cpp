@@ -105,6 +105,8 @@ private slots:
     void minimiseDuringRun();
     void closeDuringRunAsks_data();
     void closeDuringRunAsks();
+    void closeQuestionLeftOpen_data();
+    void closeQuestionLeftOpen();
 
 private:
     std::unique_ptr<CShowMainWin> newWindow(bool tray);
@@ -452,6 +454,59 @@ void TestWindowSizeAndTray::closeDuringRunAsks()
         QVERIFY(!window->isVisible());
         QVERIFY(MessageBoxes::shown().isEmpty());
     }
+}
+
+// The close question left open does not hold the run: passes go on until it is answered, and the
+// answer then closes the window or leaves the run going.
+void TestWindowSizeAndTray::closeQuestionLeftOpen()
+{
+    QFETCH(bool, answer);
+    auto window = newWindow(true);
+    QVERIFY(window);
+    QVERIFY(logInAndCollect(*window));
+    MessageBoxes::clearShown();
+    MessageBoxes::setHoldAsked(true);
+
+    GrabRunCoordinator::EndReason reason = GrabRunCoordinator::Abandoned;
+    connect(window->enumPage()->grabRun(), &GrabRunCoordinator::runEnded, this,
+        [&](GrabRunCoordinator::EndReason why) { reason = why; });
+    bool heldAtFirst = false;
+    bool openWhileRunning = false;
+    bool visibleAfterAnswer = true;
+    QList<Step> steps = {{1, [&] {
+                             window->close();
+                             heldAtFirst = window->isVisible() && MessageBoxes::hasHeld();
+                         }},
+        {3, [&] {
+             openWhileRunning = window->isVisible() && MessageBoxes::hasHeld();
+             QVERIFY(MessageBoxes::answerHeld(answer));
+             visibleAfterAnswer = window->isVisible();
+         }}};
+    if (!answer)
+        steps.append({4, [&] { window->pauseRun(); }});
+    const int endedIn = runWith(*window, steps);
+    MessageBoxes::setHoldAsked(false);
+    QVERIFY(heldAtFirst);
+    QVERIFY(openWhileRunning);
+    QCOMPARE(MessageBoxes::shown().size(), 1);
+    QVERIFY(MessageBoxes::shown().first().text.contains(kCloseQuestion));
+    QCOMPARE(visibleAfterAnswer, !answer);
+    if (answer) {
+        QCOMPARE(reason, GrabRunCoordinator::Closing);
+        QCOMPARE(endedIn, 3);
+    } else {
+        QCOMPARE(reason, GrabRunCoordinator::Paused);
+        QCOMPARE(endedIn, 4);
+        window->close();
+        QVERIFY(!window->isVisible());
+    }
+}
+
+void TestWindowSizeAndTray::closeQuestionLeftOpen_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("no: the run goes on") << false;
+    QTest::newRow("yes: the window closes") << true;
 }
 
 KORVEL_WEB_TEST_MAIN(TestWindowSizeAndTray)

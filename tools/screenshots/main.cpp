@@ -25,7 +25,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     page->toPageEdit()->setText(QStringLiteral("2"));
     page->collectButton()->click();
     page->selectAllButton()->click();
-    if (!G_LOGGED_IN || page->table()->rowCount() == 0) {
+    if (!G_LOGGED_IN || page->model()->rowCount() == 0) {
         qCritical("no login or no products");
         return 1;
     }

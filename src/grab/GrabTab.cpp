@@ -79,7 +79,8 @@ void GrabTab::updateGrabButton()
 
 void GrabTab::showNotice(const QString& text, int size)
 {
-    G_COMMON->showMessageBox(QStringLiteral("提示"),
+    // Shown, not waited for: a notice of one tab must not hold the other tab's run while it is open.
+    MessageBoxes::inform(QStringLiteral("提示"),
         QStringLiteral("<font color='red' size=%1><B>%2</B></font>").arg(QString::number(size), text), this);
 }
 

@@ -1,5 +1,6 @@
 #include "kit/MessageBoxes.h"
 
+#include <QEventLoop>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -32,18 +33,48 @@ void record(MessageBoxes::Kind kind, const QString& title, const QString& text)
 
 } // namespace
 
-int MessageBoxes::information(const QString& title, const QString& text, QWidget* parent)
+namespace {
+
+void styleInformation(QMessageBox& box, const QString& title, const QString& text)
 {
-    if (g_testMode) {
-        record(Kind::Information, title, text);
-        return 0;
-    }
-    QMessageBox box(parent);
     box.setWindowTitle(title);
     box.setStyleSheet(QStringLiteral("background-color:white"));
     box.setText(text);
     box.addButton(QStringLiteral("确定"), QMessageBox::ActionRole);
+}
+
+} // namespace
+
+int MessageBoxes::information(const QString& title, const QString& text, QWidget* parent)
+{
+    if (g_testMode) {
+        record(Kind::Information, title, text);
+        if (g_holdAsked) {
+            // Held as the real box holds its caller: in an event loop of its own until answered.
+            QEventLoop loop;
+            g_held.enqueue([&loop](bool) { loop.quit(); });
+            loop.exec();
+        }
+        return 0;
+    }
+    QMessageBox box(parent);
+    styleInformation(box, title, text);
     return box.exec();
+}
+
+void MessageBoxes::inform(const QString& title, const QString& text, QWidget* parent)
+{
+    if (g_testMode) {
+        record(Kind::Information, title, text);
+        if (g_holdAsked)
+            g_held.enqueue([](bool) { });
+        return;
+    }
+    auto* box = new QMessageBox(parent);
+    styleInformation(*box, title, text);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 bool MessageBoxes::question(const QString& title, const QString& text, QWidget* parent)

@@ -22,6 +22,9 @@ public:
 
     // The kit's message box: title, rich text, one "确定" button, white background.
     static int information(const QString& title, const QString& text, QWidget* parent);
+    // The same box without a nested wait: modal to the user, but whatever waits below the caller (a
+    // grab run) goes on while it is open.
+    static void inform(const QString& title, const QString& text, QWidget* parent);
     // A standard Yes/No question, Yes the default. True on Yes.
     static bool question(const QString& title, const QString& text, QWidget* parent);
     // The same question without a nested wait: `answered` gets true on Yes once the user has chosen,
@@ -40,8 +43,9 @@ public:
     static void queueTextAnswer(const QString& text, bool accepted = true);
     // Called for every request in test mode, before it is answered (runs inside the caller's wait).
     static void setObserver(std::function<void(const Request&)> observer);
-    // In test mode, questions asked through ask() stay open until answerHeld() (otherwise they are
-    // answered at once, as question() is).
+    // In test mode, questions asked through ask() and boxes of inform() stay open until answerHeld()
+    // (otherwise they are answered at once); information() then waits in an event loop of its own
+    // until answered, as the real box does.
     static void setHoldAsked(bool hold);
     static bool hasHeld();
     // Answers the oldest held question; false when none is held.

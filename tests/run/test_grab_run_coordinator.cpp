@@ -36,6 +36,7 @@ private slots:
     void nestedApplyRefused();
     void hooksReportTheRun();
     void pageDestroyedDuringRun();
+    void otherTabsNoticeLeavesTheRunGoing();
 
 private:
     void fillEnum(int count);
@@ -239,6 +240,35 @@ void TestGrabRunCoordinator::pageDestroyedDuringRun()
     QCOMPARE(ended.first().first().value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::Abandoned);
     QVERIFY(!GrabRunLock::instance()->activeRun());
     QVERIFY(m_enum->grabButton()->isEnabled());
+}
+
+// A notice of the other tab is not about the run: left open, it does not hold the run's applies.
+void TestGrabRunCoordinator::otherTabsNoticeLeavesTheRunGoing()
+{
+    fillEnum(2);
+    MessageBoxes::clearShown();
+    MessageBoxes::setHoldAsked(true);
+    RunWatchdog watchdog([this] {
+        while (MessageBoxes::answerHeld(true)) { }
+        m_enum->pauseRunNow();
+    });
+    // The custom tab has no link: its grab button says so in a notice that stays open.
+    RunTrigger notice([&] { return clicks(m_products.at(0)->id) == 1; }, [&] { m_zi->slotZiQiangGou(); });
+    bool openMeanwhile = false;
+    RunTrigger goesOn([&] { return clicks(m_products.at(0)->id) == 2; },
+        [&] {
+            openMeanwhile = MessageBoxes::hasHeld();
+            MessageBoxes::answerHeld(true);
+            m_enum->pauseRunNow();
+        });
+    QCOMPARE(m_enum->grabRun()->run(), GrabRunCoordinator::Paused);
+    MessageBoxes::setHoldAsked(false);
+    QVERIFY(notice.fired());
+    QVERIFY(goesOn.fired());
+    QVERIFY(openMeanwhile);
+    QCOMPARE(clicks(m_products.at(1)->id), 1);
+    QCOMPARE(MessageBoxes::shown().size(), 1);
+    QVERIFY(MessageBoxes::shown().first().text.contains(QStringLiteral("请添加商品链接后在抢购！")));
 }
 
 KORVEL_WEB_TEST_MAIN(TestGrabRunCoordinator)

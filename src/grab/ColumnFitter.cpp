@@ -13,7 +13,9 @@ constexpr int kStatePadding = 16;
 } // namespace
 
 ColumnFitter::ColumnFitter(QTableView* table, Plan plan)
-    : QObject(table), m_table(table), m_plan(std::move(plan))
+    : QObject(table)
+    , m_table(table)
+    , m_plan(std::move(plan))
 {
     m_viewport = m_table->viewport();
     m_viewport->installEventFilter(this);

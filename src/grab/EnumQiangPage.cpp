@@ -50,7 +50,7 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     : GrabTab({QStringLiteral("enum"), QStringLiteral("枚举抢购"), ProductRowModel::allFields(),
                   {135, 50, 80, 60, 65, 65, 65, 165, 165}, ProductRowModel::Titles::Checkable,
                   QStringLiteral("勾选 %1 个商品"), QStringLiteral("是否暂停所有枚举抢购？")},
-          parent)
+        parent)
     , m_sortKey(QStringLiteral("default"))
     , m_sortOrder(QStringLiteral("asc"))
     , m_categoryCode(QStringLiteral("list"))

@@ -1,10 +1,10 @@
 #include "grab/GrabTab.h"
 
+#include "config/ConfigFile.h"
 #include "grab/ColumnFitter.h"
 #include "grab/ProductTable.h"
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
-#include "config/ConfigFile.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
 #include "kit/FetchQueue.h"
@@ -179,7 +179,8 @@ std::function<void(const QByteArray&)> GrabTab::thumbnailSetter(const QPersisten
     QPointer<ProductRowModel> model(m_model);
     return [model, row](const QByteArray& bytes) {
         if (model)
-            model->updateRow(row, [&bytes](ProductRow& product) { product.thumbnail = ProductRowModel::cellThumbnail(bytes); });
+            model->updateRow(
+                row, [&bytes](ProductRow& product) { product.thumbnail = ProductRowModel::cellThumbnail(bytes); });
     };
 }
 
@@ -192,5 +193,6 @@ std::function<bool()> GrabTab::rowWanted(const QPersistentModelIndex& row) const
 void GrabTab::fetchThumbnail(const QPersistentModelIndex& row, const QString& imageLink)
 {
     const auto take = thumbnailSetter(row);
-    m_fetches->get(imageLink, [take](const FetchResult& picture) { take(picture.body); }, rowWanted(row));
+    m_fetches->get(
+        imageLink, [take](const FetchResult& picture) { take(picture.body); }, rowWanted(row));
 }

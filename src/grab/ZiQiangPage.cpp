@@ -46,9 +46,11 @@ QString loadingState()
 } // namespace
 
 ZiQiangPage::ZiQiangPage(QWidget* parent)
-    : GrabTab({QStringLiteral("zi"), QStringLiteral("自定义抢购"), ProductRowModel::fieldsWithout(Field::Remaining),
-          {135, 50, 80, 60, 65, 65, 165, 165}, ProductRowModel::Titles::AlwaysMarked, QStringLiteral("共 %1 个链接"),
-          QStringLiteral("<font color='red' size=5><B>是否暂停所有自定义抢购？</B></font>")}, parent)
+    : GrabTab(
+        {QStringLiteral("zi"), QStringLiteral("自定义抢购"), ProductRowModel::fieldsWithout(Field::Remaining),
+            {135, 50, 80, 60, 65, 65, 165, 165}, ProductRowModel::Titles::AlwaysMarked, QStringLiteral("共 %1 个链接"),
+            QStringLiteral("<font color='red' size=5><B>是否暂停所有自定义抢购？</B></font>")},
+        parent)
     , m_tableName(QStringLiteral("tbProduct"))
 {
     m_loader = new ZiLinkLoader(fetches(), this);
@@ -196,8 +198,8 @@ QPersistentModelIndex ZiQiangPage::insertZiLinkRow(const QString& link, qint64 m
         return QPersistentModelIndex();
     const ProductDetail detail = ProductDetail::parse(link, page.text());
     // Both fetches are done before the row exists, so no wait falls between inserting and filling it.
-    const FetchResult picture = page.cameBack() && !detail.imageurl.isEmpty() ? G_COMMON->fetchUrl(detail.imageurl)
-                                                                                : FetchResult();
+    const FetchResult picture
+        = page.cameBack() && !detail.imageurl.isEmpty() ? G_COMMON->fetchUrl(detail.imageurl) : FetchResult();
     if (!self)
         return QPersistentModelIndex();
 

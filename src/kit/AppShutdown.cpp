@@ -1,8 +1,8 @@
 #include "kit/AppShutdown.h"
 
 #include <QObject>
-#include <algorithm>
 #include <QPointer>
+#include <algorithm>
 
 #include <utility>
 #include <vector>
@@ -49,7 +49,8 @@ void markClosing()
 void onClosing(QObject* context, std::function<void()> action)
 {
     std::vector<ClosingAction>& actions = closingActions();
-    actions.erase(std::remove_if(actions.begin(), actions.end(), [](const ClosingAction& closing) { return !closing.context; }),
+    actions.erase(
+        std::remove_if(actions.begin(), actions.end(), [](const ClosingAction& closing) { return !closing.context; }),
         actions.end());
     actions.push_back({context, std::move(action)});
 }

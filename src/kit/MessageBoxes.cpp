@@ -67,7 +67,7 @@ void MessageBoxes::inform(const QString& title, const QString& text, QWidget* pa
     if (g_testMode) {
         record(Kind::Information, title, text);
         if (g_holdAsked)
-            g_held.enqueue([](bool) { });
+            g_held.enqueue([](bool) {});
         return;
     }
     auto* box = new QMessageBox(parent);
@@ -102,9 +102,8 @@ void MessageBoxes::ask(const QString& title, const QString& text, QWidget* paren
     box->setDefaultButton(QMessageBox::Yes);
     box->setWindowModality(Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
-        answered(box->clickedButton() == box->button(QMessageBox::Yes));
-    });
+    QObject::connect(box, &QMessageBox::finished, box,
+        [box, answered = std::move(answered)] { answered(box->clickedButton() == box->button(QMessageBox::Yes)); });
     // Shown, not executed: no event loop of its own holds up the callers below.
     box->show();
 }

@@ -63,7 +63,8 @@ QColor ProductRowModel::unknownColour()
 
 StateText ProductRowModel::openFailureState(const QString& link, const QString& reason)
 {
-    return {ApplyOutcome::openFailureText(), unknownColour(), false, QStringLiteral("无法打开 %1：%2").arg(link, reason)};
+    return {
+        ApplyOutcome::openFailureText(), unknownColour(), false, QStringLiteral("无法打开 %1：%2").arg(link, reason)};
 }
 
 QImage ProductRowModel::cellThumbnail(const QByteArray& bytes)

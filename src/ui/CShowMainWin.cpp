@@ -22,9 +22,9 @@
 #include <QDebug>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -195,8 +195,8 @@ bool CShowMainWin::mayClose(std::function<void()> closeAgain)
     // An answer given before ask() returns (a test's) closes through this call, not a second one.
     auto asking = std::make_shared<bool>(true);
     MessageBoxes::ask(QStringLiteral("提示"),
-        QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(QString::fromUtf8(kCloseDuringRunQuestion)), nullptr,
-        [self, asking, closeAgain = std::move(closeAgain)](bool yes) {
+        QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(QString::fromUtf8(kCloseDuringRunQuestion)),
+        nullptr, [self, asking, closeAgain = std::move(closeAgain)](bool yes) {
             if (!self)
                 return;
             self->m_closeAsked = false;

@@ -9,6 +9,7 @@
 
 #include "DemoCatalog.h"
 #include "DemoSite.h"
+#include "ProcessMemory.h"
 #include "accounts/LoginState.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
@@ -19,7 +20,6 @@
 #include "kit/Platform.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/ProductRowModel.h"
-#include "ProcessMemory.h"
 
 #include <QApplication>
 #include <QDir>

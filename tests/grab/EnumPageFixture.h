@@ -83,7 +83,10 @@ public:
     // The thumbnail a row's cell paints; null while none has come.
     static QImage thumbnail(const EnumQiangPage& page, int row)
     {
-        return page.model()->index(row, EnumQiangPage::ThumbnailColumn).data(ProductRowModel::ThumbnailRole).value<QImage>();
+        return page.model()
+            ->index(row, EnumQiangPage::ThumbnailColumn)
+            .data(ProductRowModel::ThumbnailRole)
+            .value<QImage>();
     }
 
     // A list page of the demo site's markup with the given products.

@@ -89,10 +89,7 @@ private slots:
             m_site->setCaption(product->id, product->caption);
     }
 
-    void cleanup()
-    {
-        m_site->addAccount(kAccount, kPassword);
-    }
+    void cleanup() { m_site->addAccount(kAccount, kPassword); }
 
     void meetings_data()
     {

@@ -17,10 +17,10 @@
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QSqlDatabase>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTimer>
 
 #include <functional>
@@ -202,10 +202,10 @@ void TestEnumGrabRun::statesFollowCaptions()
     // The states each apply of pass 3 wrote (a pause then shows "已暂停" in place of running states).
     QStringList written(products.size());
     connect(page.grabRun(), &GrabRunCoordinator::applyResult, this,
-            [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
-                if (outcome.pass == 3)
-                    written[row.row()] = outcome.applyState.text;
-            });
+        [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
+            if (outcome.pass == 3)
+                written[row.row()] = outcome.applyState.text;
+        });
 
     // Pause once the last product has been applied for in pass 3.
     RunWatchdog watchdog([&page] { page.pauseRunNow(); });
@@ -331,10 +331,11 @@ void TestEnumGrabRun::rowsUntickedDuringRun()
     // The second row is unticked while the first is applied for: it is skipped when its turn comes.
     // Then the first goes as well; passes without ticked rows still end on a confirmed pause.
     RunWatchdog watchdog([&page] { page.pauseRunNow(); });
-    RunTrigger untick([&] { return clicks(products.at(0)) == 1; }, [&] {
-        rows->setData(rows->index(1, EnumQiangPage::NameColumn), Qt::Unchecked, Qt::CheckStateRole);
-        rows->setData(rows->index(0, EnumQiangPage::NameColumn), Qt::Unchecked, Qt::CheckStateRole);
-    });
+    RunTrigger untick([&] { return clicks(products.at(0)) == 1; },
+        [&] {
+            rows->setData(rows->index(1, EnumQiangPage::NameColumn), Qt::Unchecked, Qt::CheckStateRole);
+            rows->setData(rows->index(0, EnumQiangPage::NameColumn), Qt::Unchecked, Qt::CheckStateRole);
+        });
     RunTrigger pause([&] { return untick.fired() && emptyPassLogged(); },
                   [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();

@@ -24,7 +24,8 @@ private slots:
         QTableView table;
         table.setModel(&model);
         ProductTable::setup(&table, {150, 150, 150, 150}, model.columnOf(Field::Thumbnail));
-        ProductTable::showFullStateTexts(&table, {model.columnOf(Field::ApplyState), model.columnOf(Field::ProductState)});
+        ProductTable::showFullStateTexts(
+            &table, {model.columnOf(Field::ApplyState), model.columnOf(Field::ProductState)});
         // A small picture, centred in height: the cell's top left corner stays background.
         QImage picture(20, 8, QImage::Format_RGB32);
         picture.fill(Qt::darkGreen);

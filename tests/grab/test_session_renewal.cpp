@@ -142,7 +142,8 @@ TestSessionRenewal::Tab TestSessionRenewal::prepare(const QString& tab)
     if (tab == QLatin1String("enum")) {
         m_enum->parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), m_products)));
         m_enum->slotQuanXuan();
-        return {m_enum.get(), m_enum->grabRun(), EnumQiangPage::ApplyStateColumn, [this] { m_enum->grabButton()->click(); }};
+        return {m_enum.get(), m_enum->grabRun(), EnumQiangPage::ApplyStateColumn,
+            [this] { m_enum->grabButton()->click(); }};
     }
     for (const DemoProduct* product : qAsConst(m_products)) {
         MessageBoxes::queueTextAnswer(m_site->productUrl(product->id));

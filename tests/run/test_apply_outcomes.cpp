@@ -87,7 +87,8 @@ void TestApplyOutcomes::init()
     G_NOTIFY = 0;
     G_NOTICE_URL.clear();
     m_model = std::make_unique<ProductRowModel>(
-        QList<Field>{Field::Title, Field::ApplyState, Field::ProductState, Field::Link}, ProductRowModel::Titles::Checkable);
+        QList<Field> {Field::Title, Field::ApplyState, Field::ProductState, Field::Link},
+        ProductRowModel::Titles::Checkable);
     ProductRow row;
     row.title = QStringLiteral("好物试用装");
     row.applyState = {QStringLiteral("待申请"), ProductRowModel::collectedColour(), false, QString()};
@@ -116,21 +117,22 @@ void TestApplyOutcomes::outcomesToRowsRecordsAndNotices_data()
     QTest::addColumn<QStringList>("records");
     QTest::addColumn<int>("wonNotices");
 
-    QTest::newRow("won") << QStringList{"caption:抢购成功"} << "正在抢购(第1次)"
-                         << "已抢购" << QStringList{"正在抢购(第1次)|已抢购"} << 1;
+    QTest::newRow("won") << QStringList {"caption:抢购成功"} << "正在抢购(第1次)"
+                         << "已抢购" << QStringList {"正在抢购(第1次)|已抢购"} << 1;
     QTest::newRow("won, cannot open, won again")
-        << QStringList{"caption:抢购成功", "failed:HTTP 503", "caption:抢购中，请稍候"} << "正在抢购(第3次)"
-        << "已抢购" << QStringList{"正在抢购(第1次)|已抢购", "无法打开|无法打开", "正在抢购(第3次)|已抢购"} << 1;
-    QTest::newRow("no caption is still a chance")
-        << QStringList{"caption:"} << "正在申请(第1次)" << "还有机会" << QStringList{"正在申请(第1次)|还有机会"} << 0;
-    QTest::newRow("unknown caption keeps the row")
-        << QStringList{"caption:立即登录"} << "待申请" << "我要抢购" << QStringList{"|"} << 0;
-    QTest::newRow("coming, then gone")
-        << QStringList{"caption:即将上线", "caption:活动结束"} << "继续抢购(第2次)" << "活动结束"
-        << QStringList{"即将上线(检测第1次)|即将上线", "继续抢购(第2次)|活动结束"} << 0;
-    QTest::newRow("visitor's page") << QStringList{"visitor"} << "登录已失效" << "我要抢购"
-                                    << QStringList{"登录已失效|我要抢购"} << 0;
-    QTest::newRow("row removed meanwhile") << QStringList{"removed"} << QString() << QString() << QStringList{"|"} << 0;
+        << QStringList {"caption:抢购成功", "failed:HTTP 503", "caption:抢购中，请稍候"} << "正在抢购(第3次)"
+        << "已抢购" << QStringList {"正在抢购(第1次)|已抢购", "无法打开|无法打开", "正在抢购(第3次)|已抢购"} << 1;
+    QTest::newRow("no caption is still a chance") << QStringList {"caption:"} << "正在申请(第1次)"
+                                                  << "还有机会" << QStringList {"正在申请(第1次)|还有机会"} << 0;
+    QTest::newRow("unknown caption keeps the row") << QStringList {"caption:立即登录"} << "待申请"
+                                                   << "我要抢购" << QStringList {"|"} << 0;
+    QTest::newRow("coming, then gone") << QStringList {"caption:即将上线", "caption:活动结束"} << "继续抢购(第2次)"
+                                       << "活动结束"
+                                       << QStringList {"即将上线(检测第1次)|即将上线", "继续抢购(第2次)|活动结束"} << 0;
+    QTest::newRow("visitor's page") << QStringList {"visitor"} << "登录已失效"
+                                    << "我要抢购" << QStringList {"登录已失效|我要抢购"} << 0;
+    QTest::newRow("row removed meanwhile")
+        << QStringList {"removed"} << QString() << QString() << QStringList {"|"} << 0;
 }
 
 void TestApplyOutcomes::outcomesToRowsRecordsAndNotices()
@@ -147,7 +149,7 @@ void TestApplyOutcomes::outcomesToRowsRecordsAndNotices()
     QSignalSpy results(&run, &GrabRunCoordinator::applyResult);
     // The follower counts a run from its start.
     emit run.runStarted();
-    const GrabRunRow row{m_model->handle(0), m_model->row(0).link};
+    const GrabRunRow row {m_model->handle(0), m_model->row(0).link};
     for (int pass = 1; pass <= steps.size(); ++pass) {
         const QString& step = steps.at(pass - 1);
         ApplyOutcome outcome = outcomeOf(step);
@@ -188,11 +190,12 @@ void TestApplyOutcomes::wonOncePerRun()
     GrabRunCoordinator run(QStringLiteral("enum"), &m_page, m_model.get(), nullptr);
     GrabRunFollower follower(&run, QStringLiteral("枚举抢购"), nullptr);
     QSignalSpy won(&follower, &GrabRunFollower::productWon);
-    const GrabRunRow row{m_model->handle(0), m_model->row(0).link};
+    const GrabRunRow row {m_model->handle(0), m_model->row(0).link};
     for (int runNumber = 1; runNumber <= 2; ++runNumber) {
         emit run.runStarted();
         for (int pass = 1; pass <= 6; ++pass) {
-            ApplyOutcome outcome = outcomeOf(pass % 2 ? QStringLiteral("caption:抢购成功") : QStringLiteral("failed:超时"));
+            ApplyOutcome outcome
+                = outcomeOf(pass % 2 ? QStringLiteral("caption:抢购成功") : QStringLiteral("failed:超时"));
             outcome.pass = pass;
             run.takeOutcome(row, outcome, 0);
         }

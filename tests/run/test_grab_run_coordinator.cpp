@@ -192,10 +192,11 @@ void TestGrabRunCoordinator::hooksReportTheRun()
 
     RunWatchdog watchdog([this] { m_enum->pauseRunNow(); });
     // Paused from a result hook in pass 2: the run stops before its next row.
-    connect(run, &GrabRunCoordinator::applyResult, this, [this](const QPersistentModelIndex&, const ApplyOutcome& outcome) {
-        if (outcome.pass == 2)
-            m_enum->pauseRunNow();
-    });
+    connect(
+        run, &GrabRunCoordinator::applyResult, this, [this](const QPersistentModelIndex&, const ApplyOutcome& outcome) {
+            if (outcome.pass == 2)
+                m_enum->pauseRunNow();
+        });
     QCOMPARE(run->run(), GrabRunCoordinator::Paused);
 
     QCOMPARE(started.size(), 1);

@@ -15,8 +15,8 @@ namespace {
 
 const QList<Field> kEnumColumns = {Field::Title, Field::Thumbnail, Field::OrderPrice, Field::Remaining,
     Field::GrabPrice, Field::ApplyState, Field::ProductState, Field::Link, Field::ImageLink};
-const QList<Field> kZiColumns = {Field::Title, Field::Thumbnail, Field::OrderPrice, Field::GrabPrice,
-    Field::ApplyState, Field::ProductState, Field::Link, Field::ImageLink};
+const QList<Field> kZiColumns = {Field::Title, Field::Thumbnail, Field::OrderPrice, Field::GrabPrice, Field::ApplyState,
+    Field::ProductState, Field::Link, Field::ImageLink};
 
 ProductRow product(const QString& title, const QString& link)
 {
@@ -77,10 +77,10 @@ void TestProductRowModel::columnsOfEachTab_data()
     QTest::addColumn<bool>("enumerated");
     QTest::addColumn<QStringList>("headers");
     QTest::newRow("enumerated") << true
-                                << QStringList{"商品名称", "缩略图", "下单价", "剩余份数", "抢购价", "申请状态",
+                                << QStringList {"商品名称", "缩略图", "下单价", "剩余份数", "抢购价", "申请状态",
                                        "商品状态", "商品链接(双击可打开)", "图片链接"};
     QTest::newRow("custom") << false
-                            << QStringList{"商品名称", "缩略图", "下单价", "抢购价", "申请状态", "商品状态",
+                            << QStringList {"商品名称", "缩略图", "下单价", "抢购价", "申请状态", "商品状态",
                                    "商品链接(双击可打开)", "图片链接"};
 }
 
@@ -253,8 +253,8 @@ void TestProductRowModel::pausedStatesReplaced()
     model.updateRow(0, [](ProductRow& row) {
         row.applyState = {QStringLiteral("正在抢购(第4次)"), ProductRowModel::resultColour(), true, QString()};
     });
-    model.replaceApplyStates([](const QString& text) { return text.startsWith(QStringLiteral("正在")); },
-        QStringLiteral("已暂停"));
+    model.replaceApplyStates(
+        [](const QString& text) { return text.startsWith(QStringLiteral("正在")); }, QStringLiteral("已暂停"));
     QCOMPARE(model.row(0).applyState.text, QStringLiteral("已暂停"));
     QVERIFY(model.row(0).applyState.bold);
     QCOMPARE(model.row(1).applyState.text, QStringLiteral("待申请"));

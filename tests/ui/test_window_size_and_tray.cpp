@@ -473,10 +473,11 @@ void TestWindowSizeAndTray::closeQuestionLeftOpen()
     bool heldAtFirst = false;
     bool openWhileRunning = false;
     bool visibleAfterAnswer = true;
-    QList<Step> steps = {{1, [&] {
-                             window->close();
-                             heldAtFirst = window->isVisible() && MessageBoxes::hasHeld();
-                         }},
+    QList<Step> steps = {{1,
+                             [&] {
+                                 window->close();
+                                 heldAtFirst = window->isVisible() && MessageBoxes::hasHeld();
+                             }},
         {3, [&] {
              openWhileRunning = window->isVisible() && MessageBoxes::hasHeld();
              QVERIFY(MessageBoxes::answerHeld(answer));

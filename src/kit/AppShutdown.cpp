@@ -2,8 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <algorithm>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 

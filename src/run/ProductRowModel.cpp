@@ -94,8 +94,13 @@ const StateText* ProductRowModel::stateOf(const ProductRow& row, Field field) co
     return nullptr;
 }
 
-QString* ProductRowModel::editableText(ProductRow& row, Field field) const
+namespace {
+
+// The text a field shows, or null for the thumbnail; const for a const row.
+template <typename Row>
+auto textOf(Row& row, ProductRowModel::Field field) -> decltype(&row.title)
 {
+    using Field = ProductRowModel::Field;
     switch (field) {
     case Field::Title:
         return &row.title;
@@ -119,12 +124,7 @@ QString* ProductRowModel::editableText(ProductRow& row, Field field) const
     return nullptr;
 }
 
-QVariant ProductRowModel::display(const ProductRow& row, Field field) const
-{
-    if (QString* text = editableText(const_cast<ProductRow&>(row), field))
-        return *text;
-    return QVariant();
-}
+} // namespace
 
 QVariant ProductRowModel::data(const QModelIndex& index, int role) const
 {
@@ -137,7 +137,9 @@ QVariant ProductRowModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return display(row, field);
+        if (const QString* text = textOf(row, field))
+            return *text;
+        return QVariant();
     case Qt::TextAlignmentRole:
         if (field == Field::Thumbnail)
             return QVariant();
@@ -194,7 +196,7 @@ bool ProductRowModel::setData(const QModelIndex& index, const QVariant& value, i
             return false;
         row.recordId = value.isValid() ? value.toLongLong() : -1;
     } else if (role == Qt::EditRole || role == Qt::DisplayRole) {
-        QString* text = editableText(row, field);
+        QString* text = textOf(row, field);
         if (!text)
             return false;
         if (*text == value.toString())

@@ -96,8 +96,6 @@ public:
     void replaceApplyStates(const std::function<bool(const QString&)>& matches, const QString& text);
 
 private:
-    QVariant display(const ProductRow& row, Field field) const;
-    QString* editableText(ProductRow& row, Field field) const;
     const StateText* stateOf(const ProductRow& row, Field field) const;
     void rowChanged(int number);
 

@@ -97,8 +97,7 @@ const StateText* ProductRowModel::stateOf(const ProductRow& row, Field field) co
 namespace {
 
 // The text a field shows, or null for the thumbnail; const for a const row.
-template <typename Row>
-auto textOf(Row& row, ProductRowModel::Field field) -> decltype(&row.title)
+template <typename Row> auto textOf(Row& row, ProductRowModel::Field field) -> decltype(&row.title)
 {
     using Field = ProductRowModel::Field;
     switch (field) {

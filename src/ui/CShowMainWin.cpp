@@ -1,6 +1,6 @@
 #include "ui/CShowMainWin.h"
 
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 #include "config/ConfigTarv.h"
 #include "config/ConfigValues.h"
 #include "grab/ApplyHistoryPage.h"

@@ -1,6 +1,6 @@
 #include "ui/ToolWidget.h"
 
-#include "config/CSoftSetDlg.h"
+#include "ui/CSoftSetDlg.h"
 #include "config/ConfigValues.h"
 #include "ui/AboutUsDialog.h"
 #include "ui/CDailiDlg.h"

@@ -1,6 +1,6 @@
 // A login kept across restarts: the panel is built again on the same folders, as a restart would.
 
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 #include "accounts/KeptLogin.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"

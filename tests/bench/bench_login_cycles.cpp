@@ -6,7 +6,7 @@
 
 #include "DemoSite.h"
 #include "ProcessMemory.h"
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "browser/EventWait.h"
 #include "browser/WebBrowserClick.h"

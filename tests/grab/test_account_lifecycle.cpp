@@ -16,7 +16,7 @@
 #include "support/RunTrigger.h"
 
 #include "accounts/AccountSession.h"
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
 #include "browser/EventWait.h"

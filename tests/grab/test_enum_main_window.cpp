@@ -5,7 +5,7 @@
 #include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
 
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "grab/ApplyHistoryPage.h"
 #include "grab/EnumQiangPage.h"

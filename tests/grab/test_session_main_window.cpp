@@ -9,7 +9,7 @@
 #include "support/NextStart.h"
 #include "support/RunTrigger.h"
 
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "accounts/SessionKeeper.h"
 #include "grab/EnumQiangPage.h"

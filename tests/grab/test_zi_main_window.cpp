@@ -6,7 +6,7 @@
 #include "support/DemoSiteFixture.h"
 #include "support/NextStart.h"
 
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "grab/ApplyHistoryPage.h"
 #include "grab/ZiQiangPage.h"

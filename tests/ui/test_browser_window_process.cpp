@@ -6,7 +6,7 @@
 #include "support/DemoSiteFixture.h"
 #include "support/XServer.h"
 
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 #include "app/Startup.h"
 #include "config/ConfigFile.h"
 

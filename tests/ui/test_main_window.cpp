@@ -1,4 +1,4 @@
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 #include "grab/ApplyHistoryPage.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/TimedStartBar.h"

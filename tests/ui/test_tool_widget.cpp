@@ -1,4 +1,4 @@
-#include "config/CSoftSetDlg.h"
+#include "ui/CSoftSetDlg.h"
 #include "ui/AboutUsDialog.h"
 #include "ui/CDailiDlg.h"
 #include "ui/CJiangX.h"

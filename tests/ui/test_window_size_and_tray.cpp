@@ -8,7 +8,7 @@
 #include "support/NextStart.h"
 #include "support/RunTrigger.h"
 
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
 #include "grab/ColumnFitter.h"

@@ -1,4 +1,4 @@
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 
 #include "accounts/AccountSession.h"
 #include "accounts/KeptLogin.h"

@@ -1,4 +1,4 @@
-#include "config/PhoneNoticeSettings.h"
+#include "ui/PhoneNoticeSettings.h"
 
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"

@@ -1,8 +1,8 @@
-#include "config/CSoftSetDlg.h"
+#include "ui/CSoftSetDlg.h"
 
 #include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
-#include "config/PhoneNoticeSettings.h"
+#include "ui/PhoneNoticeSettings.h"
 #include "kit/CommonKor.h"
 
 #include <QCheckBox>

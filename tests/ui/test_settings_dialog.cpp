@@ -1,6 +1,6 @@
-#include "config/CSoftSetDlg.h"
+#include "ui/CSoftSetDlg.h"
 #include "config/ConfigFile.h"
-#include "config/PhoneNoticeSettings.h"
+#include "ui/PhoneNoticeSettings.h"
 #include "kit/PhoneNoticeSender.h"
 #include "support/NoticeServer.h"
 #include "ui/UiTestEnv.h"

@@ -1,4 +1,4 @@
-#include "accounts/CLoginWeb.h"
+#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "browser/BrowserTestSupport.h"
 #include "config/ConfigTarv.h"

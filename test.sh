@@ -8,5 +8,6 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd "$BUILD_DIR"
-# As many tests at a time as cores: most of a test is waiting on the site, timers and the engine.
-ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@"
+# Most of a test is waiting on the site, timers and the engine (the suite keeps a load below one per
+# core at one test per core), so four run per core.
+ctest --output-on-failure --timeout 900 -j "${KORVEL_TEST_JOBS:-$(($(nproc) * 4))}" "$@"

@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "kit/SqliteFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,13 +9,15 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
-SingleInstance::SingleInstance(const QString& key) : m_key(key) {}
+SingleInstance::SingleInstance(const QString& key, const QString& folder) : m_key(key), m_folder(folder) {}
 
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::lockFilePath() const
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder = m_folder;
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
     return folder + QLatin1Char('/') + m_key + QStringLiteral(".lock");
@@ -40,6 +44,8 @@ bool SingleInstance::acquire()
 {
     // Qt's own stale detection stays on: a file whose holder is gone, or that is older than the
     // stale time without a live holder, is taken over.
+    if (!m_folder.isEmpty())
+        SqliteFile::keepFolderPrivate(m_folder);
     m_lock = std::make_unique<QLockFile>(lockFilePath());
     if (m_lock->tryLock(0))
         return true;

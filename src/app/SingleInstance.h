@@ -5,13 +5,17 @@
 
 class QLockFile;
 
-// One running copy per user. Uses a lock file named after the key in the user's runtime folder,
-// so a copy that died (killed, crashed, ended at once) or a lock file left empty, unreadable or
-// written on another host never locks the next start out; only a live holder wins.
+// One running copy per user's data. Uses a lock file named after the key in the data folder, so
+// two copies that share the data (and the browser profiles in it) exclude each other also when
+// their runtime folders differ (another login session, another XDG_RUNTIME_DIR). A copy that died
+// (killed, crashed, ended at once) or a lock file left empty, unreadable or written on another host
+// never locks the next start out; only a live holder wins.
 class SingleInstance
 {
 public:
-    explicit SingleInstance(const QString& key);
+    // folder: where the lock file lives (made when missing, readable by the user only); empty:
+    // the runtime folder.
+    SingleInstance(const QString& key, const QString& folder);
     ~SingleInstance();
 
     // True when this process now holds the instance; false when another live copy holds it
@@ -22,6 +26,7 @@ public:
 
 private:
     QString m_key;
+    QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
     bool m_otherRuns = false;
 };

@@ -42,7 +42,7 @@ int runKorvel(int argc, char** argv)
     if (AppPaths::usesUserFolders())
         QDir::setCurrent(AppPaths::appFolder());
 
-    SingleInstance instance(QStringLiteral("tarvona"));
+    SingleInstance instance(QStringLiteral("tarvona"), AppPaths::dataFolder());
     LogHandler::installLogHandler();
     if (!instance.acquire()) {
         if (instance.otherInstanceRuns())

@@ -52,6 +52,12 @@ QString appDataBase()
     return Platform::appDataBase();
 }
 
+QString dataFolder()
+{
+    const QString base = appDataBase();
+    return base.isEmpty() ? QString() : base + QStringLiteral("/TarVon");
+}
+
 void setAppDataBaseForTests(const QString& folder)
 {
     g_appDataBase = folder;

@@ -23,6 +23,9 @@ void setExecutablePathForTests(const QString& path);
 QString appDataBase();
 void setAppDataBaseForTests(const QString& folder); // empty: back to the real folder
 
+// The per-user data folder (stored links, history, browser profiles); empty when the base is unknown.
+QString dataFolder();
+
 // The per-user configuration folder: the key of the stored secrets, and "tarvon.xdv" of an
 // installed program.
 QString userConfigFolder();

@@ -37,7 +37,13 @@ private slots:
         QVERIFY(first->waitForStarted());
         QVERIFY(waitForLock(program, first->processId()));
 
-        auto second = program.start();
+        // Another login session of the same user: its own runtime folder, the same data.
+        const QString otherRuntime = program.homeFolder() + QStringLiteral("/other-run");
+        QVERIFY(QDir().mkpath(otherRuntime));
+        QVERIFY(QFile::setPermissions(otherRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment otherSession;
+        otherSession.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime);
+        auto second = program.start(ChildProgram::Build::Test, QString(), otherSession);
         QVERIFY(second->waitForFinished(20000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
@@ -79,7 +85,8 @@ private slots:
         QFETCH(bool, aged);
         ChildProgram program;
         QVERIFY(program.isReady());
-        QFile lock(program.runtimeFolder() + QStringLiteral("/tarvona.lock"));
+        QVERIFY(QDir().mkpath(program.dataHome() + QStringLiteral("/TarVon")));
+        QFile lock(program.lockFilePath());
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write(content);
         lock.close();
@@ -113,10 +120,11 @@ private slots:
         QFETCH(bool, aged);
         ChildProgram program;
         QVERIFY(program.isReady());
-        QLockFile holder(program.runtimeFolder() + QStringLiteral("/tarvona.lock"));
+        QVERIFY(QDir().mkpath(program.dataHome() + QStringLiteral("/TarVon")));
+        QLockFile holder(program.lockFilePath());
         QVERIFY(holder.tryLock(0));
         if (aged) {
-            QFile file(program.runtimeFolder() + QStringLiteral("/tarvona.lock"));
+            QFile file(program.lockFilePath());
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
         }

@@ -83,10 +83,14 @@ QString ChildProgram::programPath(Build build) const
     return appFolder() + (build == Build::Test ? QStringLiteral("/korvel-test") : QStringLiteral("/korvel"));
 }
 
-std::unique_ptr<QProcess> ChildProgram::start(Build build, const QString& workingDirectory) const
+std::unique_ptr<QProcess> ChildProgram::start(
+    Build build, const QString& workingDirectory, const QProcessEnvironment& changes) const
 {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment());
+    QProcessEnvironment env = environment();
+    for (const QString& name : changes.keys())
+        env.insert(name, changes.value(name));
+    process->setProcessEnvironment(env);
     process->setWorkingDirectory(workingDirectory.isEmpty() ? appFolder() : workingDirectory);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(programPath(build), QStringList());
@@ -108,9 +112,14 @@ void ChildProgram::writeConfig(const QByteArray& content) const
         file.write(content);
 }
 
+QString ChildProgram::lockFilePath() const
+{
+    return dataHome() + QStringLiteral("/TarVon/tarvona.lock");
+}
+
 qint64 ChildProgram::lockHolder() const
 {
-    QFile file(runtimeFolder() + QStringLiteral("/tarvona.lock"));
+    QFile file(lockFilePath());
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     return file.readLine().trimmed().toLongLong();

@@ -29,11 +29,15 @@ public:
     QString programPath(Build build = Build::Test) const;
     // Starts a new copy of the program (in its own folder unless another working directory is given);
     // the caller owns the process.
-    std::unique_ptr<QProcess> start(Build build = Build::Test, const QString& workingDirectory = QString()) const;
+    // changes: environment variables set differently for this copy.
+    std::unique_ptr<QProcess> start(Build build = Build::Test, const QString& workingDirectory = QString(),
+        const QProcessEnvironment& changes = QProcessEnvironment()) const;
     // Every message box the children showed, as "title<TAB>text" lines.
     QStringList messages() const;
     // Writes the configuration file of the copy (replacing it).
     void writeConfig(const QByteArray& content) const;
+    // The single-instance lock file, in the data folder.
+    QString lockFilePath() const;
     // The PID recorded in the single-instance lock file, 0 when there is none.
     qint64 lockHolder() const;
 

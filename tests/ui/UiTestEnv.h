@@ -1,7 +1,7 @@
 #pragma once
 
-#include "config/ConfigTarv.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "config/SecretStore.h"
 #include "kit/AppPaths.h"
 #include "kit/Clock.h"

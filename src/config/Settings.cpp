@@ -66,7 +66,8 @@ int historyDays(int value)
     return value < 1 ? 90 : value;
 }
 
-struct Entry {
+struct Entry
+{
     Settings::Key key;
     const char* name;
     Stored stored;
@@ -175,9 +176,14 @@ void reset()
 
 } // namespace ConfigDefaults
 
-Settings::Settings() : QObject(nullptr) {}
+Settings::Settings()
+    : QObject(nullptr)
+{ }
 
-Settings::Settings(const QString& filePath, QObject* parent) : QObject(parent), m_filePath(filePath) {}
+Settings::Settings(const QString& filePath, QObject* parent)
+    : QObject(parent)
+    , m_filePath(filePath)
+{ }
 
 Settings& Settings::instance()
 {

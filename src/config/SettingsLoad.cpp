@@ -26,9 +26,9 @@ void Settings::load()
 {
     if (!prepareUserCopy() || !QFile::exists(programFilePath())) {
         qDebug() << "配置文件不存在";
-        const QString text
-            = QStringLiteral("<font color='red' size=4><B>程序文件缺少，请重新安装程序或者联系<br>客服QQ:%1解决</B></font>")
-                  .arg(QString::fromUtf8(ConfigDefaults::kContactQq));
+        const QString text = QStringLiteral(
+            "<font color='red' size=4><B>程序文件缺少，请重新安装程序或者联系<br>客服QQ:%1解决</B></font>")
+                                 .arg(QString::fromUtf8(ConfigDefaults::kContactQq));
         MessageBoxes::information(QStringLiteral("提示"), text, nullptr);
         Platform::exitNow(-1);
     }

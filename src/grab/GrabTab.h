@@ -1,8 +1,8 @@
 #pragma once
 
+#include "config/Settings.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/ProductRowModel.h"
-#include "config/Settings.h"
 
 #include <QList>
 #include <QString>

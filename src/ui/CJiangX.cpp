@@ -1,11 +1,11 @@
 #include "ui/CJiangX.h"
 
-#include "config/Settings.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "kit/Clock.h"
 #include "kit/CommonKor.h"
-#include "ui/CToolButton.h"
 #include "kit/ExternalLinks.h"
+#include "ui/CToolButton.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

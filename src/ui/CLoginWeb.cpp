@@ -7,8 +7,8 @@
 #include "accounts/SessionKeeper.h"
 #include "browser/EventWait.h"
 #include "browser/WebBrowserClick.h"
-#include "config/Settings.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 

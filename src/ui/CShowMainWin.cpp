@@ -1,6 +1,5 @@
 #include "ui/CShowMainWin.h"
 
-#include "ui/CLoginWeb.h"
 #include "config/ConfigValues.h"
 #include "config/Settings.h"
 #include "grab/ApplyHistoryPage.h"
@@ -12,6 +11,7 @@
 #include "kit/Platform.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
+#include "ui/CLoginWeb.h"
 #include "ui/RunTray.h"
 #include "ui/TitleWidget.h"
 #include "ui/ToolWidget.h"

@@ -1,9 +1,9 @@
 #include "ui/CSoftSetDlg.h"
 
-#include "config/Settings.h"
 #include "config/ConfigValues.h"
-#include "ui/PhoneNoticeSettings.h"
+#include "config/Settings.h"
 #include "kit/CommonKor.h"
+#include "ui/PhoneNoticeSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

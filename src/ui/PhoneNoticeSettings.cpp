@@ -1,7 +1,7 @@
 #include "ui/PhoneNoticeSettings.h"
 
-#include "config/Settings.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "kit/Clock.h"
 #include "kit/PhoneNoticeSender.h"
 

@@ -6,10 +6,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMetaEnum>
-#include <QSignalSpy>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -41,10 +41,7 @@ private:
     // The program's file, as start-up reads it.
     void readConfig() { Settings::instance().read(); }
 
-    static bool storeSecret(const QString& secret)
-    {
-        return Settings::instance().set(Settings::LoginPasswd, secret);
-    }
+    static bool storeSecret(const QString& secret) { return Settings::instance().set(Settings::LoginPasswd, secret); }
 
 private slots:
     void init()
@@ -277,7 +274,12 @@ private slots:
     // Base64, as before they were protected).
     static QByteArray earlierFile()
     {
-        return QByteArrayLiteral("[show]\nqq=MTIzNDU2\nurl=http://k.example\ntitle=Demo V9\npasswd=1\nshenqing=1\n[main]\nenum_jianlou=1\nzi_jianlou=1\ndaili=1\nautologin=1\nlguser=5byg5LiJ\nlgpasswd=c2VjcmV0\nwaitsec=3\nnotify=0\nhistorydays=30\nmintotray=0\nnoticeurl=aHR0cDovL3gvaG9vaw==\nnoticebody=dD17dGl0bGV9\n[mail]\naddress=bWVAcXEuY29t\npasswd=bWFpbHB3\nsave=0\nclicknum=4\n[weburl]\nloginurl=http://127.0.0.1:9/login\nallgoodsurl=http://127.0.0.1:9/list\n");
+        return QByteArrayLiteral(
+            "[show]\nqq=MTIzNDU2\nurl=http://k.example\ntitle=Demo "
+            "V9\npasswd=1\nshenqing=1\n[main]\nenum_jianlou=1\nzi_jianlou=1\ndaili=1\nautologin=1\nlguser="
+            "5byg5LiJ\nlgpasswd=c2VjcmV0\nwaitsec=3\nnotify=0\nhistorydays=30\nmintotray=0\nnoticeurl="
+            "aHR0cDovL3gvaG9vaw==\nnoticebody=dD17dGl0bGV9\n[mail]\naddress=bWVAcXEuY29t\npasswd=bWFpbHB3\nsave="
+            "0\nclicknum=4\n[weburl]\nloginurl=http://127.0.0.1:9/login\nallgoodsurl=http://127.0.0.1:9/list\n");
     }
 
     static QVariantMap earlierValues()
@@ -403,9 +405,8 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<QVariant>("expected");
         const auto row = [](const char* what, Settings::Key key, const char* name, const QVariant& value,
-                            const char* form, const QVariant& expected) {
-            QTest::newRow(what) << key << QString::fromLatin1(name) << value << QString::fromLatin1(form)
-                                << expected;
+                             const char* form, const QVariant& expected) {
+            QTest::newRow(what) << key << QString::fromLatin1(name) << value << QString::fromLatin1(form) << expected;
         };
         row("wait", Settings::WaitSec, "main/waitsec", 12, "plain", 12);
         row("wait as text", Settings::WaitSec, "main/waitsec", QStringLiteral("7"), "plain", 7);
@@ -433,8 +434,9 @@ private slots:
         row("empty password", Settings::LoginPasswd, "main/lgpasswd", QString(), "protected", QString());
         row("mail password", Settings::MailPasswd, "mail/passwd", QStringLiteral("mailpw"), "protected",
             QStringLiteral("mailpw"));
-        row("notice address", Settings::NoticeUrl, "main/noticeurl", QStringLiteral("https://push.example/tk-1/{title}"),
-            "protected", QStringLiteral("https://push.example/tk-1/{title}"));
+        row("notice address", Settings::NoticeUrl, "main/noticeurl",
+            QStringLiteral("https://push.example/tk-1/{title}"), "protected",
+            QStringLiteral("https://push.example/tk-1/{title}"));
         row("notice body", Settings::NoticeBody, "main/noticebody", QStringLiteral("{\"t\":\"{title}\"}"), "protected",
             QStringLiteral("{\"t\":\"{title}\"}"));
     }
@@ -452,7 +454,7 @@ private slots:
         QCOMPARE(settings.get(key), expected);
 
         const QSettings file(ownPath(), QSettings::IniFormat);
-        QCOMPARE(file.allKeys(), QStringList{name});
+        QCOMPARE(file.allKeys(), QStringList {name});
         const QVariant stored = file.value(name);
         if (form == QLatin1String("plain")) {
             QCOMPARE(stored.toString(), expected.toString());
@@ -510,9 +512,11 @@ private slots:
         QTest::newRow("switch") << Settings::Notify << QVariant(0) << QVariant(0);
         QTest::newRow("days") << Settings::HistoryDays << QVariant(30) << QVariant(30);
         QTest::newRow("date") << Settings::MailClickDate << QVariant(QDate(2026, 3, 4)) << QVariant(QDate(2026, 3, 4));
-        QTest::newRow("text") << Settings::LoginUser << QVariant(QStringLiteral("bob")) << QVariant(QStringLiteral("bob"));
+        QTest::newRow("text") << Settings::LoginUser << QVariant(QStringLiteral("bob"))
+                              << QVariant(QStringLiteral("bob"));
         // Stored differently every time (a new nonce), still the same value.
-        QTest::newRow("secret") << Settings::LoginPasswd << QVariant(QStringLiteral("pw")) << QVariant(QStringLiteral("pw"));
+        QTest::newRow("secret") << Settings::LoginPasswd << QVariant(QStringLiteral("pw"))
+                                << QVariant(QStringLiteral("pw"));
     }
 
     void changedOnceForEachChange()
@@ -540,7 +544,7 @@ private slots:
         QCOMPARE(changed.count(), 0);
         // Written all the same: the key is in the file afterwards.
         QCOMPARE(QSettings(ownPath(), QSettings::IniFormat).allKeys(),
-                 (QStringList{QStringLiteral("main/historydays"), QStringLiteral("main/notify")}));
+            (QStringList {QStringLiteral("main/historydays"), QStringLiteral("main/notify")}));
     }
 
     void unprotectableSecretChangesNothing_data()

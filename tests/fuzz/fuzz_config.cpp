@@ -1,8 +1,8 @@
 #include "FuzzInput.h"
 
 #include "config/ConfigValues.h"
-#include "config/Settings.h"
 #include "config/SecretStore.h"
+#include "config/Settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,7 +14,7 @@ QTemporaryDir* g_folder = nullptr;
 
 QVariantList currentValues()
 {
-    QVariantList values{G_QQ_CHAT_URL};
+    QVariantList values {G_QQ_CHAT_URL};
     for (int key = 0; key < Settings::KeyCount; ++key)
         values << Settings::instance().get(Settings::Key(key));
     return values;

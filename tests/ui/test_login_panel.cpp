@@ -1,12 +1,12 @@
-#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "browser/BrowserTestSupport.h"
-#include "config/Settings.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 #include "support/DemoSiteFixture.h"
+#include "ui/CLoginWeb.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

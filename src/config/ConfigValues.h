@@ -3,8 +3,8 @@
 #include <QDate>
 #include <QString>
 
-// Process-wide configuration values, filled once at start-up by ConfigTarv::read().
-// A writer changes the file and the matching value in the same step (see ConfigFile).
+// Process-wide configuration values, filled once at start-up by Settings::load(). Read them freely;
+// change them only through Settings::set(), which keeps the file, the value and its listeners together.
 extern QString G_CONTACT_QQ;
 extern QString G_SOFT_URL;
 extern QString G_SOFT_TITLE;
@@ -46,7 +46,7 @@ extern const char* const kChatTemplate; // chat link, "%1" = contact number
 extern const char* const kLoginUrl; // the site's login page
 extern const char* const kAllGoodsUrl; // the site's product-list root
 
-// Puts every value back to its default (tests; read() starts from these as well).
+// Puts every value back to its default (tests; Settings::read() starts from these as well).
 void reset();
 
 } // namespace ConfigDefaults

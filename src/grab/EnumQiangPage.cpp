@@ -189,7 +189,7 @@ void EnumQiangPage::slotClear()
 void EnumQiangPage::slotEnumJianLou(int state)
 {
     qDebug() << "value" << state;
-    storeJianLou(state, QStringLiteral("main/enum_jianlou"), G_ENUM_JIANLOU);
+    storeJianLou(state, Settings::EnumJianlou);
 }
 
 void EnumQiangPage::slotPaixuComobo(int index)

@@ -1,6 +1,6 @@
 #include "grab/GrabTab.h"
 
-#include "config/ConfigFile.h"
+#include "config/Settings.h"
 #include "grab/ColumnFitter.h"
 #include "grab/ProductTable.h"
 #include "grab/RunStatusPanel.h"
@@ -84,12 +84,11 @@ void GrabTab::showNotice(const QString& text, int size)
         QStringLiteral("<font color='red' size=%1><B>%2</B></font>").arg(QString::number(size), text), this);
 }
 
-void GrabTab::storeJianLou(int state, const QString& key, int& value)
+void GrabTab::storeJianLou(int state, Settings::Key key)
 {
     if (state != Qt::Unchecked && state != Qt::Checked)
         return;
-    value = state == Qt::Checked ? 1 : 0;
-    ConfigFile::writeInt(key, value);
+    Settings::instance().set(key, state == Qt::Checked ? 1 : 0);
 }
 
 StateText GrabTab::resultState(const QString& text)

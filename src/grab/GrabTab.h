@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/Settings.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/ProductRowModel.h"
 
@@ -65,8 +66,8 @@ protected:
     FetchQueue* fetches() const { return m_fetches; }
     // The notice box of the tabs: red, bold, in the given font size.
     void showNotice(const QString& text, int size = 5);
-    // Stores the pick-up check box's state (Qt::CheckState) under `key` and in `value`.
-    static void storeJianLou(int state, const QString& key, int& value);
+    // Stores the pick-up check box's state (Qt::CheckState) as the setting `key`.
+    static void storeJianLou(int state, Settings::Key key);
     // Checks what the tab's startProblem says, then runs until the run ends.
     void startRun();
     // Why the grab button cannot start a run now; empty when it can.

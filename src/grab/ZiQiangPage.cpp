@@ -357,7 +357,7 @@ void ZiQiangPage::slotLinkEdited(const QPersistentModelIndex& index, const QStri
 
 void ZiQiangPage::slotZiJianLou(int value)
 {
-    storeJianLou(value, QStringLiteral("main/zi_jianlou"), G_ZI_JIANLOU);
+    storeJianLou(value, Settings::ZiJianlou);
 }
 
 void ZiQiangPage::setRunControls(bool running)

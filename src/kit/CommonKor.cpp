@@ -38,9 +38,3 @@ void CommonKor::setupOkButton(QWidget* widget, const QSize& size)
     widget->setCursor(Qt::PointingHandCursor);
     widget->setFocusPolicy(Qt::NoFocus);
 }
-
-void CommonKor::loadConfig()
-{
-    if (m_configLoader)
-        m_configLoader(this);
-}

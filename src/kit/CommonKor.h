@@ -8,8 +8,6 @@
 #include <QSize>
 #include <QString>
 
-#include <functional>
-
 class FetchQueue;
 class QColor;
 class QTableWidgetItem;
@@ -17,7 +15,7 @@ class QWidget;
 
 // The one service object that pages and dialogs share, reached through G_COMMON.
 // Its operations are spread over several source files by concern:
-// CommonKor.cpp (dialog helpers, configuration), CommonKorDatabase.cpp, CommonKorFetch.cpp.
+// CommonKor.cpp (dialog helpers), CommonKorDatabase.cpp, CommonKorFetch.cpp.
 class CommonKor : public QObject
 {
     Q_OBJECT
@@ -55,12 +53,6 @@ public:
     bool openAppFolderAccess();
     void setupOkButton(QWidget* widget, const QSize& size);
 
-    // Creates the configuration reader and reads every value (ends the process when the file is missing).
-    // The kit sits below the configuration, so the reader is handed in by whoever builds the kit.
-    using ConfigLoader = std::function<void(QObject* parent)>;
-    void setConfigLoader(ConfigLoader loader) { m_configLoader = std::move(loader); }
-    void loadConfig();
-
 private:
     // Opens the file as the default connection; a damaged file is set aside and replaced by a new one,
     // any other trouble leaves it in place and is kept for the start-up message.
@@ -70,7 +62,6 @@ private:
     SqliteFile::Trouble m_databaseTrouble = SqliteFile::Trouble::None;
     QString m_troubleFile;
     FetchQueue* m_fetchQueue = nullptr;
-    ConfigLoader m_configLoader;
 };
 
 extern CommonKor* G_COMMON;

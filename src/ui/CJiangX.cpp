@@ -1,11 +1,11 @@
 #include "ui/CJiangX.h"
 
-#include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "kit/Clock.h"
 #include "kit/CommonKor.h"
-#include "ui/CToolButton.h"
 #include "kit/ExternalLinks.h"
+#include "ui/CToolButton.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -114,7 +114,7 @@ bool CJiangX::isSupportedMailAddress(const QString& address)
 void CJiangX::slotSaveMailCheck(int state)
 {
     // Only the file changes: the choice takes effect at the next start.
-    ConfigFile::writeInt(QStringLiteral("mail/save"), state == Qt::Unchecked ? 0 : 1);
+    Settings::instance().set(Settings::MailSave, state == Qt::Unchecked ? 0 : 1);
 }
 
 void CJiangX::slotTurnPage(const QString&)
@@ -134,11 +134,10 @@ void CJiangX::slotTurnPage(const QString&)
 
     const QDate today = Clock::today();
     if (G_MAIL_CLICKDATE != today) {
-        ++G_MAIL_CLICKNUM;
+        Settings& settings = Settings::instance();
+        settings.set(Settings::MailClickNum, G_MAIL_CLICKNUM + 1);
+        settings.set(Settings::MailClickDate, today);
         m_countLabel->setText(countHtml(G_MAIL_CLICKNUM));
-        ConfigFile::writeInt(QStringLiteral("mail/clicknum"), G_MAIL_CLICKNUM);
-        ConfigFile::writeDate(QStringLiteral("mail/clickdate"), today);
-        G_MAIL_CLICKDATE = today;
         G_COMMON->showMessageBox(QStringLiteral("提示"),
                                  redMessage(QStringLiteral("感谢您的参与！请注意每个月月末的邮件。")), this);
     } else {
@@ -162,9 +161,8 @@ void CJiangX::done(int result)
 
 void CJiangX::saveMailFields()
 {
-    G_MAIL_ADDRESS = m_addressEdit->text().trimmed();
-    G_MAIL_PASSWD = m_passwordEdit->text().trimmed();
-    ConfigFile::writeBase64(QStringLiteral("mail/address"), G_MAIL_ADDRESS);
-    if (!ConfigFile::writeSecret(QStringLiteral("mail/passwd"), G_MAIL_PASSWD))
-        G_COMMON->showMessageBox(QStringLiteral("提示"), ConfigFile::secretNotSavedText(), this);
+    Settings& settings = Settings::instance();
+    settings.set(Settings::MailAddress, m_addressEdit->text().trimmed());
+    if (!settings.set(Settings::MailPasswd, m_passwordEdit->text().trimmed()))
+        G_COMMON->showMessageBox(QStringLiteral("提示"), Settings::secretNotSavedText(), this);
 }

@@ -7,8 +7,8 @@
 #include "accounts/SessionKeeper.h"
 #include "browser/EventWait.h"
 #include "browser/WebBrowserClick.h"
-#include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 
@@ -228,9 +228,9 @@ void CLoginWeb::slotLoginFail()
 void CLoginWeb::slotShowPasswd(int state)
 {
     if (state == Qt::Unchecked)
-        ConfigFile::writeInt(QStringLiteral("show/passwd"), 0);
+        Settings::instance().set(Settings::ShowPasswd, 0);
     else if (state == Qt::Checked)
-        ConfigFile::writeInt(QStringLiteral("show/passwd"), 1);
+        Settings::instance().set(Settings::ShowPasswd, 1);
 }
 
 void CLoginWeb::slotRestoreLogin()

@@ -1,8 +1,7 @@
 #include "ui/CShowMainWin.h"
 
-#include "ui/CLoginWeb.h"
-#include "config/ConfigTarv.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "grab/ApplyHistoryPage.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/ZiQiangPage.h"
@@ -12,6 +11,7 @@
 #include "kit/Platform.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
+#include "ui/CLoginWeb.h"
 #include "ui/RunTray.h"
 #include "ui/TitleWidget.h"
 #include "ui/ToolWidget.h"
@@ -91,8 +91,7 @@ CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
 
     G_COMMON = new CommonKor(nullptr);
     G_COMMON->setBackgroundColor(this, 73, 165, 236);
-    G_COMMON->setConfigLoader(&ConfigTarv::load);
-    G_COMMON->loadConfig();
+    Settings::load();
     G_COMMON->openAppFolderAccess();
     if (!G_COMMON->initDatabase()) {
         qDebug() << "数据文件缺少";

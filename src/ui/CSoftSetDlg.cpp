@@ -1,9 +1,9 @@
 #include "ui/CSoftSetDlg.h"
 
-#include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
-#include "ui/PhoneNoticeSettings.h"
+#include "config/Settings.h"
 #include "kit/CommonKor.h"
+#include "ui/PhoneNoticeSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,31 +117,23 @@ CSoftSetDlg::~CSoftSetDlg() = default;
 
 void CSoftSetDlg::slotSureClick()
 {
-    G_AUTO_LOGIN = m_saveCheck->isChecked() ? 1 : 0;
-    ConfigFile::writeInt(QStringLiteral("main/autologin"), G_AUTO_LOGIN);
-    G_SHOW_SHENQING = m_showCheck->isChecked() ? 1 : 0;
-    ConfigFile::writeInt(QStringLiteral("show/shenqing"), G_SHOW_SHENQING);
+    Settings& settings = Settings::instance();
+    settings.set(Settings::AutoLogin, m_saveCheck->isChecked() ? 1 : 0);
+    settings.set(Settings::ShowShenqing, m_showCheck->isChecked() ? 1 : 0);
 
     // Saved whether or not the save box is ticked; the box only decides whether the login panel fills them in.
-    G_LOGIN_USER = m_accountEdit->text().trimmed();
-    G_LOGIN_PASSWD = m_passwordEdit->text().trimmed();
-    ConfigFile::writeBase64(QStringLiteral("main/lguser"), G_LOGIN_USER);
+    settings.set(Settings::LoginUser, m_accountEdit->text().trimmed());
     QStringList notSaved;
-    if (!ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), G_LOGIN_PASSWD))
+    if (!settings.set(Settings::LoginPasswd, m_passwordEdit->text().trimmed()))
         notSaved << QStringLiteral("密码");
     notSaved << m_phoneNotice->save();
     if (!notSaved.isEmpty())
         G_COMMON->showMessageBox(
-            QStringLiteral("提示"), ConfigFile::secretNotSavedText(notSaved.join(QStringLiteral("、"))), this);
+            QStringLiteral("提示"), Settings::secretNotSavedText(notSaved.join(QStringLiteral("、"))), this);
 
-    G_WAIT_SEC = m_intervalBox->currentText().toInt();
-    ConfigFile::writeInt(QStringLiteral("main/waitsec"), G_WAIT_SEC);
-
-    G_NOTIFY = m_notifyCheck->isChecked() ? 1 : 0;
-    ConfigFile::writeInt(QStringLiteral("main/notify"), G_NOTIFY);
-    G_MIN_TO_TRAY = m_trayCheck->isChecked() ? 1 : 0;
-    ConfigFile::writeInt(QStringLiteral("main/mintotray"), G_MIN_TO_TRAY);
-    G_HISTORY_DAYS = m_historyDaysBox->value();
-    ConfigFile::writeInt(QStringLiteral("main/historydays"), G_HISTORY_DAYS);
+    settings.set(Settings::WaitSec, m_intervalBox->currentText().toInt());
+    settings.set(Settings::Notify, m_notifyCheck->isChecked() ? 1 : 0);
+    settings.set(Settings::MinToTray, m_trayCheck->isChecked() ? 1 : 0);
+    settings.set(Settings::HistoryDays, m_historyDaysBox->value());
     close();
 }

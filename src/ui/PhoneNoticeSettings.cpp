@@ -1,7 +1,7 @@
 #include "ui/PhoneNoticeSettings.h"
 
-#include "config/ConfigFile.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "kit/Clock.h"
 #include "kit/PhoneNoticeSender.h"
 
@@ -68,11 +68,10 @@ PhoneNoticeSettings::PhoneNoticeSettings(QWidget* parent)
 QStringList PhoneNoticeSettings::save()
 {
     QStringList notSaved;
-    G_NOTICE_URL = m_urlEdit->text().trimmed();
-    if (!ConfigFile::writeSecret(QStringLiteral("main/noticeurl"), G_NOTICE_URL))
+    Settings& settings = Settings::instance();
+    if (!settings.set(Settings::NoticeUrl, m_urlEdit->text().trimmed()))
         notSaved << QStringLiteral("手机提醒网址");
-    G_NOTICE_BODY = m_bodyEdit->text().trimmed();
-    if (!ConfigFile::writeSecret(QStringLiteral("main/noticebody"), G_NOTICE_BODY))
+    if (!settings.set(Settings::NoticeBody, m_bodyEdit->text().trimmed()))
         notSaved << QStringLiteral("POST内容");
     return notSaved;
 }

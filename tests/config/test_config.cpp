@@ -1,13 +1,15 @@
 #include "config/ConfigFile.h"
-#include "config/ConfigTarv.h"
 #include "config/ConfigValues.h"
 #include "config/SecretStore.h"
+#include "config/Settings.h"
 #include "kit/AppPaths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,11 +38,10 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    void readConfig()
-    {
-        ConfigTarv config;
-        config.read();
-    }
+    // The program's file, as start-up reads it.
+    void readConfig() { Settings::instance().read(); }
+
+    static bool storeSecret(const QString& secret) { return Settings::instance().set(Settings::LoginPasswd, secret); }
 
 private slots:
     void init()
@@ -119,11 +120,13 @@ private slots:
 
     void writersRoundTrip()
     {
-        ConfigFile::writeBase64(QStringLiteral("main/lguser"), QStringLiteral("用户 one"));
-        ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("p\"a;ss</script>密"));
-        ConfigFile::writeSecret(QStringLiteral("mail/passwd"), QStringLiteral("mailpw"));
-        ConfigFile::writeInt(QStringLiteral("main/waitsec"), 12);
-        ConfigFile::writeDate(QStringLiteral("mail/clickdate"), QDate(2026, 1, 2));
+        Settings& settings = Settings::instance();
+        settings.set(Settings::LoginUser, QStringLiteral("用户 one"));
+        settings.set(Settings::LoginPasswd, QStringLiteral("p\"a;ss</script>密"));
+        settings.set(Settings::MailPasswd, QStringLiteral("mailpw"));
+        settings.set(Settings::WaitSec, 12);
+        settings.set(Settings::MailClickDate, QDate(2026, 1, 2));
+        ConfigDefaults::reset();
         readConfig();
         QCOMPARE(G_LOGIN_USER, QStringLiteral("用户 one"));
         QCOMPARE(G_LOGIN_PASSWD, QStringLiteral("p\"a;ss</script>密"));
@@ -135,7 +138,7 @@ private slots:
     void passwordsNeverStoredInTheClear()
     {
         const QString password = QStringLiteral("hunter2-secret");
-        ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), password);
+        storeSecret(password);
         const QByteArray stored = configBytes();
         QVERIFY(stored.contains("lgpasswd=\"enc1:") || stored.contains("lgpasswd=enc1:"));
         QVERIFY(!stored.contains(password.toUtf8()));
@@ -144,7 +147,7 @@ private slots:
 
     void keyFileIsPrivate()
     {
-        ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("x"));
+        storeSecret(QStringLiteral("x"));
         const QFile::Permissions permissions = QFile::permissions(SecretStore::keyFilePath());
         QCOMPARE(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
@@ -160,7 +163,7 @@ private slots:
 
     void protectedValueWithoutItsKeyReadsEmpty()
     {
-        ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("gone"));
+        storeSecret(QStringLiteral("gone"));
         QVERIFY(QFile::remove(SecretStore::keyFilePath()));
         readConfig();
         QVERIFY(G_LOGIN_PASSWD.isEmpty());
@@ -168,7 +171,7 @@ private slots:
 
     void protectedValueWithAnotherKeyReadsEmpty()
     {
-        ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("gone"));
+        storeSecret(QStringLiteral("gone"));
         QFile key(SecretStore::keyFilePath());
         QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
         key.write(QByteArray(32, 'k'));
@@ -206,7 +209,7 @@ private slots:
         QFETCH(QString, damage);
         if (damage == QLatin1String("unreadable") && ::geteuid() == 0)
             QSKIP("root reads every file");
-        QVERIFY(ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("old password")));
+        QVERIFY(storeSecret(QStringLiteral("old password")));
         const QString before = storedPassword();
         QVERIFY(before.startsWith(QLatin1String(SecretStore::kMarker)));
 
@@ -228,13 +231,13 @@ private slots:
                 QVERIFY(key.setPermissions(QFileDevice::WriteOwner));
         }
 
-        QVERIFY(!ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("new password")));
+        QVERIFY(!storeSecret(QStringLiteral("new password")));
         QCOMPARE(storedPassword(), before);
-        QVERIFY(ConfigFile::secretNotSavedText().contains(keyPath));
+        QVERIFY(Settings::secretNotSavedText().contains(keyPath));
         // The field showed empty (the value cannot be read now): saving it keeps the stored value.
         readConfig();
         QVERIFY(G_LOGIN_PASSWD.isEmpty());
-        QVERIFY(ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), G_LOGIN_PASSWD));
+        QVERIFY(storeSecret(G_LOGIN_PASSWD));
         QCOMPARE(storedPassword(), before);
     }
 
@@ -252,7 +255,7 @@ private slots:
     {
         QFETCH(int, fileModes);
         QFETCH(int, folderModes);
-        QVERIFY(ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("pw")));
+        QVERIFY(storeSecret(QStringLiteral("pw")));
         const QString keyPath = SecretStore::keyFilePath();
         const QString folder = QFileInfo(keyPath).path();
         QCOMPARE(::chmod(QFile::encodeName(keyPath).constData(), mode_t(fileModes)), 0);
@@ -265,6 +268,319 @@ private slots:
         QCOMPARE(int(info.st_mode & 0777), 0600);
         QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
         QCOMPARE(int(info.st_mode & 0777), 0700);
+    }
+
+    // A file as earlier versions wrote it, every key away from its default (passwords still plain
+    // Base64, as before they were protected).
+    static QByteArray earlierFile()
+    {
+        return QByteArrayLiteral(
+            "[show]\nqq=MTIzNDU2\nurl=http://k.example\ntitle=Demo "
+            "V9\npasswd=1\nshenqing=1\n[main]\nenum_jianlou=1\nzi_jianlou=1\ndaili=1\nautologin=1\nlguser="
+            "5byg5LiJ\nlgpasswd=c2VjcmV0\nwaitsec=3\nnotify=0\nhistorydays=30\nmintotray=0\nnoticeurl="
+            "aHR0cDovL3gvaG9vaw==\nnoticebody=dD17dGl0bGV9\n[mail]\naddress=bWVAcXEuY29t\npasswd=bWFpbHB3\nsave="
+            "0\nclicknum=4\n[weburl]\nloginurl=http://127.0.0.1:9/login\nallgoodsurl=http://127.0.0.1:9/list\n");
+    }
+
+    static QVariantMap earlierValues()
+    {
+        return {
+            {QStringLiteral("ContactQq"), QStringLiteral("123456")},
+            {QStringLiteral("SoftUrl"), QStringLiteral("http://k.example")},
+            {QStringLiteral("SoftTitle"), QStringLiteral("Demo V9")},
+            {QStringLiteral("EnumJianlou"), 1},
+            {QStringLiteral("ZiJianlou"), 1},
+            {QStringLiteral("ShowPasswd"), 1},
+            {QStringLiteral("ShowShenqing"), 1},
+            {QStringLiteral("Daili"), 1},
+            {QStringLiteral("MailAddress"), QStringLiteral("me@qq.com")},
+            {QStringLiteral("MailPasswd"), QStringLiteral("mailpw")},
+            {QStringLiteral("MailSave"), 0},
+            {QStringLiteral("MailClickNum"), 4},
+            {QStringLiteral("MailClickDate"), QDate()},
+            {QStringLiteral("LoginUrl"), QStringLiteral("http://127.0.0.1:9/login")},
+            {QStringLiteral("AllGoodsUrl"), QStringLiteral("http://127.0.0.1:9/list")},
+            {QStringLiteral("AutoLogin"), 1},
+            {QStringLiteral("LoginUser"), QStringLiteral("张三")},
+            {QStringLiteral("LoginPasswd"), QStringLiteral("secret")},
+            {QStringLiteral("WaitSec"), 3},
+            {QStringLiteral("Notify"), 0},
+            {QStringLiteral("HistoryDays"), 30},
+            {QStringLiteral("MinToTray"), 0},
+            {QStringLiteral("NoticeUrl"), QStringLiteral("http://x/hook")},
+            {QStringLiteral("NoticeBody"), QStringLiteral("t={title}")},
+        };
+    }
+
+    static QVariantMap defaultValues()
+    {
+        return {
+            {QStringLiteral("ContactQq"), QStringLiteral("800088123")},
+            {QStringLiteral("SoftUrl"), QStringLiteral("http://www.korvel.cn")},
+            {QStringLiteral("SoftTitle"), QStringLiteral("Korvel自动试用软件V2.8")},
+            {QStringLiteral("EnumJianlou"), 0},
+            {QStringLiteral("ZiJianlou"), 0},
+            {QStringLiteral("ShowPasswd"), 0},
+            {QStringLiteral("ShowShenqing"), 0},
+            {QStringLiteral("Daili"), 0},
+            {QStringLiteral("MailAddress"), QString()},
+            {QStringLiteral("MailPasswd"), QString()},
+            {QStringLiteral("MailSave"), 1},
+            {QStringLiteral("MailClickNum"), 0},
+            {QStringLiteral("MailClickDate"), QDate()},
+            {QStringLiteral("LoginUrl"), QStringLiteral("http://www.tarvona.com/login")},
+            {QStringLiteral("AllGoodsUrl"), QStringLiteral("http://www.tarvona.com/list")},
+            {QStringLiteral("AutoLogin"), 0},
+            {QStringLiteral("LoginUser"), QString()},
+            {QStringLiteral("LoginPasswd"), QString()},
+            {QStringLiteral("WaitSec"), 0},
+            {QStringLiteral("Notify"), 1},
+            {QStringLiteral("HistoryDays"), 90},
+            {QStringLiteral("MinToTray"), 1},
+            {QStringLiteral("NoticeUrl"), QString()},
+            {QStringLiteral("NoticeBody"), QString()},
+        };
+    }
+
+    // Every key's value, by the key's name.
+    static QVariantMap allValues(const Settings& settings)
+    {
+        const QMetaEnum keys = QMetaEnum::fromType<Settings::Key>();
+        QVariantMap values;
+        for (int key = 0; key < Settings::KeyCount; ++key)
+            values.insert(QLatin1String(keys.valueToKey(key)), settings.get(Settings::Key(key)));
+        return values;
+    }
+
+    QString ownPath() const { return m_dir->path() + QStringLiteral("/own.xdv"); }
+
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void earlierFileReadsTheSame()
+    {
+        writeConfig(earlierFile());
+        readConfig();
+        QCOMPARE(allValues(Settings::instance()), earlierValues());
+        QVERIFY(G_QQ_CHAT_URL.contains(QStringLiteral("uin=123456&")));
+        QCOMPARE(configBytes(), earlierFile()); // reading never writes
+    }
+
+    // Nothing of the file read before is left over, and every missing key takes its default.
+    void missingFileOrKeysGiveDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("other keys only") << QByteArray("[main]\nunknown=1\n[other]\nwaitsec=5\n");
+        QTest::newRow("empty groups") << QByteArray("[show]\n[main]\n[mail]\n[weburl]\n");
+    }
+
+    void missingFileOrKeysGiveDefaults()
+    {
+        QFETCH(QByteArray, content);
+        writeConfig(earlierFile());
+        readConfig();
+        Settings settings(ownPath());
+        if (!content.isNull()) {
+            QFile file(ownPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        settings.read();
+        QCOMPARE(allValues(settings), defaultValues());
+        QVERIFY(G_QQ_CHAT_URL.contains(QStringLiteral("uin=800088123&")));
+        QCOMPARE(QFile::exists(ownPath()), !content.isNull()); // reading creates nothing
+    }
+
+    // What set() stores on an instance of its own reads back from a fresh read of that file, stored
+    // under the key and in the form earlier versions use.
+    void keysRoundTrip_data()
+    {
+        QTest::addColumn<Settings::Key>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QVariant>("expected");
+        const auto row = [](const char* what, Settings::Key key, const char* name, const QVariant& value,
+                             const char* form, const QVariant& expected) {
+            QTest::newRow(what) << key << QString::fromLatin1(name) << value << QString::fromLatin1(form) << expected;
+        };
+        row("wait", Settings::WaitSec, "main/waitsec", 12, "plain", 12);
+        row("wait as text", Settings::WaitSec, "main/waitsec", QStringLiteral("7"), "plain", 7);
+        row("enum pick-up", Settings::EnumJianlou, "main/enum_jianlou", 1, "plain", 1);
+        row("custom pick-up", Settings::ZiJianlou, "main/zi_jianlou", 1, "plain", 1);
+        row("auto login", Settings::AutoLogin, "main/autologin", 1, "plain", 1);
+        row("browser shown", Settings::ShowShenqing, "show/shenqing", 1, "plain", 1);
+        row("notices off", Settings::Notify, "main/notify", 0, "plain", 0);
+        row("notices any number", Settings::Notify, "main/notify", 7, "plain", 1);
+        row("tray off", Settings::MinToTray, "main/mintotray", 0, "plain", 0);
+        row("history days", Settings::HistoryDays, "main/historydays", 30, "plain", 30);
+        row("history days below one", Settings::HistoryDays, "main/historydays", 0, "plain", 90);
+        row("click count", Settings::MailClickNum, "mail/clicknum", 3, "plain", 3);
+        row("click date", Settings::MailClickDate, "mail/clickdate", QDate(2026, 1, 2), "plain", QDate(2026, 1, 2));
+        row("login page", Settings::LoginUrl, "weburl/loginurl", QStringLiteral("http://127.0.0.1:9/login"), "plain",
+            QStringLiteral("http://127.0.0.1:9/login"));
+        row("title", Settings::SoftTitle, "show/title", QStringLiteral("Demo V9"), "plain", QStringLiteral("Demo V9"));
+        row("contact", Settings::ContactQq, "show/qq", QStringLiteral("123456"), "base64", QStringLiteral("123456"));
+        row("account", Settings::LoginUser, "main/lguser", QStringLiteral("张三 bob="), "base64",
+            QStringLiteral("张三 bob="));
+        row("mail address", Settings::MailAddress, "mail/address", QStringLiteral("me@qq.com"), "base64",
+            QStringLiteral("me@qq.com"));
+        row("password", Settings::LoginPasswd, "main/lgpasswd", QStringLiteral("p\"a;ss</script>密"), "protected",
+            QStringLiteral("p\"a;ss</script>密"));
+        row("empty password", Settings::LoginPasswd, "main/lgpasswd", QString(), "protected", QString());
+        row("mail password", Settings::MailPasswd, "mail/passwd", QStringLiteral("mailpw"), "protected",
+            QStringLiteral("mailpw"));
+        row("notice address", Settings::NoticeUrl, "main/noticeurl",
+            QStringLiteral("https://push.example/tk-1/{title}"), "protected",
+            QStringLiteral("https://push.example/tk-1/{title}"));
+        row("notice body", Settings::NoticeBody, "main/noticebody", QStringLiteral("{\"t\":\"{title}\"}"), "protected",
+            QStringLiteral("{\"t\":\"{title}\"}"));
+    }
+
+    void keysRoundTrip()
+    {
+        QFETCH(Settings::Key, key);
+        QFETCH(QString, name);
+        QFETCH(QVariant, value);
+        QFETCH(QString, form);
+        QFETCH(QVariant, expected);
+        ConfigDefaults::reset();
+        Settings settings(ownPath());
+        QVERIFY(settings.set(key, value));
+        QCOMPARE(settings.get(key), expected);
+
+        const QSettings file(ownPath(), QSettings::IniFormat);
+        QCOMPARE(file.allKeys(), QStringList {name});
+        const QVariant stored = file.value(name);
+        if (form == QLatin1String("plain")) {
+            QCOMPARE(stored.toString(), expected.toString());
+        } else if (form == QLatin1String("base64")) {
+            QCOMPARE(stored.toString(), ConfigFile::encodeBase64(expected.toString()));
+        } else if (expected.toString().isEmpty()) {
+            QCOMPARE(stored.toString(), QString());
+        } else {
+            QVERIFY(stored.toString().startsWith(QLatin1String(SecretStore::kMarker)));
+            QVERIFY(!bytesOf(ownPath()).contains(expected.toString().toUtf8()));
+            QVERIFY(!stored.toString().contains(ConfigFile::encodeBase64(expected.toString())));
+        }
+        QVERIFY(configBytes().isEmpty()); // the program's file is not this instance's
+
+        ConfigDefaults::reset();
+        Settings(ownPath()).read();
+        QCOMPARE(settings.get(key), expected);
+    }
+
+    // The login panel and the feedback dialog build from these at start-up: a change is for the next
+    // start and leaves the running program as it is.
+    void nextStartKeysChangeOnlyTheFile_data()
+    {
+        QTest::addColumn<Settings::Key>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("value");
+        QTest::newRow("masked password") << Settings::ShowPasswd << QStringLiteral("show/passwd") << 1;
+        QTest::newRow("mail fields kept") << Settings::MailSave << QStringLiteral("mail/save") << 0;
+    }
+
+    void nextStartKeysChangeOnlyTheFile()
+    {
+        QFETCH(Settings::Key, key);
+        QFETCH(QString, name);
+        QFETCH(int, value);
+        ConfigDefaults::reset();
+        Settings settings(ownPath());
+        QSignalSpy changed(&settings, &Settings::changed);
+        const QVariant before = settings.get(key);
+        QVERIFY(before != value);
+        QVERIFY(settings.set(key, value));
+        QCOMPARE(settings.get(key), before);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(QSettings(ownPath(), QSettings::IniFormat).value(name).toString(), QString::number(value));
+        settings.read();
+        QCOMPARE(settings.get(key).toInt(), value);
+    }
+
+    void changedOnceForEachChange_data()
+    {
+        QTest::addColumn<Settings::Key>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("sameAfterFitting");
+        QTest::newRow("number") << Settings::WaitSec << QVariant(5) << QVariant(QStringLiteral("5"));
+        QTest::newRow("switch") << Settings::Notify << QVariant(0) << QVariant(0);
+        QTest::newRow("days") << Settings::HistoryDays << QVariant(30) << QVariant(30);
+        QTest::newRow("date") << Settings::MailClickDate << QVariant(QDate(2026, 3, 4)) << QVariant(QDate(2026, 3, 4));
+        QTest::newRow("text") << Settings::LoginUser << QVariant(QStringLiteral("bob"))
+                              << QVariant(QStringLiteral("bob"));
+        // Stored differently every time (a new nonce), still the same value.
+        QTest::newRow("secret") << Settings::LoginPasswd << QVariant(QStringLiteral("pw"))
+                                << QVariant(QStringLiteral("pw"));
+    }
+
+    void changedOnceForEachChange()
+    {
+        QFETCH(Settings::Key, key);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, sameAfterFitting);
+        ConfigDefaults::reset();
+        Settings settings(ownPath());
+        QSignalSpy changed(&settings, &Settings::changed);
+        QVERIFY(settings.set(key, value));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().first().value<Settings::Key>(), key);
+        QVERIFY(settings.set(key, sameAfterFitting));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void defaultValueSetIsNoChange()
+    {
+        ConfigDefaults::reset();
+        Settings settings(ownPath());
+        QSignalSpy changed(&settings, &Settings::changed);
+        QVERIFY(settings.set(Settings::Notify, 3)); // reads as 1, the default
+        QVERIFY(settings.set(Settings::HistoryDays, -5)); // reads as 90, the default
+        QCOMPARE(changed.count(), 0);
+        // Written all the same: the key is in the file afterwards.
+        QCOMPARE(QSettings(ownPath(), QSettings::IniFormat).allKeys(),
+            (QStringList {QStringLiteral("main/historydays"), QStringLiteral("main/notify")}));
+    }
+
+    void unprotectableSecretChangesNothing_data()
+    {
+        QTest::addColumn<Settings::Key>("key");
+        QTest::newRow("password") << Settings::LoginPasswd;
+        QTest::newRow("mail password") << Settings::MailPasswd;
+        QTest::newRow("notice address") << Settings::NoticeUrl;
+        QTest::newRow("notice body") << Settings::NoticeBody;
+    }
+
+    void unprotectableSecretChangesNothing()
+    {
+        QFETCH(Settings::Key, key);
+        Settings settings(ownPath());
+        QVERIFY(settings.set(key, QStringLiteral("old")));
+        const QByteArray before = bytesOf(ownPath());
+        QVERIFY(QFile::remove(SecretStore::keyFilePath()));
+        QVERIFY(QDir().mkpath(SecretStore::keyFilePath())); // a folder where the key should be
+
+        QSignalSpy changed(&settings, &Settings::changed);
+        QVERIFY(!settings.set(key, QStringLiteral("new")));
+        QCOMPARE(bytesOf(ownPath()), before);
+        QCOMPARE(settings.get(key).toString(), QStringLiteral("old"));
+        QCOMPARE(changed.count(), 0);
+    }
+
+    // Start-up reads the program's file through the one instance.
+    void loadReadsTheProgramFile()
+    {
+        writeConfig("[main]\nwaitsec=4\n[show]\ntitle=Loaded\n");
+        ConfigDefaults::reset();
+        Settings::load();
+        QCOMPARE(G_WAIT_SEC, 4);
+        QCOMPARE(Settings::instance().get(Settings::SoftTitle).toString(), QStringLiteral("Loaded"));
+        QCOMPARE(Settings::instance().filePath(), configPath());
     }
 
     void sameSecretEncryptsDifferently()

@@ -1,8 +1,8 @@
 #include "FuzzInput.h"
 
-#include "config/ConfigReader.h"
 #include "config/ConfigValues.h"
 #include "config/SecretStore.h"
+#include "config/Settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,9 +14,15 @@ QTemporaryDir* g_folder = nullptr;
 
 QVariantList currentValues()
 {
-    return {G_CONTACT_QQ, G_SOFT_URL, G_SOFT_TITLE, G_QQ_CHAT_URL, G_ENUM_JIANLOU, G_ZI_JIANLOU, G_SHOW_PASSWD,
-        G_SHOW_SHENQING, G_DAILI, G_MAIL_ADDRESS, G_MAIL_PASSWD, G_MAIL_SAVE, G_MAIL_CLICKNUM, G_MAIL_CLICKDATE,
-        G_LOGIN_URL, G_ALL_GOODS_URL, G_AUTO_LOGIN, G_LOGIN_USER, G_LOGIN_PASSWD, G_WAIT_SEC};
+    QVariantList values {G_QQ_CHAT_URL};
+    for (int key = 0; key < Settings::KeyCount; ++key)
+        values << Settings::instance().get(Settings::Key(key));
+    return values;
+}
+
+void readFile(const QString& path)
+{
+    Settings(path).read();
 }
 
 QString writeFile(const QString& name, const QByteArray& content)
@@ -62,17 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = writeFile(QStringLiteral("tarvon-%1.xdv").arg(++count), content);
     static const QString emptyPath = writeFile(QStringLiteral("empty.xdv"), QByteArray());
 
-    ConfigReader::readFile(emptyPath);
+    readFile(emptyPath);
     const QVariantList defaults = currentValues();
 
-    ConfigReader::readFile(path);
+    readFile(path);
     const QVariantList values = currentValues();
     FUZZ_CHECK(fileContent(path) == content); // reading never writes the file back
 
     // Nothing of one file is left over when the next one is read.
-    ConfigReader::readFile(emptyPath);
+    readFile(emptyPath);
     FUZZ_CHECK(currentValues() == defaults);
-    ConfigReader::readFile(path);
+    readFile(path);
     FUZZ_CHECK(currentValues() == values);
 
     QFile::remove(path);

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "config/ConfigTarv.h"
 #include "config/ConfigValues.h"
 #include "config/SecretStore.h"
+#include "config/Settings.h"
 #include "kit/AppPaths.h"
 #include "kit/Clock.h"
 #include "kit/CommonKor.h"
+#include "kit/ExternalLinks.h"
 #include "kit/MessageBoxes.h"
 #include "ui/CToolButton.h"
 #include "ui/MyLabel.h"
-#include "kit/ExternalLinks.h"
 
 #include <QDir>
 #include <QDirIterator>

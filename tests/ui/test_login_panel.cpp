@@ -1,12 +1,12 @@
-#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "browser/BrowserTestSupport.h"
-#include "config/ConfigTarv.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 #include "support/DemoSiteFixture.h"
+#include "ui/CLoginWeb.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(panel.button()->objectName(), QStringLiteral("okButton"));
         QCOMPARE(panel.showBox()->isChecked(), masked);
         QCOMPARE(panel.passwd()->echoMode(), masked ? QLineEdit::Password : QLineEdit::Normal);
-        QVERIFY(!QFile::exists(ConfigTarv::filePath()));
+        QVERIFY(!QFile::exists(Settings::programFilePath()));
     }
 
     void savedLoginFillsButDoesNotLogIn_data()
@@ -163,7 +163,7 @@ private slots:
     {
         G_SHOW_PASSWD = 0;
         Panel panel;
-        QSettings file(ConfigTarv::filePath(), QSettings::IniFormat);
+        QSettings file(Settings::programFilePath(), QSettings::IniFormat);
         panel.showBox()->setChecked(true);
         file.sync();
         QCOMPARE(file.value("show/passwd").toInt(), 1);

@@ -121,8 +121,7 @@ private slots:
 
         // What was written reads back as the same values at the next start.
         ConfigDefaults::reset();
-        ConfigTarv reader;
-        reader.read();
+        Settings::instance().read();
         QCOMPARE(G_WAIT_SEC, 12);
         QCOMPARE(G_LOGIN_USER, QStringLiteral("张三 bob"));
         QCOMPARE(G_LOGIN_PASSWD, QStringLiteral("p@ss"));
@@ -177,14 +176,13 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, noticeUrl);
         QFETCH(QString, reported);
-        QVERIFY(ConfigFile::writeSecret(QStringLiteral("main/lgpasswd"), QStringLiteral("old pass")));
+        QVERIFY(Settings::instance().set(Settings::LoginPasswd, QStringLiteral("old pass")));
         const QString before = m_env->configEntries().value(QStringLiteral("main/lgpasswd"));
         QFile key(SecretStore::keyFilePath());
         QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
         key.write(QByteArray(7, 'x'));
         key.close();
-        ConfigTarv reader;
-        reader.read();
+        Settings::instance().read();
 
         CSoftSetDlg dialog;
         QVERIFY(dialog.passwordEdit()->text().isEmpty());
@@ -205,8 +203,7 @@ private slots:
     void plainStoredPasswordIsShownAndSavedProtected()
     {
         m_env->writeConfig("[main]\nlgpasswd=" + QByteArray("old pass").toBase64() + "\n");
-        ConfigTarv reader;
-        reader.read();
+        Settings::instance().read();
         CSoftSetDlg dialog;
         QCOMPARE(dialog.passwordEdit()->text(), QStringLiteral("old pass"));
         dialog.slotSureClick();
@@ -220,8 +217,7 @@ private slots:
     void noticeSwitchAndHistoryDays()
     {
         m_env->writeConfig("[main]\nnotify=1\nhistorydays=abc\nenum_jianlou=1\n[weburl]\nloginurl=http://x/login\n");
-        ConfigTarv reader;
-        reader.read();
+        Settings::instance().read();
         QCOMPARE(G_NOTIFY, 1);
         QCOMPARE(G_HISTORY_DAYS, 90); // not a number: the default
         CSoftSetDlg dialog;
@@ -240,7 +236,7 @@ private slots:
         QCOMPARE(entries.value(QStringLiteral("weburl/loginurl")), QStringLiteral("http://x/login"));
 
         ConfigDefaults::reset();
-        reader.read();
+        Settings::instance().read();
         QCOMPARE(G_NOTIFY, 0);
         QCOMPARE(G_HISTORY_DAYS, 30);
         CSoftSetDlg again;
@@ -273,8 +269,7 @@ private slots:
             QVERIFY(m_env->configEntries().value(QLatin1String(key)).startsWith(QLatin1String(SecretStore::kMarker)));
 
         ConfigDefaults::reset();
-        ConfigTarv reader;
-        reader.read();
+        Settings::instance().read();
         QCOMPARE(G_NOTICE_URL, url);
         QCOMPARE(G_NOTICE_BODY, body);
         CSoftSetDlg again;

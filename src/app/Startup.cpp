@@ -4,6 +4,7 @@
 #include "app/LogHandler.h"
 #include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
+#include "app/StartupSteps.h"
 #include "browser/WebBrowserClick.h"
 #include "kit/AppPaths.h"
 #include "kit/Platform.h"
@@ -54,6 +55,9 @@ int runKorvel(int argc, char** argv)
     applyStyleSheet(app);
     installQtTranslations(app);
 
+    StartupSteps steps;
+    if (!steps.run())
+        return steps.exitCode();
     auto window = std::make_unique<CShowMainWin>();
     // Closing the main window ends the program also while a browser window is shown.
     QObject::connect(window.get(), &QDialog::finished, &app, [] { QCoreApplication::exit(0); });

@@ -1,7 +1,6 @@
 #include "ui/CShowMainWin.h"
 
 #include "config/ConfigValues.h"
-#include "config/Settings.h"
 #include "grab/ApplyHistoryPage.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/ZiQiangPage.h"
@@ -20,7 +19,6 @@
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QTabBar>
@@ -35,48 +33,6 @@ namespace {
 constexpr int kPlacementSaveDelayMs = 500;
 const char* const kCloseDuringRunQuestion = "正在抢购，是否停止抢购并退出？";
 
-// Shown when neither database location can be used.
-QString databaseFailureText()
-{
-    return QStringLiteral("<font color='red' size=4><B>程序因计算机权限无法安装，请联系<br>客服QQ:%1解决</B></font>")
-        .arg(QString::fromUtf8(ConfigDefaults::kContactQq));
-}
-
-// Shown once, on the start that found the database file damaged and replaced it.
-QString damagedDatabaseText(const QString& setAside)
-{
-    return QStringLiteral("<font color='red' size=4><B>数据文件已损坏，无法读取，已重新建立。<br>"
-                          "原来保存的商品链接需要重新添加；损坏的文件已另存为：<br>%1</B></font>")
-        .arg(setAside.toHtmlEscaped());
-}
-
-// Shown when the links file is there but cannot be used now; it is left untouched.
-QString troubleText(SqliteFile::Trouble trouble, const QString& file)
-{
-    const QString path = QDir::toNativeSeparators(file).toHtmlEscaped();
-    QString text;
-    switch (trouble) {
-    case SqliteFile::Trouble::Busy:
-        text = QStringLiteral("数据库文件被其他程序占用，无法打开：<br>%1<br>"
-                              "请关闭正在使用这个文件的程序（例如另一个正在运行的本程序或数据库工具）后再启动本程序。<br>"
-                              "文件没有被改动，保存的商品链接都还在。")
-                   .arg(path);
-        break;
-    case SqliteFile::Trouble::NoAccess:
-        text = QStringLiteral("没有读取权限，无法打开数据库文件：<br>%1<br>"
-                              "请让当前用户可以读写这个文件（例如改回文件的所有者和权限）后再启动本程序。<br>"
-                              "文件没有被改动，保存的商品链接都还在。")
-                   .arg(path);
-        break;
-    default:
-        text = QStringLiteral("数据库文件无法读取（磁盘或文件系统出错）：<br>%1<br>"
-                              "请检查磁盘后再启动本程序。文件没有被改动，也没有另建新文件。")
-                   .arg(path);
-        break;
-    }
-    return QStringLiteral("<font color='red' size=4><B>%1</B></font>").arg(text);
-}
-
 } // namespace
 
 CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
@@ -89,20 +45,7 @@ CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
     m_placementSave.setInterval(kPlacementSaveDelayMs);
     connect(&m_placementSave, &QTimer::timeout, this, [this] { WindowPlacement::save(this); });
 
-    G_COMMON = new CommonKor(nullptr);
     G_COMMON->setBackgroundColor(this, 73, 165, 236);
-    Settings::load();
-    G_COMMON->openAppFolderAccess();
-    if (!G_COMMON->initDatabase()) {
-        qDebug() << "数据文件缺少";
-        const SqliteFile::Trouble trouble = G_COMMON->databaseTrouble();
-        G_COMMON->showMessageBox(QStringLiteral("提示"),
-            trouble == SqliteFile::Trouble::None ? databaseFailureText() : troubleText(trouble, G_COMMON->troubleFile()),
-            this);
-        Platform::exitNow(-1);
-    }
-    if (!G_COMMON->damagedDatabase().isEmpty())
-        G_COMMON->showMessageBox(QStringLiteral("提示"), damagedDatabaseText(G_COMMON->damagedDatabase()), this);
     buildUi();
     buildTray();
     WindowPlacement::restore(this, defaultSize());

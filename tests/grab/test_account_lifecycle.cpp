@@ -405,7 +405,7 @@ private slots:
         DemoProgramFolder folder;
         QVERIFY(folder.prepare(m_site.site(), "enum_jianlou=0\n"));
         QVERIFY(QDir().mkpath(folder.path() + "/data"));
-        dropKitOfPreviousStart();
+        QVERIFY(runStartupSteps());
         CShowMainWin window;
         window.show();
         for (int cycle = 0; cycle < 3; ++cycle) {
@@ -431,7 +431,7 @@ private slots:
         DemoProgramFolder folder;
         QVERIFY(folder.prepare(m_site.site(), "enum_jianlou=0\n"));
         QVERIFY(QDir().mkpath(folder.path() + "/data"));
-        dropKitOfPreviousStart();
+        QVERIFY(runStartupSteps());
         CShowMainWin window;
         window.resize(1060, 600); // as the program's start does
         window.show();
@@ -469,7 +469,7 @@ private:
         QVERIFY(copyTree(m_keptLogin->path(), folder.path() + QStringLiteral("/data/TarVon/profiles")));
         m_site.resetRecords();
         MessageBoxes::clearShown();
-        dropKitOfPreviousStart();
+        QVERIFY(runStartupSteps());
         window = std::make_unique<CShowMainWin>();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -503,7 +503,8 @@ private:
         DemoProgramFolder folder;
         if (!folder.prepare(m_site.site(), "enum_jianlou=0\n") || !QDir().mkpath(folder.path() + "/data"))
             return false;
-        dropKitOfPreviousStart();
+        if (!runStartupSteps())
+            return false;
         {
             CShowMainWin window;
             window.show();

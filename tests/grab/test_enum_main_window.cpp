@@ -2,6 +2,7 @@
 // select all, grab two passes and pause.
 
 #include "browser/BrowserTestSupport.h"
+#include "support/NextStart.h"
 #include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
 
@@ -43,6 +44,7 @@ void TestEnumMainWindow::initTestCase()
 
 void TestEnumMainWindow::loginCollectGrabPause()
 {
+    QVERIFY(runStartupSteps());
     CShowMainWin window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -70,7 +70,7 @@ private slots:
         for (const DemoProduct* product : products)
             m_site->setCaption(product->id, QStringLiteral("我要抢购"));
 
-        dropKitOfPreviousStart();
+        QVERIFY(runStartupSteps());
         CShowMainWin window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -49,6 +49,7 @@ void TestZiMainWindow::loginAddGrabPause()
     m_site->setCaption(ids.at(0), QStringLiteral("我要抢购"));
     m_site->setCaption(ids.at(1), QStringLiteral("即将上线"));
     {
+        QVERIFY(runStartupSteps());
         CShowMainWin window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -113,7 +114,7 @@ void TestZiMainWindow::loginAddGrabPause()
 
     // The next start lists the stored links again.
     AppShutdown::resetForTests();
-    dropKitOfPreviousStart();
+    QVERIFY(runStartupSteps());
     CShowMainWin again;
     const ProductRowModel* model = again.ziPage()->model();
     QCOMPARE(model->rowCount(), 2);

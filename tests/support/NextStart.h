@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/StartupSteps.h"
 #include "kit/CommonKor.h"
 
 // A main window built again in the same test process stands for the next start of the program.
@@ -9,4 +10,11 @@ inline void dropKitOfPreviousStart()
 {
     delete G_COMMON;
     G_COMMON = nullptr;
+}
+
+// What a start does before its main window is built (kit, configuration, database, history).
+inline bool runStartupSteps()
+{
+    dropKitOfPreviousStart();
+    return StartupSteps().run();
 }

@@ -32,7 +32,8 @@ private:
 
     std::unique_ptr<CShowMainWin> makeWindow()
     {
-        dropKitOfPreviousStart();
+        if (!runStartupSteps())
+            return nullptr;
         auto window = std::make_unique<CShowMainWin>();
         window->resize(1060, 600);
         window->show();

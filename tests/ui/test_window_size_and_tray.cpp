@@ -152,7 +152,8 @@ void TestWindowSizeAndTray::init()
 std::unique_ptr<CShowMainWin> TestWindowSizeAndTray::newWindow(bool tray)
 {
     RunTray::setDesktopHasTrayForTests(tray);
-    dropKitOfPreviousStart();
+    if (!runStartupSteps())
+        return nullptr;
     auto window = std::make_unique<CShowMainWin>();
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

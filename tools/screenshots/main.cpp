@@ -2,6 +2,7 @@
 // starts one): the maximised main window during a run, the tray icon's menu, and the settings dialog
 // with a phone notice filled in. Everything runs against the demo site on this machine.
 
+#include "app/StartupSteps.h"
 #include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
 
@@ -81,6 +82,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (!StartupSteps().run())
+        return 1;
     CShowMainWin window;
     window.showMaximized();
     for (QPushButton* button : window.loginPanel()->findChildren<QPushButton*>()) {

@@ -14,7 +14,6 @@ const QString kDayTable = QStringLiteral("tbApplyDay");
 const QString kColumns = QStringLiteral("htime, haccount, htab, htitle, hcaption, hstate, hproduct, hpass, hurl, hid");
 const QString kInsertColumns = QStringLiteral("htime, haccount, htab, hurl, htitle, hcaption, hstate, hproduct, hpass");
 
-
 // The local calendar day of a record's time (milliseconds), as SQLite computes it in the triggers.
 QString dayExpression(const QString& time)
 {
@@ -156,10 +155,10 @@ qint64 ApplyHistoryStore::moveFrom(const QSqlDatabase& links, const MoveProgress
     QSqlQuery bound(m_db);
     QSqlQuery copy[2] = {QSqlQuery(m_db), QSqlQuery(m_db)};
     ok = ok
-        && bound.prepare(
-            QStringLiteral("select max(hid), count(*) from (select hid from links.%1 where hid > ? order by hid limit %2)")
-                .arg(kTable)
-                .arg(kMoveSlice));
+        && bound.prepare(QStringLiteral(
+            "select max(hid), count(*) from (select hid from links.%1 where hid > ? order by hid limit %2)")
+                             .arg(kTable)
+                             .arg(kMoveSlice));
     ok = ok && copy[0].prepare(QLatin1String(kMoveStatements[0]).arg(kTable, kInsertColumns, copyColumns));
     ok = ok && copy[1].prepare(QLatin1String(kMoveStatements[1]).arg(kTable, kInsertColumns, copyColumns, same));
     if (ok && progress)

@@ -16,7 +16,6 @@
 #include "support/RunTrigger.h"
 
 #include "accounts/AccountSession.h"
-#include "ui/CLoginWeb.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
 #include "browser/EventWait.h"
@@ -30,6 +29,7 @@
 #include "run/GrabRunCoordinator.h"
 #include "run/ProductRowModel.h"
 #include "run/TimedStart.h"
+#include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
 
 #include <QDirIterator>

@@ -315,7 +315,8 @@ private slots:
         ApplyHistoryRecorder recorder(QStringLiteral("枚举抢购"), nullptr, m_history.get());
         recorder.beginRun();
         for (int i = 0; i < 50; ++i)
-            recorder.record(record(QDateTime::currentDateTime(), QStringLiteral("q%1").arg(i), QStringLiteral("已抢购")));
+            recorder.record(
+                record(QDateTime::currentDateTime(), QStringLiteral("q%1").arg(i), QStringLiteral("已抢购")));
         qint64 seen = -1;
         if (read == QLatin1String("load")) {
             seen = m_history->load().size();
@@ -355,8 +356,7 @@ private slots:
             // A progress window repaints here; the history is not read meanwhile.
             QCoreApplication::processEvents();
         }));
-        const QList<QPair<qint64, qint64>> expected
-            = {{0, 4500}, {2000, 4500}, {4000, 4500}, {4500, 4500}};
+        const QList<QPair<qint64, qint64>> expected = {{0, 4500}, {2000, 4500}, {4000, 4500}, {4500, 4500}};
         QCOMPARE(steps, expected);
         QCOMPARE(m_history->movedRecords(), 4500);
         QCOMPARE(m_history->count(ApplyFilter()), 4500);
@@ -407,7 +407,8 @@ private slots:
             ApplyHistoryRecorder secondRecorder(QStringLiteral("自定义抢购"), nullptr, &second);
             secondRecorder.beginRun();
             for (int i = 0; i < 300; ++i)
-                secondRecorder.record(record(QDateTime::currentDateTime(), QStringLiteral("late %1").arg(i), QString()));
+                secondRecorder.record(
+                    record(QDateTime::currentDateTime(), QStringLiteral("late %1").arg(i), QString()));
         }
         QVERIFY(m_history->open(otherPath));
         QCOMPARE(m_history->count(ApplyFilter()), 301);

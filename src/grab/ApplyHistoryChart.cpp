@@ -34,12 +34,12 @@ QString ApplyHistoryChart::stateLabel(const QString& productState)
     return productState.isEmpty() ? QStringLiteral("未写状态") : productState;
 }
 
-void ApplyHistoryChart::setCounts(const QList<ApplyHistoryStore::DayCount>& counts)
+void ApplyHistoryChart::setCounts(const QList<ApplyHistory::DayCount>& counts)
 {
     QList<QDate> days;
     QStringList states;
     QHash<QString, QHash<QDate, qint64>> byState;
-    for (const ApplyHistoryStore::DayCount& count : counts) {
+    for (const ApplyHistory::DayCount& count : counts) {
         if (days.isEmpty() || days.last() != count.day)
             days.append(count.day);
         if (!states.contains(count.productState))

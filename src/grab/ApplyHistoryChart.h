@@ -16,7 +16,7 @@ public:
     explicit ApplyHistoryChart(QWidget* parent = nullptr);
 
     // Shows the counts (oldest day first); the days become the categories.
-    void setCounts(const QList<ApplyHistoryStore::DayCount>& counts);
+    void setCounts(const QList<ApplyHistory::DayCount>& counts);
 
     QStackedBarSeries* series() const { return m_series; }
     // The day of each category.

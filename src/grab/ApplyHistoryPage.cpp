@@ -4,7 +4,6 @@
 #include "grab/ApplyHistoryChart.h"
 #include "history/ApplyHistoryCsv.h"
 #include "history/ApplyHistoryModel.h"
-#include "history/ApplyHistoryWriter.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
 #include "kit/FileDialog.h"
@@ -39,13 +38,14 @@ constexpr int kLiveDelayMs = 400;
 
 ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
     : QWidget(parent)
+    , m_history(ApplyHistory::instance())
 {
-    // Opens the history file (moving records an older version kept with the links); reads no record.
-    ApplyHistoryStore().prepare();
+    // Opens the history file unless start-up did (moving records an older version kept with the
+    // links); reads no record.
+    m_history->open(ApplyHistory::pathBesideLinks());
     // Old records go after the window is up, on the writer's thread, a slice at a time.
-    const int days = G_HISTORY_DAYS > 0 ? G_HISTORY_DAYS : ApplyHistoryStore::kDefaultRetentionDays;
-    QTimer::singleShot(kPruneDelayMs, ApplyHistoryWriter::instance(),
-        [days] { ApplyHistoryWriter::instance()->removeOlderThan(days); });
+    const int days = G_HISTORY_DAYS > 0 ? G_HISTORY_DAYS : ApplyHistory::kDefaultRetentionDays;
+    QTimer::singleShot(kPruneDelayMs, m_history, [history = m_history, days] { history->removeOlderThan(days); });
 
     m_dayFilter = new QComboBox(this);
     m_dayFilter->setMinimumContentsLength(10);
@@ -69,7 +69,7 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
     filterRow->addSpacing(12);
     filterRow->addWidget(m_summary, 1);
 
-    m_model = new ApplyHistoryModel(this);
+    m_model = new ApplyHistoryModel(m_history, this);
     m_view = new QTableView(this);
     m_view->setModel(m_model);
     m_view->setFocusPolicy(Qt::NoFocus);
@@ -118,8 +118,8 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
         if (index.column() == ColLink)
             ExternalLinks::open(QUrl(index.data().toString().trimmed()));
     });
-    connect(ApplyHistoryWriter::instance(), &ApplyHistoryWriter::written, this, &ApplyHistoryPage::recordsWritten);
-    connect(ApplyHistoryWriter::instance(), &ApplyHistoryWriter::pruned, this, &ApplyHistoryPage::recordsWritten);
+    connect(m_history, &ApplyHistory::written, this, &ApplyHistoryPage::recordsWritten);
+    connect(m_history, &ApplyHistory::pruned, this, &ApplyHistoryPage::recordsWritten);
 }
 
 void ApplyHistoryPage::showEvent(QShowEvent* event)
@@ -147,7 +147,6 @@ void ApplyHistoryPage::recordsWritten()
 
 void ApplyHistoryPage::reload()
 {
-    ApplyHistoryWriter::instance()->flush();
     m_loaded = true;
     fillFilters();
     refreshShown(false);
@@ -164,19 +163,18 @@ ApplyFilter ApplyHistoryPage::currentFilter() const
 
 void ApplyHistoryPage::fillFilters()
 {
-    const ApplyHistoryStore store;
     const QVariant day = m_dayFilter->currentData();
     const QString state = m_stateFilter->currentIndex() > 0 ? m_stateFilter->currentText() : QString();
     m_filling = true;
     m_dayFilter->clear();
     m_dayFilter->addItem(kAllDays);
-    for (const QDate& each : store.days())
+    for (const QDate& each : m_history->days())
         m_dayFilter->addItem(each.toString(QStringLiteral("yyyy-MM-dd")), each);
     const int dayIndex = day.isValid() ? m_dayFilter->findData(day) : 0;
     m_dayFilter->setCurrentIndex(qMax(0, dayIndex));
     m_stateFilter->clear();
     m_stateFilter->addItem(kAllStates);
-    m_stateFilter->addItems(store.productStates());
+    m_stateFilter->addItems(m_history->productStates());
     const int stateIndex = state.isEmpty() ? 0 : m_stateFilter->findText(state);
     m_stateFilter->setCurrentIndex(qMax(0, stateIndex));
     m_filling = false;
@@ -191,15 +189,14 @@ void ApplyHistoryPage::filterChanged()
 void ApplyHistoryPage::refreshShown(bool live)
 {
     m_stale = false;
-    const ApplyHistoryStore store;
     // New days or states may have come with the records.
     if (live
-        && (m_dayFilter->count() - 1 != store.days().size()
-            || m_stateFilter->count() - 1 != store.productStates().size()))
+        && (m_dayFilter->count() - 1 != m_history->days().size()
+            || m_stateFilter->count() - 1 != m_history->productStates().size()))
         fillFilters();
     const ApplyFilter filter = currentFilter();
-    m_summary->setText(QStringLiteral("共 %1 条").arg(store.count(filter)));
-    m_chart->setCounts(store.dayCounts(filter));
+    m_summary->setText(QStringLiteral("共 %1 条").arg(m_history->count(filter)));
+    m_chart->setCounts(m_history->dayCounts(filter));
     // A user reading older rows keeps them; the newest come when the view is back at the top.
     m_rowsStale = live && m_view->verticalScrollBar()->value() > 0;
     if (!m_rowsStale)
@@ -214,11 +211,9 @@ void ApplyHistoryPage::showNotice(const QString& text, const QString& color)
 
 bool ApplyHistoryPage::exportTo(const QString& path)
 {
-    ApplyHistoryWriter::instance()->flush();
-    const ApplyHistoryStore store;
     const ApplyFilter filter = m_loaded ? currentFilter() : ApplyFilter();
-    const qint64 total = store.count(filter);
-    QSqlQuery query = store.select(filter, m_model->orderBy(), true);
+    const qint64 total = m_history->count(filter);
+    QSqlQuery query = m_history->select(filter, m_model->orderBy(), true);
 
     // Shown only when the export takes longer than a second. Owned by the page: a page deleted
     // during the export takes it along, and nothing here touches either afterwards.

@@ -74,6 +74,7 @@ private:
     void recordsWritten();
     void showNotice(const QString& text, const QString& color);
 
+    ApplyHistory* m_history = nullptr;
     QComboBox* m_dayFilter = nullptr;
     QComboBox* m_stateFilter = nullptr;
     QPushButton* m_refreshButton = nullptr;

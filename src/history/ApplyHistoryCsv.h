@@ -1,6 +1,6 @@
 #pragma once
 
-#include "history/ApplyHistory.h"
+#include "history/ApplyHistoryStore.h"
 
 #include <QByteArray>
 #include <QList>

@@ -10,8 +10,9 @@ const char* const kSortColumns[]
 
 } // namespace
 
-ApplyHistoryModel::ApplyHistoryModel(QObject* parent)
+ApplyHistoryModel::ApplyHistoryModel(ApplyHistory* history, QObject* parent)
     : QSqlQueryModel(parent)
+    , m_history(history)
 { }
 
 void ApplyHistoryModel::setFilter(const ApplyFilter& filter)
@@ -34,7 +35,8 @@ void ApplyHistoryModel::refresh()
 {
     // The old statement goes first: while it is open, a new one would see its old snapshot.
     clear();
-    setQuery(ApplyHistoryStore().select(m_filter, orderBy(), false));
+    if (m_history)
+        setQuery(m_history->select(m_filter, orderBy(), false));
 }
 
 void ApplyHistoryModel::sort(int column, Qt::SortOrder order)

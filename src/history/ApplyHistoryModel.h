@@ -2,10 +2,12 @@
 
 #include "history/ApplyHistory.h"
 
+#include <QPointer>
 #include <QSqlQueryModel>
 
 // The run history as the tab shows it: Qt's SQL model over the filtered, ordered select, so only
-// the rows scrolled to are read (fetchMore). Sorting by a column orders the query.
+// the rows scrolled to are read (fetchMore), through the history's select. Sorting by a column
+// orders the query.
 class ApplyHistoryModel : public QSqlQueryModel
 {
     Q_OBJECT
@@ -25,7 +27,7 @@ public:
         ColumnCount
     };
 
-    explicit ApplyHistoryModel(QObject* parent = nullptr);
+    explicit ApplyHistoryModel(ApplyHistory* history, QObject* parent = nullptr);
 
     void setFilter(const ApplyFilter& filter);
     const ApplyFilter& filter() const { return m_filter; }
@@ -41,6 +43,7 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
 private:
+    QPointer<ApplyHistory> m_history;
     ApplyFilter m_filter;
     int m_sortColumn = ColTime;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;

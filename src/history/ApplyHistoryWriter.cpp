@@ -1,7 +1,5 @@
 #include "history/ApplyHistoryWriter.h"
 
-#include "kit/AppShutdown.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -13,19 +11,16 @@
 
 namespace {
 
-const QString kWriterConnection = QStringLiteral("korvel_history_writer");
-ApplyHistoryWriter* g_writer = nullptr;
-
 // Opens the writer's connection on the file (on the writer's thread); closed when path is empty.
-bool reopen(const QString& path)
+bool reopen(const QString& connection, const QString& path)
 {
-    if (QSqlDatabase::contains(kWriterConnection)) {
-        QSqlDatabase::database(kWriterConnection, false).close();
-        QSqlDatabase::removeDatabase(kWriterConnection);
+    if (QSqlDatabase::contains(connection)) {
+        QSqlDatabase::database(connection, false).close();
+        QSqlDatabase::removeDatabase(connection);
     }
     if (path.isEmpty())
         return false;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kWriterConnection);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(path);
     if (!db.open()) {
         qDebug() << "apply_log_writer_open_fail" << path;
@@ -38,48 +33,29 @@ bool reopen(const QString& path)
 
 } // namespace
 
-ApplyHistoryWriter* ApplyHistoryWriter::instance()
-{
-    if (!g_writer) {
-        g_writer = new ApplyHistoryWriter;
-        // Whatever way the program ends, the queued records are written first.
-        qAddPostRoutine([] { g_writer->stop(); });
-        AppShutdown::addLastStep([] { g_writer->stop(); });
-    }
-    return g_writer;
-}
-
-ApplyHistoryWriter::ApplyHistoryWriter(QObject* parent)
+ApplyHistoryWriter::ApplyHistoryWriter(const QString& path, const QString& connection, QObject* parent)
     : QObject(parent)
+    , m_path(path)
+    , m_connection(connection)
 {
     m_thread = QThread::create([this] { run(); });
     m_thread->setObjectName(QStringLiteral("history writer"));
     m_thread->start();
 }
 
-void ApplyHistoryWriter::setFile(const QString& path)
+ApplyHistoryWriter::~ApplyHistoryWriter()
 {
-    flush();
-    QMutexLocker lock(&m_mutex);
-    m_path = path;
-    m_pruneDays = 0;
+    stop();
 }
 
-void ApplyHistoryWriter::add(const ApplyRecord& record, quint64 tag)
+bool ApplyHistoryWriter::add(const ApplyRecord& record, quint64 tag)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_stopping) {
-            m_queue.append(Item {record, tag});
-            m_wake.wakeOne();
-            return;
-        }
-    }
-    // After the thread ended (the program is ending): written here and now.
-    QList<ApplyRecord> one {record};
-    QString error;
-    if (!ApplyHistoryStore().addAll(one, &error))
-        qDebug() << "apply_log_write_fail" << error;
+    QMutexLocker lock(&m_mutex);
+    if (m_stopping)
+        return false;
+    m_queue.append(Item {record, tag});
+    m_wake.wakeOne();
+    return true;
 }
 
 void ApplyHistoryWriter::removeOlderThan(int days)
@@ -118,16 +94,16 @@ void ApplyHistoryWriter::stop()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
+    // Nothing is posted to deliver any more once the thread has ended.
+    deliver();
 }
 
 void ApplyHistoryWriter::run()
 {
-    QString openPath;
-    bool open = false;
+    const bool open = reopen(m_connection, m_path);
     for (;;) {
         QList<Item> batch;
         int pruneDays = 0;
-        QString path;
         {
             QMutexLocker lock(&m_mutex);
             while (m_queue.isEmpty() && m_pruneDays == 0 && !m_stopping)
@@ -136,14 +112,9 @@ void ApplyHistoryWriter::run()
                 break;
             batch.swap(m_queue);
             pruneDays = batch.isEmpty() ? m_pruneDays : 0;
-            path = m_path;
             m_busy = true;
         }
-        if (path != openPath || (!open && !path.isEmpty())) {
-            open = reopen(path);
-            openPath = path;
-        }
-        const ApplyHistoryStore store(kWriterConnection);
+        const ApplyHistoryStore store(QSqlDatabase::database(m_connection, false));
         QList<ApplyRecord> records;
         QString error;
         bool written = false;
@@ -180,7 +151,7 @@ void ApplyHistoryWriter::run()
                 this, [this] { deliver(); }, Qt::QueuedConnection);
         }
     }
-    reopen(QString());
+    reopen(m_connection, QString());
     QMutexLocker lock(&m_mutex);
     m_idle.wakeAll();
 }

@@ -21,7 +21,6 @@
 #include "grab/ApplyHistoryPage.h"
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryModel.h"
-#include "history/ApplyHistoryWriter.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 
@@ -142,7 +141,7 @@ bool prepareData(const ChildProgram& child, int count)
             db.setDatabaseName(folder + QStringLiteral("/history.db"));
             ok = db.open();
             QSqlQuery(db).exec(QStringLiteral("pragma journal_mode = wal"));
-            ok = ok && ApplyHistoryStore(connection).createSchema();
+            ok = ok && ApplyHistoryStore(db).createSchema();
             ok = ok && fillHistory(db, count, ApplyHistoryStore::tableName());
         }
         db.close();
@@ -244,14 +243,14 @@ BENCHMARK(BM_History_startRatio)->Unit(benchmark::kMillisecond)->Iterations(1)->
 // Opens the history of the folder (links file on the default connection) as the program does.
 bool openHistoryIn(const QString& folder)
 {
-    ApplyHistoryStore::close();
+    ApplyHistory::instance()->close();
     if (QSqlDatabase::contains(QSqlDatabase::defaultConnection)) {
         QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     }
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     db.setDatabaseName(folder + QStringLiteral("/mlautarvon.dll"));
-    return db.open() && ApplyHistoryStore().prepare();
+    return db.open() && ApplyHistory::instance()->open(ApplyHistory::pathBesideLinks());
 }
 
 // Shows the page and paints its first screen; the milliseconds it took.
@@ -326,7 +325,7 @@ void BM_History_tab(benchmark::State& state)
             ++written;
         });
         run.start(20);
-        ApplyHistoryWriter::instance()->removeOlderThan(ApplyHistoryStore::kDefaultRetentionDays);
+        ApplyHistory::instance()->removeOlderThan(ApplyHistory::kDefaultRetentionDays);
         auto wait = [](int ms) {
             QElapsedTimer t;
             t.start();
@@ -401,7 +400,7 @@ void BM_History_tab(benchmark::State& state)
         if (!exported)
             state.SkipWithError("the export failed");
         page.reset();
-        ApplyHistoryStore::close();
+        ApplyHistory::instance()->close();
     }
 }
 BENCHMARK(BM_History_tab)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -16,7 +16,6 @@
 #include "support/RunTrigger.h"
 
 #include "accounts/AccountSession.h"
-#include "ui/CLoginWeb.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
 #include "browser/EventWait.h"
@@ -24,13 +23,13 @@
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
 #include "history/ApplyHistory.h"
-#include "history/ApplyHistoryWriter.h"
 #include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/ProductRowModel.h"
 #include "run/TimedStart.h"
+#include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
 
 #include <QDirIterator>
@@ -312,11 +311,11 @@ private slots:
             QCOMPARE(notices, QStringList {QStringLiteral("run_notice ") + notice});
 
         // Every apply is recorded with the account that made it, also after a kept login.
-        QVERIFY(ApplyHistoryWriter::instance()->flush());
-        for (const ApplyRecord& record : ApplyHistoryStore().load())
+        QVERIFY(ApplyHistory::instance()->flush());
+        for (const ApplyRecord& record : ApplyHistory::instance()->load())
             QCOMPARE(record.account, kAccount);
         if (state == Running || state == Holding || goesOn)
-            QVERIFY(!ApplyHistoryStore().load().isEmpty() || state == Countdown);
+            QVERIFY(!ApplyHistory::instance()->load().isEmpty() || state == Countdown);
 
         // A logout leaves nothing for the next start, also when it came during a re-login.
         QCOMPARE(LoginProfiles::accountToRestore(QString()), kept ? kAccount : QString());
@@ -384,9 +383,9 @@ private slots:
             QVERIFY(toolTip.isEmpty());
         }
         // Recorded as it was shown, once in every pass: the page is tried again.
-        QVERIFY(ApplyHistoryWriter::instance()->flush());
+        QVERIFY(ApplyHistory::instance()->flush());
         int records = 0;
-        for (const ApplyRecord& record : ApplyHistoryStore().load()) {
+        for (const ApplyRecord& record : ApplyHistory::instance()->load()) {
             if (record.link != link)
                 continue;
             ++records;

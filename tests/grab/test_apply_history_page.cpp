@@ -7,7 +7,6 @@
 #include "grab/ApplyHistoryPage.h"
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryModel.h"
-#include "history/ApplyHistoryWriter.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 
@@ -28,6 +27,7 @@ class TestApplyHistoryPage : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ApplyHistory> m_history;
 
     static ApplyRecord make(const QDateTime& time, const QString& title, const QString& productState)
     {
@@ -44,9 +44,12 @@ private:
         return r;
     }
 
-    static void add(const QDateTime& time, const QString& title, const QString& productState)
+    // Plain SQL on the history's connection, past the writer.
+    ApplyHistoryStore direct() const { return ApplyHistoryStore(m_history->database()); }
+
+    void add(const QDateTime& time, const QString& title, const QString& productState)
     {
-        QVERIFY(ApplyHistoryStore().add(make(time, title, productState)));
+        QVERIFY(direct().add(make(time, title, productState)));
     }
 
     // The shown rows of a column, as far as they are fetched.
@@ -72,13 +75,16 @@ private slots:
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
         db.setDatabaseName(m_dir->filePath(QStringLiteral("links.db")));
         QVERIFY(db.open());
-        QVERIFY(ApplyHistoryStore().prepare());
+        // The application's history, opened as start-up does; the page finds it.
+        m_history = std::make_unique<ApplyHistory>();
+        QCOMPARE(ApplyHistory::instance(), m_history.get());
+        QVERIFY(m_history->open(ApplyHistory::pathBesideLinks()));
         ConfigDefaults::reset();
     }
 
     void cleanup()
     {
-        ApplyHistoryStore::close();
+        m_history.reset();
         QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
         m_dir.reset();
@@ -95,13 +101,14 @@ private slots:
         add(now, QStringLiteral("latest"), QStringLiteral("已抢购"));
 
         ApplyHistoryPage page;
+        QCOMPARE(m_history->path(), m_dir->filePath(ApplyHistory::fileName()));
         QVERIFY(!page.loaded());
         QCOMPARE(page.model()->rowCount(), 0);
         QVERIFY(page.summaryLabel()->text().isEmpty());
         // After the start the record older than the setting goes, on the writer's thread.
-        QSignalSpy pruned(ApplyHistoryWriter::instance(), &ApplyHistoryWriter::pruned);
+        QSignalSpy pruned(m_history.get(), &ApplyHistory::pruned);
         QVERIFY(pruned.wait(ApplyHistoryPage::kPruneDelayMs + 10000));
-        QCOMPARE(ApplyHistoryStore().load().size(), 3);
+        QCOMPARE(m_history->load().size(), 3);
 
         page.show();
         QVERIFY(page.loaded());
@@ -130,8 +137,10 @@ private slots:
         QCOMPARE(column(page, ApplyHistoryPage::ColTitle), QStringList({QStringLiteral("昨天, \"引号\""), "latest"}));
         page.view()->sortByColumn(ApplyHistoryPage::ColTime, Qt::DescendingOrder);
 
-        // A new record shows after a reload, with the filters kept.
-        add(now.addSecs(1), QStringLiteral("newer"), QStringLiteral("已抢购"));
+        // A record just queued shows after a reload, with the filters kept.
+        ApplyHistoryRecorder recorder(QStringLiteral("自定义抢购"));
+        recorder.beginRun();
+        recorder.record(make(now.addSecs(1), QStringLiteral("newer"), QStringLiteral("已抢购")));
         page.reload();
         QCOMPARE(page.stateFilter()->currentText(), QStringLiteral("已抢购"));
         QCOMPARE(column(page, ApplyHistoryPage::ColTitle).first(), QStringLiteral("newer"));
@@ -171,7 +180,7 @@ private slots:
             records << make(QDateTime(day, QTime(8 + i % 12, i % 60)), QStringLiteral("p%1").arg(i), state);
             ++expected[qMakePair(day, state)];
         }
-        QVERIFY(ApplyHistoryStore().addAll(records));
+        QVERIFY(direct().addAll(records));
 
         ApplyHistoryPage page;
         page.show();
@@ -225,7 +234,7 @@ private slots:
         const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
         for (int i = 0; i < 3000; ++i)
             records << make(start.addMSecs(i), QStringLiteral("old %1").arg(i), QStringLiteral("还有机会"));
-        QVERIFY(ApplyHistoryStore().addAll(records));
+        QVERIFY(direct().addAll(records));
         ApplyHistoryPage page;
         page.resize(900, 500);
         page.show();
@@ -273,7 +282,7 @@ private slots:
         const QDateTime start = QDateTime::currentDateTime().addSecs(-7200);
         for (int i = 0; i < 6000; ++i)
             records << make(start.addSecs(i), QStringLiteral("p%1").arg(i), QStringLiteral("还有机会"));
-        QVERIFY(ApplyHistoryStore().addAll(records));
+        QVERIFY(direct().addAll(records));
         ApplyHistoryPage page;
         page.show();
         MessageBoxes::clearShown();

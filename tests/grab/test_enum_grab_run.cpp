@@ -189,10 +189,10 @@ void TestEnumGrabRun::statesFollowCaptions()
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
         db.setDatabaseName(m_env->path(QStringLiteral("links.db")));
         QVERIFY(db.open());
-        QVERIFY(ApplyHistoryStore().prepare());
+        QVERIFY(ApplyHistory::instance()->open(ApplyHistory::pathBesideLinks()));
     }
     auto closeDatabase = qScopeGuard([] {
-        ApplyHistoryStore::close();
+        ApplyHistory::instance()->close();
         QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     });
@@ -213,7 +213,7 @@ void TestEnumGrabRun::statesFollowCaptions()
     page.grabButton()->click();
     QVERIFY(pause.fired());
 
-    const QList<ApplyRecord> records = ApplyHistoryStore().load();
+    const QList<ApplyRecord> records = ApplyHistory::instance()->load();
     QCOMPARE(records.size(), 3 * products.size());
     for (int row = 0; row < products.size(); ++row) {
         QCOMPARE(clicks(products.at(row)), 3);

@@ -119,7 +119,7 @@ void TestEnumMainWindow::loginCollectGrabPause()
         QVERIFY2(applyState == QStringLiteral("待申请") || applyState == QStringLiteral("已暂停"), qPrintable(applyState));
     }
     window.historyPage()->reload();
-    const QList<ApplyRecord> records = ApplyHistoryStore().load();
+    const QList<ApplyRecord> records = ApplyHistory::instance()->load();
     QCOMPARE(window.historyPage()->summaryLabel()->text(), QStringLiteral("共 %1 条").arg(records.size()));
     QCOMPARE(records.size(), 2 * rows);
     for (const ApplyRecord& record : records) {

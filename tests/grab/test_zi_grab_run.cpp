@@ -11,7 +11,6 @@
 #include "grab/TimedStartBar.h"
 #include "grab/ZiQiangPage.h"
 #include "history/ApplyHistory.h"
-#include "history/ApplyHistoryWriter.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/ProductRowModel.h"
 #include "run/SiteClock.h"
@@ -177,7 +176,7 @@ void TestZiGrabRun::statesFollowCaptions()
     }
     addLinks(links);
     m_site.resetRecords();
-    QVERIFY(ApplyHistoryStore().prepare());
+    QVERIFY(ApplyHistory::instance()->open(ApplyHistory::pathBesideLinks()));
 
     // Paused while the last row's page loads, so the run makes exactly one pass.
     const QString lastPath = QUrl(links.last()).path();
@@ -188,7 +187,7 @@ void TestZiGrabRun::statesFollowCaptions()
     verifyIdle();
     QVERIFY(!m_page->pauseRequested());
 
-    QList<ApplyRecord> records = ApplyHistoryStore().load();
+    QList<ApplyRecord> records = ApplyHistory::instance()->load();
     std::reverse(records.begin(), records.end());
     QCOMPARE(records.size(), cases.size());
     for (int i = 0; i < cases.size(); ++i) {
@@ -244,9 +243,9 @@ void TestZiGrabRun::unwritableHistoryDuringRun()
     const QList<int> ids = m_site->productIds();
     m_site->setCaption(ids.at(0), "我要抢购");
     addLinks({m_site->productUrl(ids.at(0))});
-    QVERIFY(ApplyHistoryStore().prepare());
+    QVERIFY(ApplyHistory::instance()->open(ApplyHistory::pathBesideLinks()));
     // Every write fails as on a full disk.
-    QSqlQuery fault(ApplyHistoryStore().database());
+    QSqlQuery fault(ApplyHistory::instance()->database());
     QVERIFY(fault.exec("create trigger fail_insert before insert on tbApplyLog begin "
                        "select raise(abort, 'database or disk is full'); end"));
     m_site.resetRecords();
@@ -258,14 +257,14 @@ void TestZiGrabRun::unwritableHistoryDuringRun()
     QVERIFY(pause->fired());
     verifyIdle();
     QVERIFY(m_site->clickCount(ids.at(0), kAccount) >= 3);
-    QVERIFY(ApplyHistoryWriter::instance()->flush());
+    QVERIFY(ApplyHistory::instance()->flush());
     QCOMPARE(m_page->runStatusPanel()->noticeLabel()->text(), ApplyHistoryRecorder::lostMessage());
     QCOMPARE(m_log->lines().filter("apply_log_write_fail").size(), 1);
     // Only the pause question was asked.
     QCOMPARE(MessageBoxes::shown().size(), 1);
     QCOMPARE(MessageBoxes::shown().first().kind, MessageBoxes::Kind::Question);
     QVERIFY(fault.exec("drop trigger fail_insert"));
-    QVERIFY(ApplyHistoryStore().load().isEmpty());
+    QVERIFY(ApplyHistory::instance()->load().isEmpty());
 }
 
 // At the set time of the site's clock (2.5 s ahead of the machine) the run starts as by the grab button.

@@ -100,7 +100,7 @@ void TestZiMainWindow::loginAddGrabPause()
         QCOMPARE(page->model()->index(0, ZiQiangPage::ColApplyState).data().toString(), QStringLiteral("已暂停"));
         QCOMPARE(page->model()->index(1, ZiQiangPage::ColApplyState).data().toString(), QStringLiteral("已暂停"));
         window.historyPage()->reload();
-        const QList<ApplyRecord> records = ApplyHistoryStore().load();
+        const QList<ApplyRecord> records = ApplyHistory::instance()->load();
         QCOMPARE(window.historyPage()->summaryLabel()->text(), QStringLiteral("共 %1 条").arg(records.size()));
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.at(1).applyState, QStringLiteral("正在抢购(第1次)"));

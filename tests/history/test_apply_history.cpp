@@ -1,21 +1,23 @@
 // The run history in its own SQLite file beside the links file: records newest first with day and
 // state filters, the counts per day and state, retention in slices, the writer thread and its
-// losses, the move of records an older version kept in the links file, and the CSV export and
+// losses, reads that see what was queued before them, the move of records an older version kept in
+// the links file with its progress, opening and closing on other folders, and the CSV export and
 // the reasons it gives when a place cannot be written.
 
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryCsv.h"
-#include "history/ApplyHistoryWriter.h"
 #include "support/FailingDisks.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 class TestApplyHistory : public QObject
 {
@@ -24,6 +26,7 @@ class TestApplyHistory : public QObject
 private:
     FailingDisks m_disks;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ApplyHistory> m_history;
     QString linksPath() const { return m_dir->filePath(QStringLiteral("links.db")); }
     QString historyPath() const { return m_dir->filePath(QStringLiteral("history.db")); }
 
@@ -40,14 +43,19 @@ private:
         return true;
     }
 
-    static void closeLinks()
+    void closeLinks()
     {
-        ApplyHistoryStore::close();
+        if (m_history)
+            m_history->close();
         if (!QSqlDatabase::contains(QSqlDatabase::defaultConnection))
             return;
         QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
         QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     }
+
+    bool openHistory() { return m_history->open(ApplyHistory::pathBesideLinks()); }
+    // Plain SQL on the history's connection, past the writer.
+    ApplyHistoryStore direct() const { return ApplyHistoryStore(m_history->database()); }
 
     static ApplyRecord record(const QDateTime& time, const QString& title, const QString& productState, int pass = 1)
     {
@@ -82,6 +90,7 @@ private:
             "create table if not exists tbApplyLog (hid integer primary key autoincrement, htime integer not null, "
             "haccount vchar, htab vchar, hurl vchar, htitle vchar, hcaption vchar, hstate vchar, hproduct vchar, "
             "hpass integer)")));
+        QSqlDatabase(db).transaction();
         QVERIFY(
             query.prepare(QStringLiteral("insert into tbApplyLog (hid, htime, haccount, htab, hurl, htitle, "
                                          "hcaption, hstate, hproduct, hpass) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
@@ -99,6 +108,7 @@ private:
             query.addBindValue(1);
             QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
         }
+        QVERIFY(QSqlDatabase(db).commit());
     }
 
     static QStringList linksIn(const QSqlDatabase& db)
@@ -122,36 +132,38 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
+        m_history = std::make_unique<ApplyHistory>();
         QVERIFY(openLinks());
-        QVERIFY(ApplyHistoryStore().prepare());
-        QVERIFY(ApplyHistoryStore().prepare()); // again at every start: no harm
+        QVERIFY(openHistory());
+        QVERIFY(openHistory()); // again at every start: no harm
     }
 
     void cleanup()
     {
         closeLinks();
+        m_history.reset();
         m_dir.reset();
     }
 
     // Its own file beside the links, private to the user, in WAL mode.
     void historyHasItsOwnPrivateFile()
     {
-        QCOMPARE(ApplyHistoryStore::openFilePath(), historyPath());
-        QVERIFY(ApplyHistoryStore().add(record(QDateTime::currentDateTime(), QStringLiteral("x"), QString())));
+        QCOMPARE(m_history->path(), historyPath());
+        QVERIFY(direct().add(record(QDateTime::currentDateTime(), QStringLiteral("x"), QString())));
         QVERIFY(!QSqlDatabase::database().tables().contains(ApplyHistoryStore::tableName()));
         for (const QString& file : {historyPath(), historyPath() + QStringLiteral("-wal")}) {
             QVERIFY2(QFileInfo::exists(file), qPrintable(file));
             QCOMPARE(
                 QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
         }
-        QSqlQuery mode(QStringLiteral("pragma journal_mode"), ApplyHistoryStore().database());
+        QSqlQuery mode(QStringLiteral("pragma journal_mode"), m_history->database());
         QVERIFY(mode.next());
         QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
     }
 
     void newestFirstWithFiltersAndCounts()
     {
-        ApplyHistoryStore store;
+        const ApplyHistoryStore store = direct();
         const QDateTime today(QDate::currentDate(), QTime(10, 0));
         const QDateTime yesterday = today.addDays(-1);
         QVERIFY(store.add(record(yesterday, QStringLiteral("a"), QStringLiteral("已抢购"))));
@@ -194,7 +206,7 @@ private slots:
     // Old records go a slice at a time; the counts per day follow the records.
     void retentionRemovesOldRecordsInSlices()
     {
-        ApplyHistoryStore store;
+        const ApplyHistoryStore store = direct();
         const QDateTime now = QDateTime::currentDateTime();
         QVERIFY(store.add(record(now.addDays(-200), QStringLiteral("old"), QStringLiteral("已抢购"))));
         QVERIFY(store.add(record(now.addDays(-150), QStringLiteral("older"), QStringLiteral("已抢购"))));
@@ -211,8 +223,8 @@ private slots:
         QCOMPARE(store.days().size(), 2);
 
         // The writer does the same on its own thread.
-        QSignalSpy pruned(ApplyHistoryWriter::instance(), &ApplyHistoryWriter::pruned);
-        ApplyHistoryWriter::instance()->removeOlderThan(1);
+        QSignalSpy pruned(m_history.get(), &ApplyHistory::pruned);
+        m_history->removeOlderThan(1);
         QTRY_COMPARE(pruned.count(), 1);
         QCOMPARE(pruned.first().first().toInt(), 1);
         QCOMPARE(titles(store.load()), QStringList({"new"}));
@@ -221,9 +233,9 @@ private slots:
     // Records go through the writer thread; a write that fails loses them, said once per run.
     void recorderWritesAndReportsLossOncePerRun()
     {
-        ApplyHistoryRecorder recorder(QStringLiteral("自定义抢购"));
+        ApplyHistoryRecorder recorder(QStringLiteral("自定义抢购"), nullptr, m_history.get());
         QSignalSpy lost(&recorder, &ApplyHistoryRecorder::recordLost);
-        QSignalSpy written(ApplyHistoryWriter::instance(), &ApplyHistoryWriter::written);
+        QSignalSpy written(m_history.get(), &ApplyHistory::written);
         recorder.beginRun();
         recorder.record(record(QDateTime(), QStringLiteral("w"), QString()));
         QVERIFY(recorder.flush());
@@ -231,7 +243,7 @@ private slots:
         QCOMPARE(lost.count(), 0);
 
         // A full disk, as SQLite would report it.
-        QSqlQuery fault(ApplyHistoryStore().database());
+        QSqlQuery fault(m_history->database());
         QVERIFY(fault.exec(QStringLiteral("create trigger fail_insert before insert on tbApplyLog begin "
                                           "select raise(abort, 'database or disk is full'); end")));
         recorder.record(record(QDateTime::currentDateTime(), QStringLiteral("x"), QString()));
@@ -250,54 +262,187 @@ private slots:
         recorder.beginRun();
         recorder.record(record(QDateTime(), QStringLiteral("v"), QString()));
         QVERIFY(recorder.flush());
-        const QList<ApplyRecord> stored = ApplyHistoryStore().load();
+        const QList<ApplyRecord> stored = m_history->load();
         QCOMPARE(titles(stored), QStringList({"v", "w"}));
         QCOMPARE(stored.first().tab, QStringLiteral("自定义抢购"));
         QVERIFY(qAbs(stored.first().time.secsTo(QDateTime::currentDateTime())) < 600);
         QCOMPARE(lost.count(), 2);
     }
 
-    // Records still queued when the writer ends (the program closing) are written first.
+    // Records still queued when the history closes (the program ending) are written first.
     void queuedRecordsAreWrittenWhenClosing()
     {
-        ApplyHistoryRecorder recorder(QStringLiteral("枚举抢购"));
+        ApplyHistoryRecorder recorder(QStringLiteral("枚举抢购"), nullptr, m_history.get());
         recorder.beginRun();
         for (int i = 0; i < 500; ++i)
             recorder.record(record(QDateTime::currentDateTime(), QStringLiteral("r%1").arg(i), QString()));
-        // The store's file changes only after everything queued for the old one is written.
-        ApplyHistoryStore::close();
-        QVERIFY(ApplyHistoryStore().prepare());
-        QCOMPARE(ApplyHistoryStore().count(ApplyFilter()), 500);
+        m_history->close();
+        QVERIFY(openHistory());
+        QCOMPARE(m_history->count(ApplyFilter()), 500);
+    }
+
+    void readsSeeWhatWasQueued_data()
+    {
+        QTest::addColumn<QString>("read");
+        for (const char* read : {"load", "count", "days", "productStates", "dayCounts", "export", "model"})
+            QTest::newRow(read) << QString::fromLatin1(read);
+    }
+
+    // Every read waits for the records queued before it, even while the writer is held up.
+    void readsSeeWhatWasQueued()
+    {
+        QFETCH(QString, read);
+        // Another connection holds the write lock for a while, so the writer is behind the reads.
+        QSemaphore locked;
+        const QString path = historyPath();
+        std::unique_ptr<QThread> holder(QThread::create([&locked, path] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+                db.setDatabaseName(path);
+                QSqlQuery query(db);
+                if (db.open())
+                    query.exec(QStringLiteral("begin immediate"));
+                locked.release();
+                QThread::msleep(300);
+                query.exec(QStringLiteral("commit"));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        }));
+        holder->start();
+        locked.acquire();
+
+        ApplyHistoryRecorder recorder(QStringLiteral("枚举抢购"), nullptr, m_history.get());
+        recorder.beginRun();
+        for (int i = 0; i < 50; ++i)
+            recorder.record(
+                record(QDateTime::currentDateTime(), QStringLiteral("q%1").arg(i), QStringLiteral("已抢购")));
+        qint64 seen = -1;
+        if (read == QLatin1String("load")) {
+            seen = m_history->load().size();
+        } else if (read == QLatin1String("count")) {
+            seen = m_history->count(ApplyFilter());
+        } else if (read == QLatin1String("days")) {
+            seen = m_history->days() == QList<QDate>({QDate::currentDate()}) ? 50 : 0;
+        } else if (read == QLatin1String("productStates")) {
+            seen = m_history->productStates() == QStringList({QStringLiteral("已抢购")}) ? 50 : 0;
+        } else if (read == QLatin1String("dayCounts")) {
+            const QList<ApplyHistory::DayCount> counts = m_history->dayCounts(ApplyFilter());
+            seen = counts.size() == 1 ? counts.first().count : 0;
+        } else {
+            QSqlQuery query = m_history->select(ApplyFilter(), QString(), read == QLatin1String("export"));
+            seen = 0;
+            while (query.next())
+                ++seen;
+        }
+        holder->wait();
+        QCOMPARE(seen, 50);
+        QCOMPARE(recorder.lostInRun(), 0);
+    }
+
+    // What start-up needs of the move: whether there is one, and its progress in slices small
+    // enough for a window to repaint in between, ending with the count.
+    void moveReportsProgressAndCount()
+    {
+        m_history->close();
+        QFile::remove(historyPath());
+        QVERIFY(!ApplyHistory::hasRecordsToMove());
+        addOldRecords(QSqlDatabase::database(), 4500, 1);
+        QVERIFY(ApplyHistory::hasRecordsToMove());
+
+        QList<QPair<qint64, qint64>> steps;
+        QVERIFY(m_history->open(ApplyHistory::pathBesideLinks(), [&](qint64 done, qint64 total) {
+            steps.append({done, total});
+            // A progress window repaints here; the history is not read meanwhile.
+            QCoreApplication::processEvents();
+        }));
+        const QList<QPair<qint64, qint64>> expected = {{0, 4500}, {2000, 4500}, {4000, 4500}, {4500, 4500}};
+        QCOMPARE(steps, expected);
+        QCOMPARE(m_history->movedRecords(), 4500);
+        QCOMPARE(m_history->count(ApplyFilter()), 4500);
+        QVERIFY(!ApplyHistory::hasRecordsToMove());
+
+        // The next start has nothing to move and says so.
+        m_history->close();
+        steps.clear();
+        QVERIFY(m_history->open(ApplyHistory::pathBesideLinks(), [&](qint64 done, qint64 total) {
+            steps.append({done, total});
+        }));
+        QVERIFY(steps.isEmpty());
+        QCOMPARE(m_history->movedRecords(), 0);
+        QCOMPARE(m_history->count(ApplyFilter()), 4500);
+    }
+
+    // Opening another folder's file closes the first after its queued records; each folder keeps its
+    // own. An owner that goes away writes what was queued; with no file open a record is lost, and
+    // said so.
+    void openCloseOpenOnAnotherFolder()
+    {
+        QTemporaryDir other;
+        const QString otherPath = other.filePath(ApplyHistory::fileName());
+        ApplyHistoryRecorder recorder(QStringLiteral("枚举抢购"), nullptr, m_history.get());
+        recorder.beginRun();
+        for (int i = 0; i < 200; ++i)
+            recorder.record(record(QDateTime::currentDateTime(), QStringLiteral("here %1").arg(i), QString()));
+        QVERIFY(m_history->open(otherPath));
+        QCOMPARE(m_history->path(), otherPath);
+        QCOMPARE(m_history->count(ApplyFilter()), 0);
+        recorder.record(record(QDateTime::currentDateTime(), QStringLiteral("there"), QString()));
+        QCOMPARE(titles(m_history->load()), QStringList({"there"}));
+        m_history->close();
+        QVERIFY(!m_history->isOpen());
+
+        recorder.record(record(QDateTime::currentDateTime(), QStringLiteral("nowhere"), QString()));
+        QVERIFY(recorder.flush());
+        QCOMPARE(recorder.lostInRun(), 1);
+
+        QVERIFY(openHistory());
+        QCOMPARE(m_history->path(), historyPath());
+        QCOMPARE(m_history->count(ApplyFilter()), 200);
+
+        {
+            ApplyHistory second;
+            QCOMPARE(ApplyHistory::instance(), m_history.get());
+            QVERIFY(second.open(otherPath));
+            ApplyHistoryRecorder secondRecorder(QStringLiteral("自定义抢购"), nullptr, &second);
+            secondRecorder.beginRun();
+            for (int i = 0; i < 300; ++i)
+                secondRecorder.record(
+                    record(QDateTime::currentDateTime(), QStringLiteral("late %1").arg(i), QString()));
+        }
+        QVERIFY(m_history->open(otherPath));
+        QCOMPARE(m_history->count(ApplyFilter()), 301);
+        QVERIFY(m_history->open(historyPath()));
+        QCOMPARE(m_history->count(ApplyFilter()), 200);
     }
 
     // The move from the links file: once, ids and contents kept, the links untouched.
     void recordsMoveOnceFromTheLinksFile()
     {
-        ApplyHistoryStore::close();
+        m_history->close();
         QFile::remove(historyPath());
         QSqlDatabase links = QSqlDatabase::database();
         QSqlQuery(QStringLiteral("insert into tbProduct(murl) values('http://h/item/1.html')"), links);
         QSqlQuery(QStringLiteral("insert into tbProduct(murl) values('http://h/item/2.html')"), links);
         addOldRecords(links, 300, 1);
 
-        QVERIFY(ApplyHistoryStore().prepare());
+        QVERIFY(openHistory());
         QVERIFY(!links.tables().contains(ApplyHistoryStore::tableName()));
         QCOMPARE(linksIn(links), QStringList({"http://h/item/1.html", "http://h/item/2.html"}));
-        ApplyHistoryStore store;
-        QCOMPARE(store.count(ApplyFilter()), 300);
-        const QList<ApplyRecord> moved = store.load();
+        QCOMPARE(m_history->count(ApplyFilter()), 300);
+        const QList<ApplyRecord> moved = m_history->load();
         QCOMPARE(moved.size(), 300);
         QCOMPARE(moved.first().id, 300);
         QCOMPARE(moved.first().title, QStringLiteral("old 300"));
         QCOMPARE(moved.last().link, QStringLiteral("http://127.0.0.1/item/1.html"));
-        QCOMPARE(store.count(ApplyFilter {QDate(), QStringLiteral("已抢购")}), 100);
+        QCOMPARE(m_history->count(ApplyFilter {QDate(), QStringLiteral("已抢购")}), 100);
 
         // A second start: nothing to move, nothing doubled; new records go on after the old ids.
-        ApplyHistoryStore::close();
-        QVERIFY(ApplyHistoryStore().prepare());
-        QCOMPARE(store.count(ApplyFilter()), 300);
-        QVERIFY(store.add(record(QDateTime::currentDateTime(), QStringLiteral("new"), QString())));
-        QCOMPARE(store.load().first().id, 301);
+        m_history->close();
+        QVERIFY(openHistory());
+        QCOMPARE(m_history->count(ApplyFilter()), 300);
+        QVERIFY(direct().add(record(QDateTime::currentDateTime(), QStringLiteral("new"), QString())));
+        QCOMPARE(m_history->load().first().id, 301);
         QCOMPARE(linksIn(links), QStringList({"http://h/item/1.html", "http://h/item/2.html"}));
     }
 
@@ -306,23 +451,22 @@ private slots:
     // by another one meanwhile keeps its content under a new id.
     void interruptedMoveNeitherDoublesNorLoses()
     {
-        ApplyHistoryStore store;
         QSqlDatabase links = QSqlDatabase::database();
         addOldRecords(links, 200, 1);
         // The copy that had been made: the first 150 of them, and one record written since under id 200.
-        addOldRecords(store.database(), 150, 1);
+        addOldRecords(m_history->database(), 150, 1);
         ApplyRecord since = record(QDateTime::currentDateTime(), QStringLiteral("since"), QString());
-        QSqlQuery taken(store.database());
+        QSqlQuery taken(m_history->database());
         QVERIFY(taken.exec(QStringLiteral("insert into tbApplyLog (hid, htime, htitle, hproduct) values "
                                           "(200, %1, 'since', '')")
                                .arg(since.time.toMSecsSinceEpoch())));
         QSqlQuery(QStringLiteral("insert into tbProduct(murl) values('http://h/item/9.html')"), links);
         QCOMPARE(oldRecordCount(), 200);
 
-        ApplyHistoryStore::close();
-        QVERIFY(ApplyHistoryStore().prepare());
+        m_history->close();
+        QVERIFY(openHistory());
         QVERIFY(!links.tables().contains(ApplyHistoryStore::tableName()));
-        const QList<ApplyRecord> all = store.load();
+        const QList<ApplyRecord> all = m_history->load();
         QCOMPARE(all.size(), 201);
         QStringList seen = titles(all);
         seen.removeDuplicates();
@@ -330,26 +474,26 @@ private slots:
         for (int id = 1; id <= 200; ++id)
             QVERIFY2(seen.contains(QStringLiteral("old %1").arg(id)), qPrintable(QString::number(id)));
         QVERIFY(seen.contains(QStringLiteral("since")));
-        QCOMPARE(store.count(ApplyFilter()), 201);
+        QCOMPARE(m_history->count(ApplyFilter()), 201);
         QCOMPARE(linksIn(links), QStringList({"http://h/item/9.html"}));
     }
 
     // A history file that is no database is set aside; a busy or healthy one never is.
     void damagedHistoryFileIsSetAside()
     {
-        ApplyHistoryStore::close();
+        m_history->close();
         for (const char* suffix : {"", "-wal", "-shm"})
             QFile::remove(historyPath() + QLatin1String(suffix));
         QFile file(historyPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(8192, '\x5a'));
         file.close();
-        QVERIFY(ApplyHistoryStore().prepare());
+        QVERIFY(openHistory());
         const QStringList aside = QDir(m_dir->path()).entryList({QStringLiteral("history.db.damaged-*")});
         QCOMPARE(aside.size(), 1);
         QCOMPARE(QFileInfo(m_dir->filePath(aside.first())).size(), qint64(8192));
-        QVERIFY(ApplyHistoryStore().add(record(QDateTime::currentDateTime(), QStringLiteral("after"), QString())));
-        QCOMPARE(ApplyHistoryStore().count(ApplyFilter()), 1);
+        QVERIFY(direct().add(record(QDateTime::currentDateTime(), QStringLiteral("after"), QString())));
+        QCOMPARE(m_history->count(ApplyFilter()), 1);
     }
 
     void csvField_data()
@@ -414,13 +558,13 @@ private slots:
         for (int i = 0; i < 5000; ++i)
             records << record(
                 start.addSecs(i), QStringLiteral("=t%1").arg(i), i % 2 ? QStringLiteral("已抢购") : QString());
-        QVERIFY(ApplyHistoryStore().addAll(records));
+        QVERIFY(direct().addAll(records));
 
         const QString path = m_dir->filePath(QStringLiteral("all.csv"));
         QList<qint64> steps;
         QString error;
         qint64 written = 0;
-        QSqlQuery query = ApplyHistoryStore().select(ApplyFilter(), QString(), true);
+        QSqlQuery query = m_history->select(ApplyFilter(), QString(), true);
         QVERIFY(ApplyHistoryCsv::writeQuery(
             path, query,
             [&](qint64 n) {
@@ -434,17 +578,17 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray whole = file.readAll();
         file.close();
-        QCOMPARE(whole, ApplyHistoryCsv::toCsv(ApplyHistoryStore().load()));
+        QCOMPARE(whole, ApplyHistoryCsv::toCsv(m_history->load()));
         QVERIFY(whole.contains("'=t4999"));
 
         const QString other = m_dir->filePath(QStringLiteral("cancelled.csv"));
-        QSqlQuery again = ApplyHistoryStore().select(ApplyFilter(), QString(), true);
+        QSqlQuery again = m_history->select(ApplyFilter(), QString(), true);
         QVERIFY(!ApplyHistoryCsv::writeQuery(
             other, again, [](qint64 n) { return n < 2000; }, &error, &written));
         QVERIFY(error.isEmpty());
         QVERIFY(!QFileInfo::exists(other));
         // Over an older export: that one stays as it was.
-        QSqlQuery third = ApplyHistoryStore().select(ApplyFilter(), QString(), true);
+        QSqlQuery third = m_history->select(ApplyFilter(), QString(), true);
         QVERIFY(!ApplyHistoryCsv::writeQuery(
             path, third, [](qint64) { return false; }, &error, &written));
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -83,7 +83,7 @@ void TestApplyOutcomes::init()
     QSqlDatabase links = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     links.setDatabaseName(m_dir->filePath(QStringLiteral("links.db")));
     QVERIFY(links.open());
-    QVERIFY(ApplyHistoryStore().prepare());
+    QVERIFY(ApplyHistory::instance()->open(ApplyHistory::pathBesideLinks()));
     G_NOTIFY = 0;
     G_NOTICE_URL.clear();
     m_model = std::make_unique<ProductRowModel>(
@@ -101,7 +101,7 @@ void TestApplyOutcomes::init()
 void TestApplyOutcomes::cleanup()
 {
     m_model.reset();
-    ApplyHistoryStore::close();
+    ApplyHistory::instance()->close();
     QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
     QSqlDatabase::removeDatabase(QSqlDatabase::defaultConnection);
     m_dir.reset();
@@ -167,7 +167,7 @@ void TestApplyOutcomes::outcomesToRowsRecordsAndNotices()
         QCOMPARE(m_model->row(0).productState.text, productState);
     }
     QVERIFY(follower.recorder()->flush());
-    QList<ApplyRecord> written = ApplyHistoryStore().load();
+    QList<ApplyRecord> written = ApplyHistory::instance()->load();
     std::reverse(written.begin(), written.end());
     QStringList recorded;
     for (const ApplyRecord& record : written) {
@@ -203,7 +203,7 @@ void TestApplyOutcomes::wonOncePerRun()
         QCOMPARE(won.size(), runNumber);
     }
     QVERIFY(follower.recorder()->flush());
-    QCOMPARE(ApplyHistoryStore().load().size(), 12);
+    QCOMPARE(ApplyHistory::instance()->load().size(), 12);
 }
 
 QTEST_GUILESS_MAIN(TestApplyOutcomes)

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// One apply as the run history keeps it.
+struct ApplyRecord
+{
+    qint64 id = -1;
+    QDateTime time; // when the result came back
+    QString account; // the site account that applied
+    QString tab; // "枚举抢购" or "自定义抢购"
+    QString link; // the product link
+    QString title; // the product title from the row
+    QString caption; // the apply button's caption as read ("" when none was read)
+    QString applyState; // the application state written ("" when the row kept its states)
+    QString productState; // the product state written
+    int pass = 0;
+};
+
+// What the tab shows: an invalid day or an empty state means no filter on it.
+struct ApplyFilter
+{
+    QDate day;
+    QString productState;
+};
+
+// The SQL of the run history on one open connection: one record per apply in the table tbApplyLog,
+// and a trigger-kept table of counts per day and product state that answers the day list, the state
+// list, the count and the chart without reading the records. Opening the file, the threads and the
+// order of writes and reads are ApplyHistory's. Every statement binds its values; failures come back
+// as false or -1.
+class ApplyHistoryStore
+{
+public:
+    static QString tableName();
+
+    explicit ApplyHistoryStore(const QSqlDatabase& db);
+
+    QSqlDatabase database() const;
+    // Makes the tables when missing.
+    bool createSchema() const;
+
+    // Whether the links file still holds records of an older version of the program.
+    static bool hasOldRecords(const QSqlDatabase& links);
+    // Told how many of the old records were gone through, of how many, every kMoveSlice of them.
+    using MoveProgress = std::function<void(qint64 done, qint64 total)>;
+    static constexpr int kMoveSlice = 2000;
+    // Moves the records that links holds over, then drops their table there. The number copied
+    // (0 when there was nothing), -1 when the copy failed and the old records stay where they are.
+    qint64 moveFrom(const QSqlDatabase& links, const MoveProgress& progress) const;
+
+    // False, with the database's reason in *error, when the record could not be written.
+    bool add(const ApplyRecord& record, QString* error = nullptr) const;
+    // All of them in one transaction; the ids are filled in. False (nothing written) on failure.
+    bool addAll(QList<ApplyRecord>& records, QString* error = nullptr) const;
+    // Removes the records older than days before now, at most limit of them (all when negative);
+    // the number removed, or -1 on failure.
+    int removeOlderThan(int days, const QDateTime& now, int limit = -1) const;
+
+    // Newest first. For small histories.
+    QList<ApplyRecord> load(const QDate& day = QDate(), const QString& productState = QString()) const;
+    // The days that have records, newest first, and the product states that occur.
+    QList<QDate> days() const;
+    QStringList productStates() const;
+    qint64 count(const ApplyFilter& filter) const;
+
+    struct DayCount
+    {
+        QDate day;
+        QString productState;
+        qint64 count = 0;
+    };
+    // Records per day and product state, oldest day first.
+    QList<DayCount> dayCounts(const ApplyFilter& filter) const;
+
+    // The shown columns in the tab's order, for the filter and ordered by orderBy (SQL, trusted).
+    // Executed; forward-only for a stream (export), scrollable for a model.
+    QSqlQuery select(const ApplyFilter& filter, const QString& orderBy, bool forwardOnly) const;
+    static QString defaultOrder();
+    static ApplyRecord recordFrom(const QSqlQuery& query);
+    static ApplyRecord recordFrom(const QSqlRecord& row);
+
+private:
+    QSqlDatabase m_db;
+};

@@ -1,10 +1,13 @@
 #include "app/StartupSteps.h"
 
+#include "app/MoveProgressWindow.h"
 #include "config/ConfigValues.h"
 #include "config/Settings.h"
+#include "history/ApplyHistory.h"
 #include "kit/CommonKor.h"
 #include "kit/SqliteFile.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 
@@ -61,7 +64,27 @@ bool StartupSteps::run()
     // A missing configuration file has been reported and the process ended inside load().
     Settings::load();
     G_COMMON->openAppFolderAccess();
-    return openDatabase();
+    if (!openDatabase())
+        return false;
+    openHistory();
+    return true;
+}
+
+void StartupSteps::openHistory()
+{
+    // The application's one history, owned by the application object. A history that cannot be
+    // opened leaves the program running without it, as a failed record does a run.
+    ApplyHistory* history = ApplyHistory::instance();
+    const QString path = ApplyHistory::pathBesideLinks();
+    if (!ApplyHistory::hasRecordsToMove()) {
+        history->open(path);
+        return;
+    }
+    MoveProgressWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    history->open(path, [&window](qint64 done, qint64 total) { window.showMoved(done, total); });
+    qDebug() << "apply_log_moved_at_start" << history->movedRecords();
 }
 
 bool StartupSteps::openDatabase()

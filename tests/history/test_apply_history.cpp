@@ -7,6 +7,7 @@
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryCsv.h"
 #include "support/FailingDisks.h"
+#include "support/OldHistoryRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,37 +79,6 @@ private:
         for (const ApplyRecord& r : records)
             result << r.title;
         return result;
-    }
-
-    // The old layout: the records in the links file, as an older version of the program kept them.
-    static void addOldRecords(const QSqlDatabase& db, int count, int firstId)
-    {
-        // One time base for every call, so a copy made by one call equals the original of another.
-        static const qint64 base = QDateTime::currentDateTime().addDays(-3).toMSecsSinceEpoch();
-        QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral(
-            "create table if not exists tbApplyLog (hid integer primary key autoincrement, htime integer not null, "
-            "haccount vchar, htab vchar, hurl vchar, htitle vchar, hcaption vchar, hstate vchar, hproduct vchar, "
-            "hpass integer)")));
-        QSqlDatabase(db).transaction();
-        QVERIFY(
-            query.prepare(QStringLiteral("insert into tbApplyLog (hid, htime, haccount, htab, hurl, htitle, "
-                                         "hcaption, hstate, hproduct, hpass) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
-        for (int i = 0; i < count; ++i) {
-            const int id = firstId + i;
-            query.addBindValue(id);
-            query.addBindValue(base + id * 1000);
-            query.addBindValue(QStringLiteral("demo"));
-            query.addBindValue(QStringLiteral("枚举抢购"));
-            query.addBindValue(QStringLiteral("http://127.0.0.1/item/%1.html").arg(id));
-            query.addBindValue(QStringLiteral("old %1").arg(id));
-            query.addBindValue(QStringLiteral("我要抢购"));
-            query.addBindValue(QStringLiteral("正在抢购(第1次)"));
-            query.addBindValue(id % 3 == 0 ? QStringLiteral("已抢购") : QStringLiteral("还有机会"));
-            query.addBindValue(1);
-            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
-        }
-        QVERIFY(QSqlDatabase(db).commit());
     }
 
     static QStringList linksIn(const QSqlDatabase& db)
@@ -347,7 +317,7 @@ private slots:
         m_history->close();
         QFile::remove(historyPath());
         QVERIFY(!ApplyHistory::hasRecordsToMove());
-        addOldRecords(QSqlDatabase::database(), 4500, 1);
+        QVERIFY(addOldRecords(QSqlDatabase::database(), 4500, 1));
         QVERIFY(ApplyHistory::hasRecordsToMove());
 
         QList<QPair<qint64, qint64>> steps;
@@ -424,7 +394,7 @@ private slots:
         QSqlDatabase links = QSqlDatabase::database();
         QSqlQuery(QStringLiteral("insert into tbProduct(murl) values('http://h/item/1.html')"), links);
         QSqlQuery(QStringLiteral("insert into tbProduct(murl) values('http://h/item/2.html')"), links);
-        addOldRecords(links, 300, 1);
+        QVERIFY(addOldRecords(links, 300, 1));
 
         QVERIFY(openHistory());
         QVERIFY(!links.tables().contains(ApplyHistoryStore::tableName()));
@@ -452,9 +422,9 @@ private slots:
     void interruptedMoveNeitherDoublesNorLoses()
     {
         QSqlDatabase links = QSqlDatabase::database();
-        addOldRecords(links, 200, 1);
+        QVERIFY(addOldRecords(links, 200, 1));
         // The copy that had been made: the first 150 of them, and one record written since under id 200.
-        addOldRecords(m_history->database(), 150, 1);
+        QVERIFY(addOldRecords(m_history->database(), 150, 1));
         ApplyRecord since = record(QDateTime::currentDateTime(), QStringLiteral("since"), QString());
         QSqlQuery taken(m_history->database());
         QVERIFY(taken.exec(QStringLiteral("insert into tbApplyLog (hid, htime, htitle, hproduct) values "

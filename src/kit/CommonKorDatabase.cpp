@@ -50,8 +50,15 @@ bool CommonKor::openAt(const QString& filePath)
         return false;
     }
     // The links file is small (the history has a file of its own), so the whole check is cheap.
+    // Records of an older version wait in it until the history takes them, at this start and behind
+    // a progress window that a whole check of a year of them would hold back: then only the links
+    // are checked now, and the records are read (and so checked) by that move.
     QString detail;
-    const SqliteFile::Trouble trouble = SqliteFile::check(db, true, &detail);
+    const QStringList tables = db.tables();
+    const bool holdsOldRecords = tables.contains(QStringLiteral("tbApplyLog"));
+    const SqliteFile::Trouble trouble = !holdsOldRecords ? SqliteFile::check(db, true, &detail)
+        : tables.contains(kProductTable)                 ? SqliteFile::check(db, true, &detail, kProductTable)
+                                                         : SqliteFile::check(db, false, &detail);
     if (trouble == SqliteFile::Trouble::None)
         return true;
     db.close();

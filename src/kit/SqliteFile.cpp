@@ -56,11 +56,14 @@ Trouble troubleOf(const QSqlError& error)
     }
 }
 
-Trouble check(const QSqlDatabase& db, bool full, QString* detail)
+Trouble check(const QSqlDatabase& db, bool full, QString* detail, const QString& table)
 {
     QSqlQuery query(db);
-    const QString statement
-        = full ? QStringLiteral("PRAGMA quick_check") : QStringLiteral("select count(*) from sqlite_master");
+    QString statement = QStringLiteral("select count(*) from sqlite_master");
+    if (full && table.isEmpty())
+        statement = QStringLiteral("PRAGMA quick_check");
+    else if (full)
+        statement = QStringLiteral("PRAGMA quick_check(\"%1\")").arg(QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
     if (!query.exec(statement)) {
         if (detail)
             *detail = query.lastError().text();

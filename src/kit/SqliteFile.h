@@ -22,9 +22,10 @@ enum class Trouble {
 Trouble troubleOf(const QSqlError& error);
 
 // Reads the open file as a database. With full, PRAGMA quick_check runs over the whole file (for
-// small files only); without it the schema is read, which finds a file that is no database at all.
-// *detail gets SQLite's words when something is wrong.
-Trouble check(const QSqlDatabase& db, bool full, QString* detail);
+// small files only), or over one table and its indexes when table is given; without it the schema
+// is read, which finds a file that is no database at all. *detail gets SQLite's words when something
+// is wrong.
+Trouble check(const QSqlDatabase& db, bool full, QString* detail, const QString& table = QString());
 
 // The trouble of a file that exists but cannot be opened (rights before anything else).
 Trouble openTrouble(const QString& filePath, const QSqlError& error);

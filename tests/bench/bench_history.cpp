@@ -1,5 +1,5 @@
 // A year-sized run history: 1,000,000 records over 90 days (one prepared INSERT in one transaction),
-// against an empty one. Counters:
+// against an empty one. Counters (BM_History_firstStartAfterUpgrade has its own, see there):
 //   start_ratio       program start to main window shown (the real program as a child on Xvfb), over
 //                     the same with an empty history (median of BENCH_STARTS starts, default 3);
 //   tab_ms            the history tab shown and its first screen painted;
@@ -115,7 +115,7 @@ bool fillHistory(const QSqlDatabase& db, int count, const QString& table)
 }
 
 // Writes the history into the child's data folder, in the layout of the program under test.
-bool prepareData(const ChildProgram& child, int count)
+bool prepareData(const ChildProgram& child, int count, bool oldLayout = linksLayout())
 {
     const QString folder = child.dataHome() + QStringLiteral("/TarVon");
     QDir().mkpath(folder);
@@ -123,7 +123,7 @@ bool prepareData(const ChildProgram& child, int count)
     bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        if (linksLayout()) {
+        if (oldLayout) {
             db.setDatabaseName(folder + QStringLiteral("/mlautarvon.dll"));
             ok = db.open();
             QSqlQuery query(db);
@@ -161,8 +161,15 @@ QString xdotool(const XServer& x, const QStringList& args)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-// Milliseconds from the start of the program to its main window mapped at its width; -1 on failure.
-double startToWindowMs(const ChildProgram& child, const XServer& x)
+// Milliseconds from the start of the program to its first window of any kind mapped, and to its
+// main window mapped at its width; -1 for what did not show.
+struct StartTimes
+{
+    double firstWindowMs = -1;
+    double mainWindowMs = -1;
+};
+
+StartTimes startTimes(const ChildProgram& child, const XServer& x)
 {
     QProcess program;
     program.setProcessEnvironment(x.programEnvironment(child.environment()));
@@ -171,15 +178,18 @@ double startToWindowMs(const ChildProgram& child, const XServer& x)
     QElapsedTimer clock;
     clock.start();
     program.start(child.programPath(), QStringList());
-    double found = -1;
-    while (found < 0 && clock.elapsed() < 120000 && program.state() != QProcess::NotRunning) {
+    StartTimes found;
+    while (found.mainWindowMs < 0 && clock.elapsed() < 120000 && program.state() != QProcess::NotRunning) {
         const QString ids = xdotool(x, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
             QString::number(program.processId())});
         for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            if (found.firstWindowMs < 0)
+                found.firstWindowMs = now;
             if (xdotool(x, {QStringLiteral("getwindowgeometry"), id}).contains(QStringLiteral("Geometry: 1060x")))
-                found = double(clock.nsecsElapsed()) / 1e6;
+                found.mainWindowMs = now;
         }
-        if (found < 0)
+        if (found.mainWindowMs < 0)
             QThread::msleep(20);
     }
     program.terminate();
@@ -188,6 +198,11 @@ double startToWindowMs(const ChildProgram& child, const XServer& x)
         program.waitForFinished(10000);
     }
     return found;
+}
+
+double startToWindowMs(const ChildProgram& child, const XServer& x)
+{
+    return startTimes(child, x).mainWindowMs;
 }
 
 double medianStart(const ChildProgram& child, const XServer& x)
@@ -239,6 +254,40 @@ void BM_History_startRatio(benchmark::State& state)
     state.counters["records"] = recordCount();
 }
 BENCHMARK(BM_History_startRatio)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The first start after an upgrade from a version that kept the records in the links file: they
+// move into the history file before the main window. Counters: first_window_ms (program start to its
+// first window shown, the progress window while records move), first_main_window_ms (to the main
+// window), later_start_ms (median of BENCH_STARTS later starts, nothing left to move).
+void BM_History_firstStartAfterUpgrade(benchmark::State& state)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        state.SkipWithError("Xvfb and xdotool are needed (scripts/install-deps)");
+        return;
+    }
+    XServer x;
+    ChildProgram child;
+    if (!x.start() || !child.isReady() || !prepareData(child, recordCount(), true)) {
+        state.SkipWithError("could not prepare the program and its data");
+        return;
+    }
+    StartTimes first;
+    double laterMs = -1;
+    for (auto _ : state) {
+        first = startTimes(child, x);
+        laterMs = medianStart(child, x);
+    }
+    if (first.firstWindowMs < 0 || first.mainWindowMs < 0 || laterMs < 0) {
+        state.SkipWithError("a window did not show");
+        return;
+    }
+    state.counters["first_window_ms"] = first.firstWindowMs;
+    state.counters["first_main_window_ms"] = first.mainWindowMs;
+    state.counters["later_start_ms"] = laterMs;
+    state.counters["records"] = recordCount();
+}
+BENCHMARK(BM_History_firstStartAfterUpgrade)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Opens the history of the folder (links file on the default connection) as the program does.
 bool openHistoryIn(const QString& folder)

@@ -44,7 +44,7 @@ bool run(QSqlQuery& query, QString* error)
     return false;
 }
 
-bool exec(QSqlQuery& query, const QString& statement, const char* what)
+bool execLogged(QSqlQuery& query, const QString& statement, const char* what)
 {
     if (query.exec(statement))
         return true;
@@ -151,7 +151,7 @@ qint64 ApplyHistoryStore::moveFrom(const QSqlDatabase& links, const MoveProgress
     // copied twice.
     qint64 done = 0;
     qint64 copied = 0;
-    bool ok = exec(query, QStringLiteral("begin immediate"), "apply_log_move_fail");
+    bool ok = execLogged(query, QStringLiteral("begin immediate"), "apply_log_move_fail");
     QSqlQuery bound(m_db);
     QSqlQuery copy[2] = {QSqlQuery(m_db), QSqlQuery(m_db)};
     ok = ok
@@ -187,7 +187,7 @@ qint64 ApplyHistoryStore::moveFrom(const QSqlDatabase& links, const MoveProgress
     bound.finish();
     for (QSqlQuery& statement : copy)
         statement.finish();
-    ok = ok && exec(query, QStringLiteral("commit"), "apply_log_move_fail");
+    ok = ok && execLogged(query, QStringLiteral("commit"), "apply_log_move_fail");
     if (!ok)
         query.exec(QStringLiteral("rollback"));
     query.exec(QStringLiteral("detach database links"));
@@ -195,7 +195,7 @@ qint64 ApplyHistoryStore::moveFrom(const QSqlDatabase& links, const MoveProgress
         return -1;
 
     QSqlQuery drop(links);
-    if (!exec(drop, QStringLiteral("drop table %1").arg(kTable), "apply_log_move_drop_fail"))
+    if (!execLogged(drop, QStringLiteral("drop table %1").arg(kTable), "apply_log_move_drop_fail"))
         return copied; // copied; the next start finds the copies and removes the table then
     qDebug() << "apply_log_moved" << links.databaseName() << copied;
     // The freed pages would stay in the links file, which is read whole at every start.
@@ -206,30 +206,30 @@ qint64 ApplyHistoryStore::moveFrom(const QSqlDatabase& links, const MoveProgress
 bool ApplyHistoryStore::createSchema() const
 {
     QSqlQuery query(m_db);
-    bool ok = exec(query,
+    bool ok = execLogged(query,
         QStringLiteral("create table if not exists %1 (hid integer primary key autoincrement, "
                        "htime integer not null, haccount vchar, htab vchar, hurl vchar, "
                        "htitle vchar, hcaption vchar, hstate vchar, hproduct vchar, hpass integer)")
             .arg(kTable),
         "apply_log_create_fail");
     ok = ok
-        && exec(query, QStringLiteral("create index if not exists %1_time on %1 (htime)").arg(kTable),
+        && execLogged(query, QStringLiteral("create index if not exists %1_time on %1 (htime)").arg(kTable),
             "apply_log_create_fail");
     ok = ok
-        && exec(query,
+        && execLogged(query,
             QStringLiteral("create table if not exists %1 (hday integer not null, hproduct vchar not null, "
                            "hcount integer not null, primary key (hday, hproduct)) without rowid")
                 .arg(kDayTable),
             "apply_log_create_fail");
     ok = ok
-        && exec(query,
+        && execLogged(query,
             QStringLiteral("create trigger if not exists %1_count_add after insert on %1 begin "
                            "insert into %2 (hday, hproduct, hcount) values (%3, coalesce(new.hproduct, ''), 1) "
                            "on conflict (hday, hproduct) do update set hcount = hcount + 1; end")
                 .arg(kTable, kDayTable, dayExpression(QStringLiteral("new.htime"))),
             "apply_log_create_fail");
     ok = ok
-        && exec(query,
+        && execLogged(query,
             QStringLiteral("create trigger if not exists %1_count_remove after delete on %1 begin "
                            "update %2 set hcount = hcount - 1 where hday = %3 and hproduct = "
                            "coalesce(old.hproduct, ''); delete from %2 where hday = %3 and hproduct = "

@@ -38,7 +38,7 @@ ApplyHistoryWriter::ApplyHistoryWriter(const QString& path, const QString& conne
     , m_path(path)
     , m_connection(connection)
 {
-    m_thread = QThread::create([this] { run(); });
+    m_thread = QThread::create([this] { writeWhatComes(); });
     m_thread->setObjectName(QStringLiteral("history writer"));
     m_thread->start();
 }
@@ -98,7 +98,7 @@ void ApplyHistoryWriter::stop()
     deliver();
 }
 
-void ApplyHistoryWriter::run()
+void ApplyHistoryWriter::writeWhatComes()
 {
     const bool open = reopen(m_connection, m_path);
     for (;;) {

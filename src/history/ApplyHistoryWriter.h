@@ -41,7 +41,7 @@ signals:
     void pruned(int removed);
 
 private:
-    void run();
+    void writeWhatComes();
     void deliver();
 
     struct Item

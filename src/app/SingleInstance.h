@@ -3,13 +3,12 @@
 #include <QString>
 #include <memory>
 
-class QLockFile;
-
 // One running copy per user's data. Uses a lock file named after the key in the data folder, so
 // two copies that share the data (and the browser profiles in it) exclude each other also when
 // their runtime folders differ (another login session, another XDG_RUNTIME_DIR). A copy that died
 // (killed, crashed, ended at once) or a lock file left empty, unreadable or written on another host
-// never locks the next start out; only a live holder wins.
+// never locks the next start out; only a live holder wins. The lock itself is the system's and goes
+// with its process (a flock on Unix, Qt's lock file on Windows); the file names the holder's PID.
 class SingleInstance
 {
 public:
@@ -27,6 +26,7 @@ public:
 private:
     QString m_key;
     QString m_folder;
-    std::unique_ptr<QLockFile> m_lock;
+    struct Holder; // the platform's lock, held while this process runs
+    std::unique_ptr<Holder> m_holder;
     bool m_otherRuns = false;
 };

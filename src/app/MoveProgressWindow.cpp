@@ -5,7 +5,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 
-MoveProgressWindow::MoveProgressWindow(QWidget* parent) : QProgressDialog(parent)
+MoveProgressWindow::MoveProgressWindow(QWidget* parent)
+    : QProgressDialog(parent)
 {
     setWindowTitle(G_SOFT_TITLE);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -35,9 +35,10 @@ QString troubleText(SqliteFile::Trouble trouble, const QString& file)
     QString text;
     switch (trouble) {
     case SqliteFile::Trouble::Busy:
-        text = QStringLiteral("数据库文件被其他程序占用，无法打开：<br>%1<br>"
-                              "请关闭正在使用这个文件的程序（例如另一个正在运行的本程序或数据库工具）后再启动本程序。<br>"
-                              "文件没有被改动，保存的商品链接都还在。")
+        text = QStringLiteral(
+            "数据库文件被其他程序占用，无法打开：<br>%1<br>"
+            "请关闭正在使用这个文件的程序（例如另一个正在运行的本程序或数据库工具）后再启动本程序。<br>"
+            "文件没有被改动，保存的商品链接都还在。")
                    .arg(path);
         break;
     case SqliteFile::Trouble::NoAccess:
@@ -93,7 +94,8 @@ bool StartupSteps::openDatabase()
         qDebug() << "数据文件缺少";
         const SqliteFile::Trouble trouble = G_COMMON->databaseTrouble();
         G_COMMON->showMessageBox(QStringLiteral("提示"),
-            trouble == SqliteFile::Trouble::None ? databaseFailureText() : troubleText(trouble, G_COMMON->troubleFile()),
+            trouble == SqliteFile::Trouble::None ? databaseFailureText()
+                                                 : troubleText(trouble, G_COMMON->troubleFile()),
             nullptr);
         m_exitCode = -1;
         return false;

@@ -20,7 +20,10 @@ struct SingleInstance::Holder
 {
     QByteArray path;
     int fd = -1;
-    Holder(const QByteArray& file, int descriptor) : path(file), fd(descriptor) {}
+    Holder(const QByteArray& file, int descriptor)
+        : path(file)
+        , fd(descriptor)
+    { }
     // The file goes while still locked, so the next start finds none, as after a copy that died
     // it finds one nobody holds.
     ~Holder()
@@ -48,15 +51,18 @@ int openLockFile(const QByteArray& path)
 // between our open and our lock, and a lock on a removed file excludes nobody).
 bool stillAtPath(int fd, const QByteArray& path)
 {
-    struct stat held {};
-    struct stat named {};
+    struct stat held = {};
+    struct stat named = {};
     return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev
         && held.st_ino == named.st_ino;
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(const QString& key, const QString& folder) : m_key(key), m_folder(folder) {}
+SingleInstance::SingleInstance(const QString& key, const QString& folder)
+    : m_key(key)
+    , m_folder(folder)
+{ }
 
 SingleInstance::~SingleInstance() = default;
 

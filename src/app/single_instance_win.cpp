@@ -28,10 +28,15 @@ bool holderLooksAlive(const QLockFile& lock)
 struct SingleInstance::Holder
 {
     QLockFile lock;
-    explicit Holder(const QString& path) : lock(path) {}
+    explicit Holder(const QString& path)
+        : lock(path)
+    { }
 };
 
-SingleInstance::SingleInstance(const QString& key, const QString& folder) : m_key(key), m_folder(folder) {}
+SingleInstance::SingleInstance(const QString& key, const QString& folder)
+    : m_key(key)
+    , m_folder(folder)
+{ }
 
 SingleInstance::~SingleInstance() = default;
 

@@ -63,7 +63,8 @@ Trouble check(const QSqlDatabase& db, bool full, QString* detail, const QString&
     if (full && table.isEmpty())
         statement = QStringLiteral("PRAGMA quick_check");
     else if (full)
-        statement = QStringLiteral("PRAGMA quick_check(\"%1\")").arg(QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+        statement = QStringLiteral("PRAGMA quick_check(\"%1\")")
+                        .arg(QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
     if (!query.exec(statement)) {
         if (detail)
             *detail = query.lastError().text();

@@ -21,7 +21,8 @@ namespace {
 constexpr int kMaxWaitSec = 30;
 }
 
-CSoftSetDlg::CSoftSetDlg(QWidget* parent) : QDialog(parent)
+CSoftSetDlg::CSoftSetDlg(QWidget* parent)
+    : QDialog(parent)
 {
     G_COMMON->setBackgroundColor(this, 255, 255, 255);
     setWindowIcon(QIcon(QStringLiteral("icon/title/set.ico")));

@@ -1,11 +1,11 @@
 #include "ui/ToolWidget.h"
 
-#include "ui/CSoftSetDlg.h"
 #include "config/ConfigValues.h"
 #include "ui/AboutUsDialog.h"
 #include "ui/CDailiDlg.h"
 #include "ui/CJiangX.h"
 #include "ui/CSoftExplainDlg.h"
+#include "ui/CSoftSetDlg.h"
 #include "ui/CSoftZiXunDlg.h"
 #include "ui/CToolButton.h"
 #include "ui/ChatLink.h"

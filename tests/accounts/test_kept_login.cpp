@@ -1,6 +1,5 @@
 // A login kept across restarts: the panel is built again on the same folders, as a restart would.
 
-#include "ui/CLoginWeb.h"
 #include "accounts/KeptLogin.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
@@ -11,6 +10,7 @@
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 #include "support/DemoSiteFixture.h"
+#include "ui/CLoginWeb.h"
 
 #include <QDirIterator>
 #include <QLabel>

@@ -1,7 +1,6 @@
 // A kept login seen by the real program at its next start (a child process on the same folders):
 // logged in without a login request while the profile is kept, nothing to restore once it is forgotten.
 
-#include "ui/CLoginWeb.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
 #include "browser/BrowserTestSupport.h"
@@ -11,6 +10,7 @@
 #include "kit/MessageBoxes.h"
 #include "support/ChildProgram.h"
 #include "support/DemoSiteFixture.h"
+#include "ui/CLoginWeb.h"
 
 #include <QDir>
 #include <QLabel>

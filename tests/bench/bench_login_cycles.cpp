@@ -6,7 +6,6 @@
 
 #include "DemoSite.h"
 #include "ProcessMemory.h"
-#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "browser/EventWait.h"
 #include "browser/WebBrowserClick.h"
@@ -15,6 +14,7 @@
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
+#include "ui/CLoginWeb.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,11 +2,10 @@
 // select all, grab two passes and pause.
 
 #include "browser/BrowserTestSupport.h"
-#include "support/NextStart.h"
 #include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
+#include "support/NextStart.h"
 
-#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "grab/ApplyHistoryPage.h"
 #include "grab/EnumQiangPage.h"
@@ -15,6 +14,7 @@
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/ProductRowModel.h"
+#include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
 
 #include <QLabel>

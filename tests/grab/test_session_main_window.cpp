@@ -9,7 +9,6 @@
 #include "support/NextStart.h"
 #include "support/RunTrigger.h"
 
-#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "accounts/SessionKeeper.h"
 #include "grab/EnumQiangPage.h"
@@ -18,6 +17,7 @@
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/ProductRowModel.h"
+#include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
 
 #include <QLabel>

@@ -6,7 +6,6 @@
 #include "support/DemoSiteFixture.h"
 #include "support/NextStart.h"
 
-#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "grab/ApplyHistoryPage.h"
 #include "grab/ZiQiangPage.h"
@@ -15,6 +14,7 @@
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/ProductRowModel.h"
+#include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
 
 #include <QCheckBox>

@@ -6,9 +6,9 @@
 #include "support/DemoSiteFixture.h"
 #include "support/XServer.h"
 
-#include "ui/CLoginWeb.h"
 #include "app/Startup.h"
 #include "config/ConfigFile.h"
+#include "ui/CLoginWeb.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "ui/CSoftSetDlg.h"
 #include "config/ConfigFile.h"
-#include "ui/PhoneNoticeSettings.h"
 #include "kit/PhoneNoticeSender.h"
 #include "support/NoticeServer.h"
+#include "ui/CSoftSetDlg.h"
+#include "ui/PhoneNoticeSettings.h"
 #include "ui/UiTestEnv.h"
 
 #include <QCheckBox>
@@ -64,8 +64,9 @@ private slots:
         QStringList groups;
         for (QGroupBox* box : dialog.findChildren<QGroupBox*>())
             groups << box->title();
-        QCOMPARE(groups, (QStringList{QStringLiteral("申请间隔秒数"), QStringLiteral("保存Tarvona登录设置"),
-                                      QStringLiteral("提醒与申请记录")}));
+        QCOMPARE(groups,
+            (QStringList {QStringLiteral("申请间隔秒数"), QStringLiteral("保存Tarvona登录设置"),
+                QStringLiteral("提醒与申请记录")}));
     }
 
     void okWritesEveryKeyAndValue_data()
@@ -100,11 +101,10 @@ private slots:
 
         const QMap<QString, QString> entries = m_env->configEntries();
         QCOMPARE(entries.keys(),
-                 (QStringList{QStringLiteral("main/autologin"), QStringLiteral("main/historydays"),
-                              QStringLiteral("main/lgpasswd"), QStringLiteral("main/lguser"),
-                              QStringLiteral("main/mintotray"), QStringLiteral("main/noticebody"),
-                              QStringLiteral("main/noticeurl"), QStringLiteral("main/notify"),
-                              QStringLiteral("main/waitsec"), QStringLiteral("show/shenqing")}));
+            (QStringList {QStringLiteral("main/autologin"), QStringLiteral("main/historydays"),
+                QStringLiteral("main/lgpasswd"), QStringLiteral("main/lguser"), QStringLiteral("main/mintotray"),
+                QStringLiteral("main/noticebody"), QStringLiteral("main/noticeurl"), QStringLiteral("main/notify"),
+                QStringLiteral("main/waitsec"), QStringLiteral("show/shenqing")}));
         QCOMPARE(entries.value(QStringLiteral("main/mintotray")), QStringLiteral("1"));
         QCOMPARE(entries.value(QStringLiteral("main/notify")), QStringLiteral("1"));
         QCOMPARE(entries.value(QStringLiteral("main/historydays")), QStringLiteral("90"));

@@ -8,7 +8,6 @@
 #include "support/NextStart.h"
 #include "support/RunTrigger.h"
 
-#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
 #include "grab/ColumnFitter.h"
@@ -19,6 +18,7 @@
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
+#include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
 #include "ui/PushButton2.h"
 #include "ui/RunTray.h"

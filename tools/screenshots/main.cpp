@@ -6,16 +6,16 @@
 #include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
 
-#include "ui/CLoginWeb.h"
 #include "accounts/LoginState.h"
 #include "browser/EventWait.h"
-#include "ui/CSoftSetDlg.h"
-#include "ui/PhoneNoticeSettings.h"
 #include "grab/EnumQiangPage.h"
 #include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
 #include "run/GrabRunCoordinator.h"
+#include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
+#include "ui/CSoftSetDlg.h"
+#include "ui/PhoneNoticeSettings.h"
 #include "ui/RunTray.h"
 
 #include <QApplication>

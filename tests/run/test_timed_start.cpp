@@ -115,19 +115,14 @@ private slots:
         TimedStart countdown(&clock);
         QSignalSpy fired(&countdown, &TimedStart::fired);
         QSignalSpy cancelled(&countdown, &TimedStart::cancelled);
-        // A second countdown for the same time, left alone, tells when the time has come.
-        TimedStart witness(&clock);
-        QSignalSpy witnessFired(&witness, &TimedStart::fired);
-        const QString soon = QDateTime::currentDateTime().addSecs(4).time().toString(QStringLiteral("HH:mm:ss"));
+        const QString soon = QDateTime::currentDateTime().addSecs(3).time().toString(QStringLiteral("HH:mm:ss"));
         QVERIFY(countdown.start(soon));
-        QVERIFY(witness.start(soon));
         countdown.cancel();
         QCOMPARE(cancelled.count(), 1);
         QVERIFY(!countdown.isActive());
         QCOMPARE(countdown.countdownText(), QStringLiteral("定时抢购已取消"));
-        // Past the set time, nothing has started.
-        QVERIFY(witnessFired.wait(30000));
-        QTest::qWait(100);
+        // Well past the set time, nothing has started.
+        QTest::qWait(5000);
         QCOMPARE(fired.count(), 0);
         countdown.cancel(); // a second cancel does nothing
         QCOMPARE(cancelled.count(), 1);

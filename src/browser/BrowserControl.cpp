@@ -2,6 +2,7 @@
 
 #include "browser/BrowserProfiles.h"
 #include "browser/BrowserWindow.h"
+#include "browser/PageOnlyFilter.h"
 #include "browser/PageScripts.h"
 #include "browser/WebPage.h"
 
@@ -58,6 +59,8 @@ BrowserControl::BrowserControl(QObject* parent, const QString& storageFolder) : 
     m_window = new BrowserWindow;
     m_page = new WebPage(m_profile, m_window);
     m_window->setPage(m_page);
+    m_pageOnly = new PageOnlyFilter(m_page);
+    m_page->setUrlRequestInterceptor(m_pageOnly);
 
     QWebEngineScript reporter;
     reporter.setName(QStringLiteral("korvel-load-reporter"));
@@ -127,16 +130,19 @@ void BrowserControl::showMaximized()
 {
     if (!m_window)
         return;
+    // The user watches from now on: the page shows as it is.
+    if (m_pageOnly)
+        m_pageOnly->setOn(false);
     if (m_anyLoadEnded)
         m_window->showMaximized();
     else
         m_showPending = true;
 }
 
-void BrowserControl::navigate(const QString& url)
+void BrowserControl::navigate(const QString& url, Fetch fetch)
 {
     const QUrl target = QUrl::fromUserInput(url.trimmed());
-    beginNavigation(target);
+    beginNavigation(target, fetch);
     if (!m_page || url.trimmed().isEmpty() || !target.isValid()) {
         // Nothing can load: complete at once, without a readable document.
         m_loadStarted = true;
@@ -151,12 +157,26 @@ void BrowserControl::navigate(const QString& url)
 
 void BrowserControl::expectNavigation()
 {
-    beginNavigation(QUrl());
+    // A submitted form leads to a page of the same kind as the one it was on.
+    beginNavigation(QUrl(), m_pageOnly && m_pageOnly->isOn() ? Fetch::PageOnly : Fetch::Everything);
 }
 
-void BrowserControl::beginNavigation(const QUrl& target)
+bool BrowserControl::refusesPictures() const
+{
+    return m_pageOnly && m_pageOnly->isOn();
+}
+
+bool BrowserControl::isShown() const
+{
+    return m_showPending || (m_window && m_window->isVisible());
+}
+
+void BrowserControl::beginNavigation(const QUrl& target, Fetch fetch)
 {
     ++m_navigation;
+    // Switched before the load starts: the document's first picture request follows it closely.
+    if (m_pageOnly)
+        m_pageOnly->setOn(fetch == Fetch::PageOnly && !isShown());
     // Every address visited is remembered for link colouring, and every apply visits a new one.
     if (m_navigation % kVisitedLinksKept == 0)
         m_profile->clearAllVisitedLinks();

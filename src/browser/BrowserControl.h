@@ -8,6 +8,7 @@
 #include <QVariant>
 
 class BrowserWindow;
+class PageOnlyFilter;
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWidget;
@@ -55,9 +56,15 @@ public:
     // has (a view shown before its first load is never mapped by the engine).
     void showMaximized();
 
+    // What a navigation fetches besides the document: everything, or only what the document needs to
+    // work (styles, scripts, frames; no pictures, media or fonts). A window the user sees always
+    // gets everything.
+    enum class Fetch { Everything, PageOnly };
     // Starts loading `url` and returns at once. Every navigation gets the next number; only the
     // engine's load events that follow it, and a document other than the one shown before, make it complete.
-    void navigate(const QString& url);
+    void navigate(const QString& url, Fetch fetch = Fetch::Everything);
+    // Whether the requests of the current navigation for pictures, media and fonts are refused.
+    bool refusesPictures() const;
     // From now on the ready state reads complete only for a document loaded after this call
     // (used before a click that submits a form).
     void expectNavigation();
@@ -119,7 +126,9 @@ private:
     bool m_sharedProfile = false;  // m_profile belongs to BrowserProfiles
     QPointer<BrowserWindow> m_window;
     QPointer<WebPage> m_page;
-    void beginNavigation(const QUrl& target);
+    PageOnlyFilter* m_pageOnly = nullptr; // the page's request filter, switched per navigation
+    void beginNavigation(const QUrl& target, Fetch fetch);
+    bool isShown() const;
 
     quint64 m_navigation = 0;
     QUrl m_target; // the newest navigation's address (empty after expectNavigation)

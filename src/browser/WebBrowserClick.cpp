@@ -115,12 +115,12 @@ bool WebBrowserClick::navigateAndWait(const QString& url)
     return loadAndWait(url, Ready::Confirmed);
 }
 
-bool WebBrowserClick::loadAndWait(const QString& url, Ready ready)
+bool WebBrowserClick::loadAndWait(const QString& url, Ready ready, BrowserControl::Fetch fetch)
 {
     qDebug() << "waitWebFinish_11";
     if (m_retired || !m_browser || !m_browser->window())
         return false;
-    m_browser->navigate(url);
+    m_browser->navigate(url, fetch);
     return waitForPage(ready);
 }
 
@@ -322,7 +322,8 @@ bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
     m_sessionLost = false;
     m_openFailure.clear();
     // The page's own report of its load is enough here: the click's script confirms the document.
-    if (!loadAndWait(url, Ready::ReportedIsEnough) || m_retired) {
+    // The button is all the apply needs: the page's pictures, media and fonts are not fetched.
+    if (!loadAndWait(url, Ready::ReportedIsEnough, BrowserControl::Fetch::PageOnly) || m_retired) {
         if (!m_retired)
             m_openFailure = m_browser ? QStringLiteral("页面在时限内没有打开") : QStringLiteral("没有可用的浏览器");
         return false;

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "browser/BrowserControl.h"
 #include "site/ApplyOutcome.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-class BrowserControl;
 
 // Drives one browser window: loads pages and waits for them, fills and submits the login form,
 // clicks a product page's apply button. Created by the login panel, one per login attempt.
@@ -82,7 +81,7 @@ private:
     // Waits in rounds of 250 ms (at most 70) until the newest page is complete, or with
     // ReportedIsEnough until it has at least reported its load (the next call on it confirms it).
     bool waitForPage(Ready ready = Ready::Confirmed);
-    bool loadAndWait(const QString& url, Ready ready);
+    bool loadAndWait(const QString& url, Ready ready, BrowserControl::Fetch fetch = BrowserControl::Fetch::Everything);
     // clickApplyButton without the guard against being entered again.
     bool applyOnce(const QString& url, QString& buttonText);
     enum class LoginAnswer { Accepted, Refused, Unread };

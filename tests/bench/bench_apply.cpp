@@ -1,9 +1,10 @@
 // Applies for 10 demo products with a logged-in driver and reports what the driver adds to each
 // apply: wall time minus the page's own load time minus the fixed 250 ms after the click, and the
 // CPU time of the program and of the web engine's helper processes as shares of the wall time.
-// BENCH_IMAGE_DELAY_MS=N has the product pictures answer N ms late, as a real site's pictures come
-// after its page. longest_stall_ms is the GUI thread's longest gap between event-loop turns during
-// the ten applies.
+// Two cases in one run: the product pictures answering at once, and answering BENCH_IMAGE_DELAY_MS
+// late (300 ms unless set), as a busy picture server does at a launch minute; the second reports
+// how much longer its applies took than the first's (wall_vs_at_once_ms). longest_stall_ms is the GUI
+// thread's longest gap between event-loop turns during the ten applies.
 
 #include "DemoSite.h"
 #include "StallMeter.h"
@@ -129,12 +130,17 @@ int main(int argc, char** argv)
         return 1;
     }
     const QList<int> products = site.productIds().mid(0, 10);
-    if (const int imageDelay = qEnvironmentVariableIntValue("BENCH_IMAGE_DELAY_MS"); imageDelay > 0) {
-        for (int id : products)
-            site.setAnswerDelay(QStringLiteral("/img/%1.png").arg(id), imageDelay);
-    }
+    const int imageDelay = qEnvironmentVariableIsSet("BENCH_IMAGE_DELAY_MS")
+        ? qEnvironmentVariableIntValue("BENCH_IMAGE_DELAY_MS")
+        : 300;
+    // The engine's first pages cost more than the later ones: one apply before either case.
+    QString warmCaption;
+    driver->clickApplyButton(site.productUrl(site.productIds().at(10)), warmCaption);
 
-    benchmark::RegisterBenchmark("ApplyTenProducts", [&](benchmark::State& state) {
+    double atOnceWallMs = -1;
+    auto applyTen = [&](benchmark::State& state, int pictureDelayMs) {
+        for (int id : products)
+            site.setAnswerDelay(QStringLiteral("/img/%1.png").arg(id), pictureDelayMs);
         for (auto _ : state) {
             std::vector<double> overhead, load, wall;
             const double cpuBefore = ownCpuMs();
@@ -169,8 +175,23 @@ int main(int argc, char** argv)
             state.counters["cpu_program"] = (ownCpuMs() - cpuBefore) / runMs;
             state.counters["cpu_engine"] = (helperCpuMs() - helpersBefore) / runMs;
             state.counters["longest_stall_ms"] = stalls.longestStallMs();
+            state.counters["picture_delay_ms"] = pictureDelayMs;
+            if (pictureDelayMs == 0)
+                atOnceWallMs = mean(wall);
+            else if (atOnceWallMs >= 0)
+                state.counters["wall_vs_at_once_ms"] = mean(wall) - atOnceWallMs;
         }
-    })->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    };
+    benchmark::RegisterBenchmark(
+        "ApplyTenProducts/pictures_at_once", [&](benchmark::State& state) { applyTen(state, 0); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(
+        "ApplyTenProducts/pictures_late", [&](benchmark::State& state) { applyTen(state, imageDelay); })
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -76,6 +76,22 @@ QByteArray productPage(const QString& buttons)
         .toUtf8();
 }
 
+// A product page with a picture, a video and a web font, each in its own folder of the site.
+QByteArray heavyProductPage(const QString& folder)
+{
+    return productPage(QStringLiteral(
+        R"B(<style>@font-face { font-family: shop; src: url("%1/face.woff2") format("woff2"); }
+           .btn-buy { font-family: shop; }</style>
+           <img src="%1/pic.png" width="200" height="150"><video src="%1/clip.webm" preload="auto"></video>
+           <a class="btn-buy" onclick="hit(this, 'h')">我要抢购</a>)B")
+                           .arg(folder));
+}
+
+QStringList heavyParts(const QString& folder)
+{
+    return {folder + "/pic.png", folder + "/clip.webm", folder + "/face.woff2"};
+}
+
 } // namespace
 
 class TestWebBrowserClick : public QObject
@@ -111,12 +127,69 @@ private slots:
             productPage(
                 R"B(<script>window.addEventListener('load', function () { document.querySelector('.btn-buy').remove(); });</script>
                <a class="btn-buy" onclick="hit(this, 'r')">抢购中</a>)B"));
-        // Writes a line like the page's load report while it is still loading.
+        // Writes a line like the page's load report while it is still loading (its frame holds the load).
         m_site->setPage("/buy/forged-report",
             productPage(
                 R"B(<script>console.log('korvel-load-ended 0123456789abcdef0123456789abcdef ' + location.href);</script>
-               <a class="btn-buy" onclick="hit(this, document.readyState)">我要抢购</a><img src="/silent?ms=800">)B"));
+               <a class="btn-buy" onclick="hit(this, document.readyState)">我要抢购</a><iframe src="/silent?ms=800"></iframe>)B"));
         m_site->addAccount(QStringLiteral("quoted"), QStringLiteral("a'b\"c</script>\\x"));
+    }
+
+    // The apply needs the button only: pictures, media and fonts that never answer hold nothing up,
+    // and are not even asked for.
+    void applyFetchesNoPicturesMediaOrFonts()
+    {
+        const QString folder = QStringLiteral("/never");
+        m_site->setPage("/buy/heavy", heavyProductPage(folder));
+        for (const QString& part : heavyParts(folder))
+            m_site->setFailure(part, DemoSite::Failure::Silent);
+        m_site->setFailure(QStringLiteral("/img/7.png"), DemoSite::Failure::Silent);
+        m_site->setCaption(7, QStringLiteral("还有机会"));
+
+        WebBrowserClick driver;
+        QString caption;
+        QVERIFY(driver.clickApplyButton(m_site->baseUrl().toString() + "/buy/heavy", caption));
+        QCOMPARE(caption, QStringLiteral("我要抢购"));
+        QCOMPARE(textOfClass(*driver.browserControl(), "log"), QStringLiteral("h"));
+        ApplyOutcome outcome = driver.apply(m_site->productUrl(7));
+        QVERIFY(outcome.clicked);
+        QCOMPARE(outcome.caption, QStringLiteral("还有机会"));
+        QVERIFY(outcome.openFailure.isEmpty());
+        QCOMPARE(m_site->requestCount(folder + "/"), 0);
+        QCOMPARE(m_site->requestCount(QStringLiteral("/img/7.png")), 0);
+        // The page's own report ended the wait, not the bound of the wait.
+        QVERIFY(!LogCapture::lines().contains("quit_wait"));
+    }
+
+    // A browser the user watches, and every page that is not an apply, load as they are.
+    void shownBrowserAndLoginPageFetchEverything()
+    {
+        const QString folder = QStringLiteral("/shown");
+        m_site->setPage("/buy/heavy-shown", heavyProductPage(folder));
+        WebBrowserClick shown;
+        shown.showBrowserMaximized();
+        QString caption;
+        QVERIFY(shown.clickApplyButton(m_site->baseUrl().toString() + "/buy/heavy-shown", caption));
+        QCOMPARE(caption, QStringLiteral("我要抢购"));
+        QVERIFY(!shown.browserControl()->refusesPictures());
+        for (const QString& part : heavyParts(folder))
+            QTRY_VERIFY2(m_site->requestCount(part) > 0, qPrintable(part));
+
+        // A hidden driver applies without pictures, then loads a login page with its picture in full.
+        const QString loginFolder = QStringLiteral("/login-parts");
+        QByteArray loginPage = DemoCatalog::loginPage(QString());
+        loginPage.replace("<form", "<img src=\"/login-parts/code.png\" width=\"80\" height=\"30\"><form");
+        m_site->setPage("/login-with-picture", loginPage);
+        m_site->setAnswerDelay(loginFolder + "/code.png", 300);
+        WebBrowserClick driver;
+        QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
+        QVERIFY(driver.clickApplyButton(m_site->productUrl(8), caption));
+        QVERIFY(driver.browserControl()->refusesPictures());
+        driver.setLoginUrl(m_site->baseUrl().toString() + "/login-with-picture");
+        driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        QCOMPARE(success.count(), 1);
+        QCOMPARE(m_site->requestCount(loginFolder + "/code.png"), 1);
+        QVERIFY(!driver.browserControl()->refusesPictures());
     }
 
     void init() { LogCapture::clear(); }

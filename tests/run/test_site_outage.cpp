@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
@@ -350,10 +351,13 @@ void TestSiteOutage::holdAndResume()
     connect(watch, &SiteOutage::waiting, this, [&](const QString& text) {
         if (++waits != 3)
             return;
-        statusLine = page->runStatusPanel()->progressLabel()->text();
-        trayTip = tray.toolTip();
-        QCOMPARE(statusLine, text);
-        siteUp(Outage(outage));
+        // Read once every follower of the countdown has had it.
+        QTimer::singleShot(0, this, [&, text] {
+            statusLine = page->runStatusPanel()->progressLabel()->text();
+            trayTip = tray.toolTip();
+            QCOMPARE(statusLine, text);
+            siteUp(Outage(outage));
+        });
     });
     connect(watch, &SiteOutage::ended, this, [&] { statesAfter = productStates(page); });
     // After the site is back: the first apply, then a pause.

@@ -568,7 +568,7 @@ private slots:
         QCOMPARE(answer.status, status);
         // Connection faults, as opposed to answers with an error status.
         QCOMPARE(answer.error > QNetworkReply::NoError && answer.error < QNetworkReply::ProxyConnectionRefusedError,
-                 networkError);
+            networkError);
         if (bodyIs == "whole")
             QCOMPARE(answer.body, whole);
         else if (bodyIs == "half")
@@ -659,7 +659,7 @@ private slots:
     {
         QProcess process;
         process.start(qEnvironmentVariable("KORVEL_BIN_DIR") + "/korvel-demo-site",
-                      {"--fault", "status:/list?p=2", "--fault-status", "502", "--fault", "garbage:/item/1.html"});
+            {"--fault", "status:/list?p=2", "--fault-status", "502", "--fault", "garbage:/item/1.html"});
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY(process.canReadLine());
         const QString base = QString::fromUtf8(process.readLine()).trimmed();

@@ -48,9 +48,9 @@ struct DemoReply
     bool close = false; // the connection is closed instead of answered (after silentMs)
     bool never = false; // nothing is ever sent
     bool noLength = false; // no Content-Length: the body ends when the connection does
-    int cutAt = -1;        // >= 0: this many bytes of the body go out, then the connection ends
-    int pieceBytes = 0;    // > 0: the body goes out in pieces this large ...
-    int pieceMs = 0;       // ... each after this pause
+    int cutAt = -1; // >= 0: this many bytes of the body go out, then the connection ends
+    int pieceBytes = 0; // > 0: the body goes out in pieces this large ...
+    int pieceMs = 0; // ... each after this pause
 };
 
 class DemoHttpServer : public QAbstractHttpServer
@@ -527,8 +527,8 @@ bool DemoSite::failureFromName(const QString& name, Failure* failure)
 
 bool DemoSite::downFromName(const QString& name, Down* how)
 {
-    static const QHash<QString, Down> names = {
-        {"refused", Down::Refused}, {"reset", Down::Reset}, {"unavailable", Down::Unavailable}};
+    static const QHash<QString, Down> names
+        = {{"refused", Down::Refused}, {"reset", Down::Reset}, {"unavailable", Down::Unavailable}};
     const auto found = names.constFind(name);
     if (found == names.cend())
         return false;
@@ -707,8 +707,8 @@ DemoReply DemoSite::handle(const DemoRequest& request)
             if (m_downHow == Down::Unavailable) {
                 DemoReply reply = htmlReply(
                     DemoCatalog::simplePage(QStringLiteral("503"), QStringLiteral("网站维护中，请稍后再来")), 503);
-                reply.headers.append(qMakePair(QByteArray("Retry-After"),
-                    QByteArray::number((m_downUntil - m_clock.elapsed() + 999) / 1000)));
+                reply.headers.append(qMakePair(
+                    QByteArray("Retry-After"), QByteArray::number((m_downUntil - m_clock.elapsed() + 999) / 1000)));
                 return reply;
             }
             DemoReply reply;
@@ -815,8 +815,9 @@ void DemoSite::applyFailure(
         reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("500"), QStringLiteral("服务器出错了")), 500);
         break;
     case Failure::Status:
-        reply = htmlReply(DemoCatalog::simplePage(QString::number(options.status), QStringLiteral("服务器忙，请稍后再试")),
-                          qBound(100, options.status, 599));
+        reply = htmlReply(
+            DemoCatalog::simplePage(QString::number(options.status), QStringLiteral("服务器忙，请稍后再试")),
+            qBound(100, options.status, 599));
         break;
     case Failure::CutLength:
         reply.cutAt = reply.body.size() / 2;

@@ -20,10 +20,10 @@ class DemoHttpServer;
 // How a failing target fails beyond its kind (DemoSite::setFailure).
 struct DemoFailureOptions
 {
-    int times = 0;        // > 0: only the next `times` requests to the target fail, then it answers again
-    int status = 503;     // Failure::Status: the status sent
-    int pieceBytes = 64;  // Failure::Trickle: bytes per piece
-    int pieceMs = 200;    // Failure::Trickle: pause before each piece
+    int times = 0; // > 0: only the next `times` requests to the target fail, then it answers again
+    int status = 503; // Failure::Status: the status sent
+    int pieceBytes = 64; // Failure::Trickle: bytes per piece
+    int pieceMs = 200; // Failure::Trickle: pause before each piece
 };
 struct DemoRequest;
 struct DemoReply;
@@ -76,16 +76,16 @@ public:
     // page that would have been sent is the one cut, trickled or replaced.
     enum class Failure {
         None,
-        Close,        // the connection is reset without an answer
-        Silent,       // nothing is ever sent; the client has to give up
-        Empty,        // 200 with an empty body
-        Error,        // 500 with a short error page
-        Status,       // options.status (503 unless set) with a short error page
-        CutLength,    // the whole page's Content-Length, half of the page, then the connection ends
-        CutNoLength,  // no Content-Length, half of the page, then the connection ends (looks complete)
-        Trickle,      // the page in pieces of options.pieceBytes, each after options.pieceMs
+        Close, // the connection is reset without an answer
+        Silent, // nothing is ever sent; the client has to give up
+        Empty, // 200 with an empty body
+        Error, // 500 with a short error page
+        Status, // options.status (503 unless set) with a short error page
+        CutLength, // the whole page's Content-Length, half of the page, then the connection ends
+        CutNoLength, // no Content-Length, half of the page, then the connection ends (looks complete)
+        Trickle, // the page in pieces of options.pieceBytes, each after options.pieceMs
         RedirectLoop, // 302 back to the same address, for ever
-        Garbage,      // 200 text/html whose body is bytes that are no page at all
+        Garbage, // 200 text/html whose body is bytes that are no page at all
     };
     void setFailure(const QString& target, Failure failure, const DemoFailureOptions& options = DemoFailureOptions());
     void clearAnswerRules(); // forgets answer delays and failures, and ends an outage

@@ -36,18 +36,20 @@ int main(int argc, char** argv)
     parser.addOption(productsOption);
     // Fault modes from the start, for trying how a client copes with a failing site.
     QCommandLineOption delayOption(QStringLiteral("delay"), QStringLiteral("Extra delay before every answer."),
-                                   QStringLiteral("MS"), QStringLiteral("0"));
+        QStringLiteral("MS"), QStringLiteral("0"));
     parser.addOption(delayOption);
     QCommandLineOption faultOption(QStringLiteral("fault"),
-        QStringLiteral("A target that fails (\"*\": every one), e.g. status:/list?p=2 or cut-no-length:*. Modes: "
-                       "close, silent, empty, error, status, cut-length, cut-no-length, trickle, redirect-loop, garbage."),
+        QStringLiteral(
+            "A target that fails (\"*\": every one), e.g. status:/list?p=2 or cut-no-length:*. Modes: "
+            "close, silent, empty, error, status, cut-length, cut-no-length, trickle, redirect-loop, garbage."),
         QStringLiteral("MODE:TARGET"));
     parser.addOption(faultOption);
-    QCommandLineOption statusOption(QStringLiteral("fault-status"),
-        QStringLiteral("Status sent by the status fault."), QStringLiteral("N"), QStringLiteral("503"));
+    QCommandLineOption statusOption(QStringLiteral("fault-status"), QStringLiteral("Status sent by the status fault."),
+        QStringLiteral("N"), QStringLiteral("503"));
     parser.addOption(statusOption);
     QCommandLineOption downOption(QStringLiteral("down"),
-        QStringLiteral("The whole site down for MS milliseconds from the start."), QStringLiteral("MS"), QStringLiteral("0"));
+        QStringLiteral("The whole site down for MS milliseconds from the start."), QStringLiteral("MS"),
+        QStringLiteral("0"));
     parser.addOption(downOption);
     QCommandLineOption downHowOption(QStringLiteral("down-how"),
         QStringLiteral("How the site is down: refused, reset or unavailable."), QStringLiteral("HOW"),

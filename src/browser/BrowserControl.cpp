@@ -390,9 +390,8 @@ QString BrowserControl::siteDownReason(QWebEngineLoadingInfo::ErrorDomain domain
         return QStringLiteral("连接被拒绝");
     case -101:
     case -100:
+    case -324: // closed before any answer
         return QStringLiteral("连接被中断");
-    case -324:
-        return QStringLiteral("网站没有回答");
     case -7:
     case -118:
         return QStringLiteral("连接超时");

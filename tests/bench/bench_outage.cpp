@@ -1,6 +1,6 @@
 // A grab run through a site outage, on each grab tab: five ticked products, main/waitsec 0, a
 // logged-in driver against the demo site. Once the run is going, the site goes away for 60 s
-// (stopped: connections refused; or every product page answering 500), then comes back. Prints for
+// (connections refused, or every request answered 503), then comes back. Prints for
 // each tab and kind:
 //   CPU of the program (this process) and of its whole process tree during the outage;
 //   history records written during it (the rows tried before the outage was seen, plus the outage's);
@@ -8,7 +8,7 @@
 //   product states that differ between the outage's start and the run's resumption.
 // Exits 1 when a figure misses its target (CPU <= 3 %, records <= 1 plus the rows tried before the
 // outage was seen, resume <= 2 s, no state changed). Arguments: outage seconds (default 60), and
-// "refused" or "500" to run one kind only. Too long for the test suite: run it by hand.
+// "refused" or "503" to run one kind only. Too long for the test suite: run it by hand.
 
 #include "DemoCatalog.h"
 #include "DemoSite.h"
@@ -183,7 +183,7 @@ bool report(const char* tab, const char* kind, const Figures& f)
 int main(int argc, char** argv)
 {
     int outageSeconds = 60;
-    QStringList kinds {QStringLiteral("refused"), QStringLiteral("500")};
+    QStringList kinds {QStringLiteral("refused"), QStringLiteral("503")};
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         bool number = false;
@@ -229,7 +229,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "demo site did not start\n");
         return 1;
     }
-    const quint16 port = quint16(site.baseUrl().port());
     auto* driver = new WebBrowserClick;
     bool loggedIn = false;
     QObject::connect(driver, &WebBrowserClick::sigLoginSucess, [&] { loggedIn = true; });
@@ -263,20 +262,10 @@ int main(int argc, char** argv)
 
     bool ok = true;
     for (const QString& kind : kinds) {
-        auto down = [&] {
-            if (kind == QLatin1String("refused")) {
-                site.stop();
-                return;
-            }
-            for (const DemoProduct* product : products)
-                site.setFailure(QUrl(site.productUrl(product->id)).path(), DemoSite::Failure::Error);
-        };
-        auto up = [&] {
-            if (kind == QLatin1String("refused"))
-                site.start(port);
-            else
-                site.clearAnswerRules();
-        };
+        const DemoSite::Down how = kind == QLatin1String("refused") ? DemoSite::Down::Refused : DemoSite::Down::Unavailable;
+        // Ended by the bench itself, so that the return is timed from the moment it happens.
+        auto down = [&] { site.setDown(outageSeconds * 1000 + 600000, how); };
+        auto up = [&] { site.setDown(0); };
         const QByteArray kindName = kind.toUtf8();
         ok = report("enum", kindName.constData(),
                  runThrough(enumPage.get(), [&] { enumPage->grabButton()->click(); }, outageSeconds * 1000, down, up))

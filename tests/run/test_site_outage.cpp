@@ -37,7 +37,8 @@ namespace {
 
 const QString kAccount = QStringLiteral("demo");
 
-enum class Outage { Refused, ServerError };
+// The whole site (refused, reset connections, 503 for everything) or only its product pages (500).
+enum class Outage { Refused, Reset, Unavailable, ProductPages };
 
 } // namespace
 
@@ -77,7 +78,6 @@ private:
     QList<ApplyRecord> records();
 
     DemoSiteFixture m_site;
-    quint16 m_port = 0;
     WebBrowserClick* m_driver = nullptr;
     std::unique_ptr<ZiPageFixture> m_fx;
     std::unique_ptr<EnumQiangPage> m_enum;
@@ -89,7 +89,6 @@ private:
 void TestSiteOutage::initTestCase()
 {
     QVERIFY(m_site.isRunning());
-    m_port = quint16(m_site->baseUrl().port());
     m_driver = new WebBrowserClick;
     m_driver->setLoginUrl(m_site->loginUrl());
     QSignalSpy success(m_driver, &WebBrowserClick::sigLoginSucess);
@@ -119,9 +118,7 @@ void TestSiteOutage::init()
 
 void TestSiteOutage::cleanup()
 {
-    if (!m_site.isRunning())
-        QVERIFY(m_site->start(m_port));
-    m_site->clearAnswerRules();
+    m_site->clearAnswerRules(); // ends an outage as well
     for (const DemoProduct* product : qAsConst(m_products))
         m_site->setCaption(product->id, product->caption);
     m_log.reset();
@@ -173,20 +170,30 @@ void TestSiteOutage::downAfterFirstResult(GrabTab* page, std::function<void()> a
 
 void TestSiteOutage::siteDown(Outage outage)
 {
-    if (outage == Outage::Refused) {
-        m_site->stop();
-        return;
+    constexpr int kLongerThanAnyTest = 600000;
+    switch (outage) {
+    case Outage::Refused:
+        m_site->setDown(kLongerThanAnyTest, DemoSite::Down::Refused);
+        break;
+    case Outage::Reset:
+        m_site->setDown(kLongerThanAnyTest, DemoSite::Down::Reset);
+        break;
+    case Outage::Unavailable:
+        m_site->setDown(kLongerThanAnyTest, DemoSite::Down::Unavailable);
+        break;
+    case Outage::ProductPages:
+        for (const DemoProduct* product : qAsConst(m_products))
+            m_site->setFailure(QUrl(m_site->productUrl(product->id)).path(), DemoSite::Failure::Error);
+        break;
     }
-    for (const DemoProduct* product : qAsConst(m_products))
-        m_site->setFailure(QUrl(m_site->productUrl(product->id)).path(), DemoSite::Failure::Error);
 }
 
 void TestSiteOutage::siteUp(Outage outage)
 {
-    if (outage == Outage::Refused)
-        QVERIFY(m_site->start(m_port));
-    else
+    if (outage == Outage::ProductPages)
         m_site->clearAnswerRules();
+    else
+        m_site->setDown(0);
 }
 
 QStringList TestSiteOutage::productStates(GrabTab* page) const
@@ -217,7 +224,7 @@ void TestSiteOutage::siteDownReasons_data()
     QTest::newRow("404") << int(QWebEngineLoadingInfo::HttpStatusCodeDomain) << 404 << "";
     QTest::newRow("refused") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -102 << "连接被拒绝";
     QTest::newRow("reset") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -101 << "连接被中断";
-    QTest::newRow("empty answer") << int(QWebEngineLoadingInfo::HttpErrorDomain) << -324 << "网站没有回答";
+    QTest::newRow("empty answer") << int(QWebEngineLoadingInfo::HttpErrorDomain) << -324 << "连接被中断";
     QTest::newRow("timed out") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -118 << "连接超时";
     QTest::newRow("unknown host") << int(QWebEngineLoadingInfo::DnsErrorDomain) << -105 << "找不到网站";
     QTest::newRow("certificate") << int(QWebEngineLoadingInfo::CertificateErrorDomain) << -202 << "";
@@ -316,10 +323,12 @@ void TestSiteOutage::holdAndResume_data()
     QTest::addColumn<QString>("tab");
     QTest::addColumn<int>("outage");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("enum, site stopped") << "enum" << int(Outage::Refused) << "连接被拒绝";
-    QTest::newRow("enum, server errors") << "enum" << int(Outage::ServerError) << "HTTP 500";
-    QTest::newRow("zi, site stopped") << "zi" << int(Outage::Refused) << "连接被拒绝";
-    QTest::newRow("zi, server errors") << "zi" << int(Outage::ServerError) << "HTTP 500";
+    QTest::newRow("enum, refused") << "enum" << int(Outage::Refused) << "连接被拒绝";
+    QTest::newRow("enum, reset") << "enum" << int(Outage::Reset) << "连接被中断";
+    QTest::newRow("enum, 503") << "enum" << int(Outage::Unavailable) << "HTTP 503";
+    QTest::newRow("enum, product pages 500") << "enum" << int(Outage::ProductPages) << "HTTP 500";
+    QTest::newRow("zi, refused") << "zi" << int(Outage::Refused) << "连接被拒绝";
+    QTest::newRow("zi, 503") << "zi" << int(Outage::Unavailable) << "HTTP 503";
 }
 
 // The run holds without touching a row, says why on the status line and in the tray, writes one record of
@@ -443,7 +452,7 @@ void TestSiteOutage::pauseDuringHold()
     });
     start(tab);
     QVERIFY(!statesBefore.isEmpty());
-    QVERIFY(!m_site.isRunning()); // ended by the pause, not by the site
+    QVERIFY(m_site->isDown()); // ended by the pause, not by the site
 
     QCOMPARE(runEnded.size(), 1);
     QCOMPARE(runEnded.at(0).at(0).value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::Paused);

@@ -10,8 +10,8 @@
 #include "kit/FetchQueue.h"
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunFollower.h"
-#include "run/SiteOutage.h"
 #include "run/GrabRunLock.h"
+#include "run/SiteOutage.h"
 
 #include <QCheckBox>
 #include <QPixmap>
@@ -57,11 +57,11 @@ GrabTab::GrabTab(const Setup& setup, QWidget* parent)
     });
     connect(m_follower, &GrabRunFollower::notice, m_runStatus, &RunStatusPanel::showNotice);
     connect(m_run->siteOutage(), &SiteOutage::waiting, m_runStatus, &RunStatusPanel::siteWaiting);
-    connect(m_run->siteOutage(), &SiteOutage::ended, m_runStatus, [this](const QDateTime&, const QDateTime&,
-        const QString&, bool siteBack) {
-        if (siteBack)
-            m_runStatus->siteBack();
-    });
+    connect(m_run->siteOutage(), &SiteOutage::ended, m_runStatus,
+        [this](const QDateTime&, const QDateTime&, const QString&, bool siteBack) {
+            if (siteBack)
+                m_runStatus->siteBack();
+        });
 
     // The other tab's run drives the same browsers: no run of ours meanwhile.
     connect(GrabRunLock::instance(), &GrabRunLock::activeRunChanged, this, [this] {

@@ -254,8 +254,7 @@ int GrabRunCoordinator::holdForSite(const GrabRunRow& row, Applied* outcome, End
     const QList<SiteOutage::HeldOutcome> held = m_outage->takeHeldBack();
     const QString why = held.isEmpty() ? QString() : held.last().outcome.siteDown;
     QPointer<GrabRunCoordinator> self(this);
-    const SiteOutage::WaitEnd end = m_outage->waitForSite(
-        row.link, why, [this] { return stopReason() >= 0; });
+    const SiteOutage::WaitEnd end = m_outage->waitForSite(row.link, why, [this] { return stopReason() >= 0; });
     if (!self || end == SiteOutage::WaitEnd::Abandoned) {
         *outcome = Applied::Abandoned;
         return -1;

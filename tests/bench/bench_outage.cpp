@@ -262,16 +262,19 @@ int main(int argc, char** argv)
 
     bool ok = true;
     for (const QString& kind : kinds) {
-        const DemoSite::Down how = kind == QLatin1String("refused") ? DemoSite::Down::Refused : DemoSite::Down::Unavailable;
+        const DemoSite::Down how
+            = kind == QLatin1String("refused") ? DemoSite::Down::Refused : DemoSite::Down::Unavailable;
         // Ended by the bench itself, so that the return is timed from the moment it happens.
         auto down = [&] { site.setDown(outageSeconds * 1000 + 600000, how); };
         auto up = [&] { site.setDown(0); };
         const QByteArray kindName = kind.toUtf8();
         ok = report("enum", kindName.constData(),
-                 runThrough(enumPage.get(), [&] { enumPage->grabButton()->click(); }, outageSeconds * 1000, down, up))
+                 runThrough(
+                     enumPage.get(), [&] { enumPage->grabButton()->click(); }, outageSeconds * 1000, down, up))
             && ok;
         ok = report("zi", kindName.constData(),
-                 runThrough(ziPage.get(), [&] { ziPage->grabButton()->click(); }, outageSeconds * 1000, down, up))
+                 runThrough(
+                     ziPage.get(), [&] { ziPage->grabButton()->click(); }, outageSeconds * 1000, down, up))
             && ok;
     }
 

@@ -135,8 +135,7 @@ void TestSiteOutage::cleanup()
 GrabTab* TestSiteOutage::fillTab(const QString& tab)
 {
     if (tab == QLatin1String("enum")) {
-        m_enum->parseListPage(
-            QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), m_products)));
+        m_enum->parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), m_products)));
         m_enum->slotQuanXuan();
         return m_enum.get();
     }

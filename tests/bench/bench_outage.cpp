@@ -243,20 +243,31 @@ int main(int argc, char** argv)
 
     QList<const DemoProduct*> products;
     for (const DemoProduct& product : site.catalog().products()) {
-        if (products.size() < kRows)
+        if (products.size() < 2 * kRows)
             products.append(&product);
     }
     for (const DemoProduct* product : products)
         site.setCaption(product->id, QStringLiteral("我要抢购"));
 
+    // The first kRows products the list page gives, on both tabs.
     auto enumPage = std::make_unique<EnumQiangPage>();
     enumPage->parseListPage(
         QString::fromUtf8(DemoCatalog::listPage(site.baseUrl().toString(), QStringLiteral("停摆"), products, 1, 1)));
+    ProductRowModel* enumRows = enumPage->model();
+    if (enumRows->rowCount() > kRows)
+        enumRows->removeRows(kRows, enumRows->rowCount() - kRows);
     enumPage->slotQuanXuan();
+    // Custom links are taken only from the configured site.
+    G_ALL_GOODS_URL = site.listUrl();
     auto ziPage = std::make_unique<ZiQiangPage>();
-    for (const DemoProduct* product : products) {
-        MessageBoxes::queueTextAnswer(site.productUrl(product->id));
+    for (int row = 0; row < enumRows->rowCount(); ++row) {
+        MessageBoxes::queueTextAnswer(enumRows->row(row).link);
         ziPage->addButton()->click();
+    }
+    if (enumPage->model()->rowCount() != kRows || ziPage->model()->rowCount() != kRows) {
+        std::fprintf(stderr, "rows: %d enumerated, %d custom links\n", enumPage->model()->rowCount(),
+            ziPage->model()->rowCount());
+        return 1;
     }
     std::printf("%d products on each tab, %d s outage\n", kRows, outageSeconds);
 

@@ -349,6 +349,7 @@ void BrowserControl::onLoadingChanged(const QWebEngineLoadingInfo& info)
         m_loadEnded = false;
         m_loadFailed = false;
         m_loadFailure.clear();
+        m_siteDownReason.clear();
         m_confirmed = false;
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -371,6 +372,7 @@ void BrowserControl::onLoadingChanged(const QWebEngineLoadingInfo& info)
         m_loadEnded = true;
         m_loadFailed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus;
         m_loadFailure = m_loadFailed ? failureText(info) : QString();
+        m_siteDownReason = m_loadFailed ? siteDownReason(info.errorDomain(), info.errorCode()) : QString();
         if (m_loadFailed)
             qDebug() << "load_failed" << m_loadFailure << info.url().toString();
         break;
@@ -388,6 +390,39 @@ QString BrowserControl::failureText(const QWebEngineLoadingInfo& info)
         return QStringLiteral("HTTP %1").arg(info.errorCode());
     const QString text = info.errorString().trimmed();
     return text.isEmpty() ? QStringLiteral("错误 %1").arg(info.errorCode()) : text;
+}
+
+QString BrowserControl::siteDownReason(QWebEngineLoadingInfo::ErrorDomain domain, int code)
+{
+    switch (domain) {
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain:
+        return code >= 500 ? QStringLiteral("HTTP %1").arg(code) : QString();
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+    case QWebEngineLoadingInfo::HttpErrorDomain:
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+        break;
+    default:
+        return QString();
+    }
+    // The engine's network error numbers.
+    switch (code) {
+    case -102:
+        return QStringLiteral("连接被拒绝");
+    case -101:
+    case -100:
+    case -324: // closed before any answer
+        return QStringLiteral("连接被中断");
+    case -7:
+    case -118:
+        return QStringLiteral("连接超时");
+    case -105:
+    case -137:
+        return QStringLiteral("找不到网站");
+    case -106:
+        return QStringLiteral("没有网络");
+    default:
+        return QStringLiteral("网络错误 %1").arg(code);
+    }
 }
 
 void BrowserControl::onConsoleLine(const QString& line)

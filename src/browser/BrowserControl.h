@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QWebEngineLoadingInfo>
 
 class BrowserWindow;
 class PageOnlyFilter;
@@ -85,6 +86,11 @@ public:
     // Why the newest navigation's load failed ("HTTP 404", the engine's error text); empty while it
     // loads or when it loaded.
     QString loadFailure() const { return m_loadFailure; }
+    // Why the site itself could not be reached for the failed load (an error status of 500 and up,
+    // a refused, reset or timed-out connection, an unknown host); empty when the load did not fail
+    // or failed for this page alone (404, a bad certificate, a blocked address).
+    QString siteDownReason() const { return m_siteDownReason; }
+    static QString siteDownReason(QWebEngineLoadingInfo::ErrorDomain domain, int code);
     // Number of the newest navigation (navigate or expectNavigation).
     quint64 navigationNumber() const { return m_navigation; }
 
@@ -141,6 +147,7 @@ private:
     bool m_loadEnded = false; // ... and finished or failed it
     bool m_loadFailed = false; // the newest load failed: complete, but no readable document
     QString m_loadFailure; // why it failed
+    QString m_siteDownReason; // why the site could not be reached, when that is why it failed
     bool m_confirmed = false; // the newest navigation's document was confirmed complete
     bool m_reportTrusted = false; // the newest navigation began with the engine idle: no older document can still report
     QString m_reportedToken; // the document that reported its load event for the newest navigation

@@ -241,6 +241,7 @@ QString WebBrowserClick::pageFailure()
             [this] { return m_retired || m_browser->engineLoadEnded(); });
     }
     const QString failure = m_browser->loadFailure();
+    m_siteDown = m_browser->siteDownReason();
     if (!failure.isEmpty())
         qDebug() << "apply_page_failed" << failure;
     return failure;
@@ -312,8 +313,10 @@ ApplyOutcome WebBrowserClick::apply(const QString& url)
     if (!self)
         return outcome;
     outcome.sessionLost = m_sessionLost;
-    if (!m_sessionLost)
+    if (!m_sessionLost) {
         outcome.openFailure = m_openFailure;
+        outcome.siteDown = m_openFailure.isEmpty() ? QString() : m_siteDown;
+    }
     return outcome;
 }
 
@@ -321,11 +324,15 @@ bool WebBrowserClick::applyOnce(const QString& url, QString& buttonText)
 {
     m_sessionLost = false;
     m_openFailure.clear();
+    m_siteDown.clear();
     // The page's own report of its load is enough here: the click's script confirms the document.
     // The button is all the apply needs: the page's pictures, media and fonts are not fetched.
     if (!loadAndWait(url, Ready::ReportedIsEnough, BrowserControl::Fetch::PageOnly) || m_retired) {
-        if (!m_retired)
+        if (!m_retired) {
             m_openFailure = m_browser ? QStringLiteral("页面在时限内没有打开") : QStringLiteral("没有可用的浏览器");
+            if (m_browser)
+                m_siteDown = QStringLiteral("没有应答");
+        }
         return false;
     }
     qDebug() << "clickurl_load_finish" << url;

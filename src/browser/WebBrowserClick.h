@@ -96,6 +96,7 @@ private:
     bool m_sessionLost = false;
     bool m_loginRefused = false;
     QString m_openFailure;
+    QString m_siteDown; // why the site could not be reached, when that is why the page did not open
     bool m_applying = false; // inside clickApplyButton
     int m_busy = 0;
     bool m_retired = false;

@@ -11,6 +11,7 @@
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunFollower.h"
 #include "run/GrabRunLock.h"
+#include "run/SiteOutage.h"
 
 #include <QCheckBox>
 #include <QPixmap>
@@ -55,6 +56,12 @@ GrabTab::GrabTab(const Setup& setup, QWidget* parent)
         m_runStatus->runEnded(reason == GrabRunCoordinator::Paused, GrabRunFollower::endReasonText(reason));
     });
     connect(m_follower, &GrabRunFollower::notice, m_runStatus, &RunStatusPanel::showNotice);
+    connect(m_run->siteOutage(), &SiteOutage::waiting, m_runStatus, &RunStatusPanel::siteWaiting);
+    connect(m_run->siteOutage(), &SiteOutage::ended, m_runStatus,
+        [this](const QDateTime&, const QDateTime&, const QString&, bool siteBack) {
+            if (siteBack)
+                m_runStatus->siteBack();
+        });
 
     // The other tab's run drives the same browsers: no run of ours meanwhile.
     connect(GrabRunLock::instance(), &GrabRunLock::activeRunChanged, this, [this] {

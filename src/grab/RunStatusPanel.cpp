@@ -78,8 +78,21 @@ void RunStatusPanel::runStarted()
 void RunStatusPanel::passStarted(int pass, int rowCount)
 {
     m_pass = pass;
+    m_rowCount = rowCount;
     m_progress->setText(QStringLiteral("第%1轮，%2").arg(pass).arg(m_rowWord.arg(rowCount)));
     m_progress->show();
+}
+
+void RunStatusPanel::siteWaiting(const QString& text)
+{
+    setHighlight(QPersistentModelIndex());
+    m_progress->setText(text);
+    m_progress->show();
+}
+
+void RunStatusPanel::siteBack()
+{
+    passStarted(m_pass, m_rowCount);
 }
 
 void RunStatusPanel::rowApplying(const QPersistentModelIndex& row)

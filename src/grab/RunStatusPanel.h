@@ -35,6 +35,9 @@ public slots:
     // paused: the user's pause ended the run; reason: the line that says why it ended otherwise
     // (empty: a plain stop).
     void runEnded(bool paused, const QString& reason = QString());
+    // The run waits for the site: the line says why and when it asks again, until siteBack().
+    void siteWaiting(const QString& text);
+    void siteBack();
     // A message that must not stop the run (shown until the next run starts).
     void showNotice(const QString& text);
 
@@ -45,6 +48,7 @@ private:
     ProductRowModel* m_model = nullptr;
     QString m_rowWord;
     int m_pass = 0;
+    int m_rowCount = 0;
     QLabel* m_progress = nullptr;
     QLabel* m_notice = nullptr;
     RunRowDelegate* m_delegate = nullptr;

@@ -8,6 +8,7 @@
 #include "kit/Clock.h"
 #include "run/GrabRunLock.h"
 #include "run/ProductRowModel.h"
+#include "run/SiteOutage.h"
 #include "site/ProductLink.h"
 
 #include <QDebug>
@@ -20,6 +21,7 @@ GrabRunCoordinator::GrabRunCoordinator(const QString& name, GrabRunPage* page, P
     , m_name(name)
     , m_page(page)
     , m_model(model)
+    , m_outage(new SiteOutage(this))
 { }
 
 GrabRunCoordinator::~GrabRunCoordinator()
@@ -56,6 +58,9 @@ int GrabRunCoordinator::accountStopReason() const
 
 void GrabRunCoordinator::finish(EndReason reason)
 {
+    QPointer<GrabRunCoordinator> self(this);
+    if (!releaseHeldBack() || !self)
+        return;
     m_running = false;
     AccountSession::instance()->setRunGoing(false);
     qDebug() << "grab_run_end" << m_name << reason;
@@ -74,6 +79,7 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
     AccountSession::instance()->setRunGoing(true);
     m_accountRound = AccountSession::instance()->round();
     m_pass = 0;
+    m_outage->takeHeldBack();
     m_page->runStarts();
     emit runStarted();
 
@@ -117,7 +123,14 @@ GrabRunCoordinator::EndReason GrabRunCoordinator::run()
                     continue;
                 applied = true;
                 EndReason reason = Paused;
-                const Applied outcome = applyThrough(driver, row, position, &reason);
+                Applied outcome = applyThrough(driver, row, position, &reason);
+                if (outcome == Applied::SiteDown) {
+                    const int resume = holdForSite(row, &outcome, &reason);
+                    if (resume >= 0) {
+                        position = resume - 1; // the loop's step brings it to `resume`
+                        break;
+                    }
+                }
                 if (outcome == Applied::Abandoned)
                     return Abandoned;
                 if (outcome == Applied::Stop)
@@ -178,6 +191,13 @@ GrabRunCoordinator::Applied GrabRunCoordinator::applyThrough(
             return Applied::Abandoned;
         outcome.title = title;
         outcome.pass = m_pass;
+        if (!outcome.siteDown.isEmpty()) {
+            qDebug() << "apply_site_down" << m_name << m_pass << position << outcome.siteDown;
+            return m_outage->holdBack({row, outcome, position, m_pass}) ? Applied::SiteDown : Applied::Done;
+        }
+        // The site answered: what was kept back were those products' own failures.
+        if (!releaseHeldBack())
+            return Applied::Abandoned;
         takeOutcome(row, outcome, position);
         if (!self)
             return Applied::Abandoned;
@@ -212,4 +232,40 @@ GrabRunCoordinator::Applied GrabRunCoordinator::applyThrough(
         renewed = true;
     }
     return Applied::Done;
+}
+
+bool GrabRunCoordinator::releaseHeldBack()
+{
+    QPointer<GrabRunCoordinator> self(this);
+    const QList<SiteOutage::HeldOutcome> held = m_outage->takeHeldBack();
+    for (SiteOutage::HeldOutcome failed : held) {
+        takeOutcome(failed.row, failed.outcome, failed.position);
+        if (!self)
+            return false;
+    }
+    return true;
+}
+
+int GrabRunCoordinator::holdForSite(const GrabRunRow& row, Applied* outcome, EndReason* reason)
+{
+    // The outcomes of the streak are the outage's, not the products': the rows keep their states and
+    // the history gets one record of the outage instead.
+    const int resume = m_outage->resumePosition(m_pass);
+    const QList<SiteOutage::HeldOutcome> held = m_outage->takeHeldBack();
+    const QString why = held.isEmpty() ? QString() : held.last().outcome.siteDown;
+    QPointer<GrabRunCoordinator> self(this);
+    const SiteOutage::WaitEnd end = m_outage->waitForSite(row.link, why, [this] { return stopReason() >= 0; });
+    if (!self || end == SiteOutage::WaitEnd::Abandoned) {
+        *outcome = Applied::Abandoned;
+        return -1;
+    }
+    if (end == SiteOutage::WaitEnd::Stopped) {
+        const int stop = stopReason();
+        *reason = stop >= 0 ? EndReason(stop) : Paused;
+        finish(*reason);
+        *outcome = Applied::Stop;
+        return -1;
+    }
+    qDebug() << "site_back_resume" << m_name << m_pass << resume;
+    return resume;
 }

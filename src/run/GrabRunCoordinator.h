@@ -8,6 +8,7 @@
 #include "site/ApplyOutcome.h"
 
 class ProductRowModel;
+class SiteOutage;
 class WebBrowserClick;
 
 // One row of a pass: the table row (a handle that turns invalid when the row is removed) and the
@@ -70,6 +71,12 @@ public:
 //                                              none), the states written (empty when the row kept
 //                                              its states or is gone), the title, link and pass
 //
+// Applies that cannot reach the site (5xx, refused or timed-out connections) several times in a row
+// are an outage, not the products' failures: the run holds at the row where it stopped, writes
+// nothing into the rows, asks the site with one request at a time (siteOutage() tells the waiting
+// and its end) and goes on from that row once the site answers. Pause, close and logout end the
+// hold as they end a run.
+//
 // An apply that finds a visitor's page (the login expired on the site) marks the row, holds the run
 // while SessionKeeper logs the account in again and applies for the same product once more with
 // the renewed driver. When the login cannot be renewed, or expires again at once, the run ends
@@ -100,6 +107,8 @@ public:
     QString name() const { return m_name; }
     bool isRunning() const { return m_running; }
     int pass() const { return m_pass; }
+    // The watch on the site's reachability, with the signals of an outage's wait.
+    SiteOutage* siteOutage() const { return m_outage; }
 
     // Runs until the run ends and returns its reason. Refused at once while another run is active.
     // The coordinator may be destroyed inside (its page deleted during a wait); the caller then must
@@ -125,11 +134,17 @@ private:
     // The reason when the account has no browser to apply with, or the login the run began with
     // has been left (logged out, another login begun), or -1.
     int accountStopReason() const;
-    enum class Applied { Done, Stop, Abandoned };
+    enum class Applied { Done, Stop, Abandoned, SiteDown };
     // Applies for `row` through `driver`, renewing an expired login on the way. On Stop the run has
-    // finished with `*reason`.
+    // finished with `*reason`; SiteDown: the apply completed an outage's streak.
     Applied applyThrough(WebBrowserClick* driver, GrabRunRow& row, int position, EndReason* reason);
     void finish(EndReason reason);
+    // Writes the outcomes kept back as the products' own failures: the site answered after all, or
+    // the run ends. False when the coordinator went meanwhile.
+    bool releaseHeldBack();
+    // Holds through an outage seen at `row`; the position to go on from, or -1 when the run ended
+    // (Stop, with *reason) or was abandoned (Abandoned).
+    int holdForSite(const GrabRunRow& row, Applied* outcome, EndReason* reason);
 
     QString m_name;
     GrabRunPage* m_page = nullptr;
@@ -137,4 +152,5 @@ private:
     bool m_running = false;
     int m_pass = 0;
     int m_accountRound = 0; // AccountSession's round when the run began
+    SiteOutage* m_outage = nullptr;
 };

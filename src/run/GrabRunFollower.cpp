@@ -4,6 +4,9 @@
 #include "history/ApplyHistory.h"
 #include "run/PhoneNotices.h"
 #include "run/RunNotices.h"
+#include "run/SiteOutage.h"
+
+#include <QUrl>
 
 GrabRunFollower::GrabRunFollower(GrabRunCoordinator* run, const QString& tab, QObject* parent)
     : QObject(parent)
@@ -15,6 +18,66 @@ GrabRunFollower::GrabRunFollower(GrabRunCoordinator* run, const QString& tab, QO
     connect(run, &GrabRunCoordinator::applyResult, this,
         [this](const QPersistentModelIndex&, const ApplyOutcome& outcome) { applyResult(outcome); });
     connect(m_recorder, &ApplyHistoryRecorder::recordLost, this, &GrabRunFollower::notice);
+    m_run = run;
+    SiteOutage* outage = run->siteOutage();
+    connect(outage, &SiteOutage::started, this, &GrabRunFollower::outageStarted);
+    connect(outage, &SiteOutage::waiting, this, &GrabRunFollower::outageWaiting);
+    connect(outage, &SiteOutage::ended, this,
+        [this](const QDateTime& since, const QDateTime& until, const QString& reason, bool) {
+            outageEnded(since, until, reason);
+        });
+}
+
+ApplyRecord GrabRunFollower::outageRecord(
+    const QString& site, const QDateTime& since, const QDateTime& until, const QString& reason, int pass)
+{
+    ApplyRecord record;
+    record.time = until;
+    record.link = site;
+    const qint64 seconds = qMax<qint64>(0, since.secsTo(until));
+    record.title = QStringLiteral("网站无法访问：%1 至 %2，共 %3 秒")
+                       .arg(since.toString(QStringLiteral("HH:mm:ss")), until.toString(QStringLiteral("HH:mm:ss")))
+                       .arg(seconds);
+    record.caption = reason;
+    record.applyState = QStringLiteral("网站无法访问");
+    record.productState = QStringLiteral("网站无法访问");
+    record.pass = pass;
+    return record;
+}
+
+QString GrabRunFollower::outageNoticeText(const QDateTime& since, const QString& reason)
+{
+    return QStringLiteral("从 %1 起网站无法访问（%2），抢购在等网站恢复")
+        .arg(since.toString(QStringLiteral("HH:mm:ss")), reason);
+}
+
+void GrabRunFollower::outageStarted(const QString& reason, const QDateTime& since, const QString& probeUrl)
+{
+    m_outageClock.start();
+    m_outageSince = since;
+    m_outageReason = reason;
+    m_outageTold = false;
+    const QUrl address(probeUrl);
+    m_outageSite = address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+void GrabRunFollower::outageWaiting()
+{
+    // Told from the countdown: it goes on every second while the run waits.
+    if (!m_outageClock.isValid() || m_outageTold || m_outageClock.elapsed() < m_longOutageMs)
+        return;
+    m_outageTold = true;
+    const QString text = outageNoticeText(m_outageSince, m_outageReason);
+    RunNotices::siteUnreachable(m_tab, text);
+    PhoneNotices::instance()->siteUnreachable(m_tab, text);
+}
+
+void GrabRunFollower::outageEnded(const QDateTime& since, const QDateTime& until, const QString& reason)
+{
+    m_outageClock.invalidate();
+    ApplyRecord record = outageRecord(m_outageSite, since, until, reason, m_run ? m_run->pass() : 0);
+    record.account = m_runAccount;
+    m_recorder->record(record);
 }
 
 QString GrabRunFollower::endReasonText(GrabRunCoordinator::EndReason reason)

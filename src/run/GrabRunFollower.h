@@ -1,7 +1,10 @@
 #pragma once
 
+#include "history/ApplyHistoryStore.h"
 #include "run/GrabRunCoordinator.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QSet>
@@ -11,7 +14,8 @@ class ApplyHistoryRecorder;
 
 // Follows one page's grab runs through the coordinator's hooks: a history record for every apply,
 // desktop notices when a product is won or the run ends by itself, and phone notices when a product
-// is won or the run ends. Everything comes from
+// is won or the run ends, one record of each outage the run waited out and one notice of each that
+// lasted long. Everything comes from
 // the run's outcomes, nothing from the table. Nothing here can stop or slow the run beyond a
 // database write.
 class GrabRunFollower : public QObject
@@ -29,6 +33,14 @@ public:
     // Whether the run ended without the user (pause, closing window) or its page ending it.
     static bool endedByItself(GrabRunCoordinator::EndReason reason);
 
+    // An outage the run waits out this long is told by the desktop and phone notices, once.
+    static constexpr int kLongOutageMs = 3 * 60 * 1000;
+    void setLongOutageMs(int ms) { m_longOutageMs = ms; }
+    // What the history says of an outage, and what its notice says.
+    static ApplyRecord outageRecord(
+        const QString& site, const QDateTime& since, const QDateTime& until, const QString& reason, int pass);
+    static QString outageNoticeText(const QDateTime& since, const QString& reason);
+
 signals:
     // A message that must not stop the run (a record that could not be written).
     void notice(const QString& text);
@@ -39,10 +51,20 @@ private:
     void runStarted();
     void runEnded(GrabRunCoordinator::EndReason reason);
     void applyResult(const ApplyOutcome& outcome);
+    void outageStarted(const QString& reason, const QDateTime& since, const QString& probeUrl);
+    void outageWaiting();
+    void outageEnded(const QDateTime& since, const QDateTime& until, const QString& reason);
 
     QString m_tab;
     ApplyHistoryRecorder* m_recorder = nullptr;
     QSet<QString> m_wonThisRun; // links of the products told as won in this run
     bool m_running = false;
     QString m_runAccount;
+    GrabRunCoordinator* m_run = nullptr;
+    int m_longOutageMs = kLongOutageMs;
+    QElapsedTimer m_outageClock; // valid while the run waits for the site
+    QDateTime m_outageSince;
+    QString m_outageReason;
+    QString m_outageSite;
+    bool m_outageTold = false;
 };

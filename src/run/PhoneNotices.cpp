@@ -40,6 +40,16 @@ bool PhoneNotices::productWon(const QString& tab, const QString& title, const QS
     return send(tab, fields);
 }
 
+bool PhoneNotices::siteUnreachable(const QString& tab, const QString& state)
+{
+    if (G_NOTICE_URL.trimmed().isEmpty())
+        return false;
+    PhoneNoticeFields fields;
+    fields.title = QStringLiteral("%1：网站无法访问").arg(tab);
+    fields.state = state;
+    return send(tab, fields);
+}
+
 bool PhoneNotices::runEnded(const QString& tab, const QString& state)
 {
     if (G_NOTICE_URL.trimmed().isEmpty())

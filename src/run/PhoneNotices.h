@@ -23,6 +23,8 @@ public:
     // A won product (state "已抢购" or "已申请"); false when nothing was sent (no address, already
     // announced in this run, or not a won state).
     bool productWon(const QString& tab, const QString& title, const QString& state, const QString& link);
+    // The run of this tab has waited long for the site; `state` says since when and why.
+    bool siteUnreachable(const QString& tab, const QString& state);
     // The run of this tab ended; `state` says how ("已暂停", or why it stopped).
     bool runEnded(const QString& tab, const QString& state);
 

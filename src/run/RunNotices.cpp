@@ -22,6 +22,15 @@ bool applied(const QString& tab, const QString& title, const QString& productSta
     return DesktopNotifier::instance()->notify(summary, body) != DesktopNotifier::Channel::None;
 }
 
+bool siteUnreachable(const QString& tab, const QString& text)
+{
+    if (G_NOTIFY == 0)
+        return false;
+    const QString summary = QStringLiteral("%1：网站无法访问").arg(tab);
+    qDebug().noquote() << "run_notice" << summary << text;
+    return DesktopNotifier::instance()->notify(summary, text) != DesktopNotifier::Channel::None;
+}
+
 bool runEndedByItself(const QString& tab, const QString& reason)
 {
     if (G_NOTIFY == 0)

@@ -11,6 +11,8 @@ bool isSuccessState(const QString& productState);
 
 // An apply whose product state is a success state: a notice with the product's title. True when sent.
 bool applied(const QString& tab, const QString& title, const QString& productState);
+// A run that has waited for the site for a long time; `text` says since when and why. True when sent.
+bool siteUnreachable(const QString& tab, const QString& text);
 // A run that ended without the user pausing it. True when sent.
 bool runEndedByItself(const QString& tab, const QString& reason);
 

@@ -23,6 +23,9 @@ struct ApplyOutcome
     // From the page.
     QString caption; // the apply button's caption read before the click; empty when there was none
     QString openFailure; // why the page could not be opened; empty when it opened
+    // Why the site itself could not be reached ("HTTP 503", "连接被拒绝", "没有应答"), when that is
+    // why the page did not open; empty for a failure of this page alone (404) or an opened page.
+    QString siteDown;
     bool sessionLost = false; // the page was served to a visitor: the login has expired on the site
     bool clicked = false;
 

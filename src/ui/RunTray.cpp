@@ -3,6 +3,7 @@
 #include "kit/AppPaths.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
+#include "run/SiteOutage.h"
 
 #include <QAction>
 #include <QIcon>
@@ -83,11 +84,23 @@ QString RunTray::tabOf(const GrabRunCoordinator* run)
 
 void RunTray::follow(GrabRunCoordinator* run)
 {
-    if (m_run)
+    if (m_run) {
         disconnect(m_run, nullptr, this, nullptr);
+        disconnect(m_run->siteOutage(), nullptr, this, nullptr);
+    }
     m_run = run;
-    if (run)
+    m_siteWaiting.clear();
+    if (run) {
         connect(run, &GrabRunCoordinator::passStarted, this, &RunTray::refresh);
+        connect(run->siteOutage(), &SiteOutage::waiting, this, [this](const QString& text) {
+            m_siteWaiting = text;
+            refresh();
+        });
+        connect(run->siteOutage(), &SiteOutage::ended, this, [this] {
+            m_siteWaiting.clear();
+            refresh();
+        });
+    }
     refresh();
 }
 
@@ -98,6 +111,8 @@ void RunTray::refresh()
         text = tabOf(m_run);
         if (m_run->pass() > 0)
             text += QStringLiteral(" 第%1轮").arg(m_run->pass());
+        if (!m_siteWaiting.isEmpty())
+            text += QStringLiteral("：") + m_siteWaiting;
     }
     m_icon->setToolTip(text);
     m_pauseAction->setEnabled(!m_run.isNull());

@@ -22,6 +22,9 @@ struct Answer
     QByteArray body;
     QByteArray location;
     QByteArray setCookie;
+    QByteArray contentLength;
+    QByteArray retryAfter;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString text() const { return QString::fromUtf8(body); }
 };
 
@@ -48,6 +51,9 @@ Answer send(const QString& url, const QByteArray& postBody = QByteArray(), const
     answer.body = reply->readAll();
     answer.location = reply->rawHeader("Location");
     answer.setCookie = reply->rawHeader("Set-Cookie");
+    answer.contentLength = reply->rawHeader("Content-Length");
+    answer.retryAfter = reply->rawHeader("Retry-After");
+    answer.error = reply->error();
     return answer;
 }
 
@@ -522,6 +528,170 @@ private slots:
         invalid.start(qEnvironmentVariable("KORVEL_BIN_DIR") + "/korvel-demo-site", {"--session-lifetime", "soon"});
         QVERIFY(invalid.waitForFinished(30000));
         QCOMPARE(invalid.exitCode(), 2);
+    }
+
+    // Every fault mode against the page it spoils: what a client gets instead of the whole page.
+    void faultModes_data()
+    {
+        QTest::addColumn<DemoSite::Failure>("failure");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("networkError"); // the connection failed
+        QTest::addColumn<QString>("bodyIs"); // whole, half, none, other
+        using F = DemoSite::Failure;
+        QTest::newRow("503") << F::Status << 503 << false << "other";
+        QTest::newRow("502") << F::Status << 502 << false << "other";
+        QTest::newRow("reset") << F::Close << 0 << true << "none";
+        QTest::newRow("cut with length") << F::CutLength << 200 << true << "half";
+        QTest::newRow("cut without length") << F::CutNoLength << 200 << false << "half";
+        QTest::newRow("trickle") << F::Trickle << 200 << false << "whole";
+        QTest::newRow("garbage") << F::Garbage << 200 << false << "other";
+        QTest::newRow("empty") << F::Empty << 200 << false << "none";
+    }
+
+    void faultModes()
+    {
+        QFETCH(DemoSite::Failure, failure);
+        QFETCH(int, status);
+        QFETCH(bool, networkError);
+        QFETCH(QString, bodyIs);
+        const QString target = "/cat/2?p=1";
+        const QByteArray whole = send(url(target)).body;
+        QVERIFY(whole.endsWith("</html>\n") || whole.endsWith("</html>"));
+        DemoFailureOptions options;
+        options.status = status;
+        options.pieceBytes = whole.size() / 5 + 1;
+        options.pieceMs = 30;
+        m_site->setFailure(target, failure, options);
+        const Answer answer = send(url(target));
+        m_site->clearAnswerRules();
+
+        QCOMPARE(answer.status, status);
+        // Connection faults, as opposed to answers with an error status.
+        QCOMPARE(answer.error > QNetworkReply::NoError && answer.error < QNetworkReply::ProxyConnectionRefusedError,
+            networkError);
+        if (bodyIs == "whole")
+            QCOMPARE(answer.body, whole);
+        else if (bodyIs == "half")
+            QCOMPARE(answer.body, whole.left(whole.size() / 2));
+        else if (bodyIs == "none")
+            QVERIFY(answer.body.isEmpty());
+        else
+            QVERIFY(!answer.body.isEmpty() && !answer.body.contains("goodsShow-tit"));
+        // A cut page without a length looks complete to the client: only its missing end tells.
+        if (failure == DemoSite::Failure::CutNoLength)
+            QVERIFY(answer.contentLength.isEmpty());
+        if (failure == DemoSite::Failure::CutLength)
+            QCOMPARE(answer.contentLength.toInt(), whole.size());
+        // The rule is gone: the page comes whole again.
+        QCOMPARE(send(url(target)).body, whole);
+    }
+
+    void faultRulesMatchTargetsAndCountDown()
+    {
+        DemoFailureOptions twice;
+        twice.times = 2;
+        m_site->setFailure("/list?p=3", DemoSite::Failure::Status, twice);
+        QCOMPARE(send(url("/list?p=2")).status, 200);
+        QCOMPARE(send(url("/list?p=3")).status, 503);
+        QCOMPARE(send(url("/list?p=3")).status, 503);
+        QCOMPARE(send(url("/list?p=3")).status, 200);
+
+        m_site->setFailure("*", DemoSite::Failure::Status);
+        m_site->setFailure("/list", DemoSite::Failure::Garbage);
+        QCOMPARE(send(m_site->productUrl(1)).status, 503);
+        QCOMPARE(send(url("/login")).status, 503);
+        QVERIFY(!send(url("/list?p=1")).body.contains("goodsShow-tit"));
+        m_site->clearAnswerRules();
+        QCOMPARE(send(m_site->productUrl(1)).status, 200);
+    }
+
+    void redirectLoopPointsAtItself()
+    {
+        m_site->setFailure("/cat/1", DemoSite::Failure::RedirectLoop);
+        const Answer answer = send(url("/cat/1?p=2&way=price"));
+        QCOMPARE(answer.status, 302);
+        QCOMPARE(answer.location, QByteArray("/cat/1?p=2&way=price"));
+
+        // A client that follows redirects gives up.
+        QNetworkAccessManager manager;
+        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(url("/cat/1"))));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 30000);
+        QCOMPARE(reply->error(), QNetworkReply::TooManyRedirectsError);
+        delete reply;
+        m_site->clearAnswerRules();
+    }
+
+    void siteDown_data()
+    {
+        QTest::addColumn<DemoSite::Down>("how");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QNetworkReply::NetworkError>("error");
+        QTest::newRow("refused") << DemoSite::Down::Refused << 0 << QNetworkReply::ConnectionRefusedError;
+        QTest::newRow("reset") << DemoSite::Down::Reset << 0 << QNetworkReply::RemoteHostClosedError;
+        QTest::newRow("unavailable") << DemoSite::Down::Unavailable << 503 << QNetworkReply::ServiceUnavailableError;
+    }
+
+    void siteDown()
+    {
+        QFETCH(DemoSite::Down, how);
+        QFETCH(int, status);
+        QFETCH(QNetworkReply::NetworkError, error);
+        m_site->setDown(600000, how);
+        QVERIFY(m_site->isDown());
+        for (const QString& path : {QString("/list"), QString("/item/1.html"), QString("/")}) {
+            const Answer answer = send(url(path));
+            QCOMPARE(answer.status, status);
+            QCOMPARE(answer.error, error);
+            if (how == DemoSite::Down::Unavailable)
+                QVERIFY(answer.retryAfter.toInt() > 500);
+        }
+        // Ended early by hand, then once more for a short while that ends by itself.
+        m_site->setDown(0);
+        QVERIFY(!m_site->isDown());
+        QCOMPARE(send(m_site->listUrl()).status, 200);
+        m_site->setDown(300, how);
+        QTRY_COMPARE_WITH_TIMEOUT(send(m_site->listUrl()).status, 200, 30000);
+        QVERIFY(!m_site->isDown());
+    }
+
+    // The standalone program's switches: options at the start and admin requests while it runs.
+    void executableFaultSwitches()
+    {
+        QProcess process;
+        process.start(qEnvironmentVariable("KORVEL_BIN_DIR") + "/korvel-demo-site",
+            {"--fault", "status:/list?p=2", "--fault-status", "502", "--fault", "garbage:/item/1.html"});
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY(process.canReadLine());
+        const QString base = QString::fromUtf8(process.readLine()).trimmed();
+        QCOMPARE(send(base + "/list?p=2").status, 502);
+        QVERIFY(!send(base + "/item/1.html").text().contains("detail-target"));
+        QCOMPARE(send(base + "/list?p=1").status, 200);
+
+        QCOMPARE(send(base + "/_admin/fault?target=/list%3Fp%3D1&mode=status&status=504", "").status, 200);
+        QCOMPARE(send(base + "/list?p=1").status, 504);
+        QCOMPARE(send(base + "/_admin/fault?target=/list%3Fp%3D1&mode=none", "").status, 200);
+        QCOMPARE(send(base + "/list?p=1").status, 200);
+        QCOMPARE(send(base + "/_admin/down?ms=600000&how=unavailable", "").status, 200);
+        QCOMPARE(send(base + "/list?p=1").status, 503);
+        QCOMPARE(send(base + "/_admin/clear", "").status, 200);
+        QCOMPARE(send(base + "/list?p=2").status, 200);
+        QCOMPARE(send(base + "/item/1.html").status, 200);
+        QVERIFY(send(base + "/item/1.html").text().contains("detail-target"));
+        // Switches are posted, named and complete.
+        QCOMPARE(send(base + "/_admin/clear").status, 405);
+        QCOMPARE(send(base + "/_admin/fault?target=/list&mode=melt", "").status, 400);
+        QCOMPARE(send(base + "/_admin/down?how=refused", "").status, 400);
+        QCOMPARE(send(base + "/_admin/reboot", "").status, 404);
+        process.kill();
+        process.waitForFinished();
+
+        for (const QStringList& arguments : {QStringList {"--fault", "melt:/list"}, QStringList {"--fault", "status"},
+                 QStringList {"--fault-status", "99"}, QStringList {"--down", "5", "--down-how", "sideways"}}) {
+            QProcess invalid;
+            invalid.start(qEnvironmentVariable("KORVEL_BIN_DIR") + "/korvel-demo-site", arguments);
+            QVERIFY(invalid.waitForFinished(30000));
+            QCOMPARE(invalid.exitCode(), 2);
+        }
     }
 
     void stopClosesThePort()

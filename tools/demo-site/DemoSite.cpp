@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -31,6 +32,7 @@ struct DemoRequest
     QUrlQuery query;
     QByteArray body;
     QByteArray cookie;
+    bool local = false; // from this machine
 };
 
 // One answer. The server thread writes it, possibly in steps.
@@ -45,6 +47,10 @@ struct DemoReply
     int splitMs = -1;   // >= 0: the first half of the body goes out with the headers, the rest later
     bool close = false; // the connection is closed instead of answered (after silentMs)
     bool never = false; // nothing is ever sent
+    bool noLength = false; // no Content-Length: the body ends when the connection does
+    int cutAt = -1; // >= 0: this many bytes of the body go out, then the connection ends
+    int pieceBytes = 0; // > 0: the body goes out in pieces this large ...
+    int pieceMs = 0; // ... each after this pause
 };
 
 class DemoHttpServer : public QAbstractHttpServer
@@ -63,6 +69,7 @@ protected:
         r.query = request.query();
         r.body = request.body();
         r.cookie = request.value("cookie");
+        r.local = socket->peerAddress().isLoopback();
         DemoReply reply = m_site->handle(r);
 
         // In flight until the whole answer is written, the connection is closed or the client left.
@@ -101,7 +108,10 @@ protected:
             QHttpServerResponder& out = pending->responder;
             out.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
             out.writeHeader("Content-Type", reply.contentType);
-            out.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+            if (reply.noLength)
+                out.writeHeader("Connection", "close");
+            else
+                out.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
             for (const auto& header : reply.headers)
                 out.writeHeader(header.first, header.second);
             const QByteArray date = pending->site->dateHeader();
@@ -121,6 +131,18 @@ protected:
                 if (pending->socket)
                     pending->socket->abort();
                 pending->end();
+            } else if (reply.cutAt >= 0) {
+                // What was written still goes out before the connection ends.
+                if (writeHead()) {
+                    writeBody(reply.body.left(reply.cutAt), false);
+                    pending->socket->disconnectFromHost();
+                }
+                pending->end();
+            } else if (reply.pieceBytes > 0) {
+                if (writeHead())
+                    trickle(pending, writeBody, reply, 0);
+                else
+                    pending->end();
             } else if (reply.headMs >= 0) {
                 if (writeHead())
                     QTimer::singleShot(reply.headMs, this, [writeBody, reply] { writeBody(reply.body, true); });
@@ -150,6 +172,22 @@ protected:
     }
 
     void missingHandler(const QHttpServerRequest&, QTcpSocket*) override { }
+
+private:
+    template <typename Pending, typename WriteBody>
+    void trickle(const std::shared_ptr<Pending>& pending, const WriteBody& writeBody, const DemoReply& reply, int from)
+    {
+        QTimer::singleShot(reply.pieceMs, this, [this, pending, writeBody, reply, from] {
+            if (!pending->socket) {
+                pending->end();
+                return;
+            }
+            const int next = from + reply.pieceBytes;
+            writeBody(reply.body.mid(from, reply.pieceBytes), next >= reply.body.size());
+            if (next < reply.body.size())
+                trickle(pending, writeBody, reply, next);
+        });
+    }
 
 private:
     DemoSite* m_site;
@@ -358,20 +396,144 @@ void DemoSite::setAnswerDelay(const QString& target, int ms)
         m_answerDelays.remove(target);
 }
 
-void DemoSite::setFailure(const QString& target, Failure failure)
+void DemoSite::setFailure(const QString& target, Failure failure, const DemoFailureOptions& options)
 {
     QMutexLocker lock(&m_mutex);
     if (failure == Failure::None)
         m_failures.remove(target);
     else
-        m_failures.insert(target, failure);
+        m_failures.insert(target, FailureRule {failure, options});
 }
 
 void DemoSite::clearAnswerRules()
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_answerDelays.clear();
+        m_failures.clear();
+    }
+    setDown(0);
+}
+
+DemoSite::FailureRule DemoSite::takeFailure(const QString& path, const QString& query)
+{
+    if (m_failures.isEmpty())
+        return FailureRule();
+    auto rule = m_failures.find(query.isEmpty() ? path : path + QLatin1Char('?') + query);
+    if (rule == m_failures.end())
+        rule = m_failures.find(path);
+    if (rule == m_failures.end())
+        rule = m_failures.find(QStringLiteral("*"));
+    if (rule == m_failures.end())
+        return FailureRule();
+    const FailureRule taken = *rule;
+    if (rule->options.times > 0 && --rule->options.times == 0)
+        m_failures.erase(rule);
+    return taken;
+}
+
+void DemoSite::setDown(int ms, Down how)
+{
+    if (!m_thread) {
+        QMutexLocker lock(&m_mutex);
+        m_downUntil = 0;
+        return;
+    }
+    auto apply = [this, ms, how] {
+        bool wasRefused = false;
+        {
+            QMutexLocker lock(&m_mutex);
+            wasRefused = m_downUntil > 0 && m_downHow == Down::Refused;
+            m_downUntil = ms > 0 ? qMax<qint64>(1, m_clock.elapsed() + ms) : 0;
+            m_downHow = how;
+        }
+        if (!m_downTimer) {
+            m_downTimer = new QTimer(m_context);
+            m_downTimer->setSingleShot(true);
+            QObject::connect(m_downTimer, &QTimer::timeout, m_context, [this] {
+                bool refused = false;
+                {
+                    QMutexLocker lock(&m_mutex);
+                    refused = m_downHow == Down::Refused;
+                    m_downUntil = 0;
+                }
+                if (refused)
+                    reopenPort();
+            });
+        }
+        if (ms > 0) {
+            if (how == Down::Refused && !wasRefused)
+                closePort();
+            else if (how != Down::Refused && wasRefused)
+                reopenPort();
+            m_downTimer->start(ms);
+        } else {
+            m_downTimer->stop();
+            if (wasRefused)
+                reopenPort();
+        }
+    };
+    // At once: a caller may ask for a page right after this returns.
+    if (QThread::currentThread() == m_thread)
+        apply();
+    else
+        QMetaObject::invokeMethod(m_context, apply, Qt::BlockingQueuedConnection);
+}
+
+bool DemoSite::isDown() const
+{
     QMutexLocker lock(&m_mutex);
-    m_answerDelays.clear();
-    m_failures.clear();
+    return m_downUntil > 0 && m_downUntil > m_clock.elapsed();
+}
+
+void DemoSite::closePort()
+{
+    if (m_server) {
+        for (QTcpServer* listener : m_server->servers())
+            listener->close();
+    }
+}
+
+void DemoSite::reopenPort()
+{
+    if (!m_server)
+        return;
+    quint16 port = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        port = m_port;
+    }
+    for (QTcpServer* listener : m_server->servers()) {
+        if (listener->isListening())
+            continue;
+        // The port was ours a moment ago; should the system still hold it, try again shortly.
+        if (!listener->listen(QHostAddress::LocalHost, port))
+            QTimer::singleShot(50, m_context, [this] { reopenPort(); });
+    }
+}
+
+bool DemoSite::failureFromName(const QString& name, Failure* failure)
+{
+    static const QHash<QString, Failure> names = {{"none", Failure::None}, {"close", Failure::Close},
+        {"reset", Failure::Close}, {"silent", Failure::Silent}, {"empty", Failure::Empty}, {"error", Failure::Error},
+        {"status", Failure::Status}, {"cut-length", Failure::CutLength}, {"cut-no-length", Failure::CutNoLength},
+        {"trickle", Failure::Trickle}, {"redirect-loop", Failure::RedirectLoop}, {"garbage", Failure::Garbage}};
+    const auto found = names.constFind(name);
+    if (found == names.cend())
+        return false;
+    *failure = *found;
+    return true;
+}
+
+bool DemoSite::downFromName(const QString& name, Down* how)
+{
+    static const QHash<QString, Down> names
+        = {{"refused", Down::Refused}, {"reset", Down::Reset}, {"unavailable", Down::Unavailable}};
+    const auto found = names.constFind(name);
+    if (found == names.cend())
+        return false;
+    *how = *found;
+    return true;
 }
 
 template <typename T>
@@ -531,19 +693,34 @@ QByteArray DemoSite::dateHeader() const
 DemoReply DemoSite::handle(const DemoRequest& request)
 {
     const QString query = request.query.query(QUrl::FullyDecoded);
+    if (request.path.startsWith(QLatin1String("/_admin/")))
+        return adminReply(request);
     QString account;
     QByteArray fixture;
     bool hasFixture = false;
     int delay = 0;
-    Failure failure = Failure::None;
+    FailureRule failure;
     {
         QMutexLocker lock(&m_mutex);
+        if (m_downUntil > 0 && m_downUntil > m_clock.elapsed()) {
+            m_requested << (query.isEmpty() ? request.path : request.path + QLatin1Char('?') + query);
+            if (m_downHow == Down::Unavailable) {
+                DemoReply reply = htmlReply(
+                    DemoCatalog::simplePage(QStringLiteral("503"), QStringLiteral("网站维护中，请稍后再来")), 503);
+                reply.headers.append(qMakePair(
+                    QByteArray("Retry-After"), QByteArray::number((m_downUntil - m_clock.elapsed() + 999) / 1000)));
+                return reply;
+            }
+            DemoReply reply;
+            reply.close = true;
+            return reply;
+        }
         m_requested << (query.isEmpty() ? request.path : request.path + QLatin1Char('?') + query);
         account = sessionAccount(request.cookie);
         hasFixture = m_pages.contains(request.path);
         fixture = m_pages.value(request.path);
         delay = m_delayMs + ruleFor(m_answerDelays, request.path, query, 0);
-        failure = ruleFor(m_failures, request.path, query, Failure::None);
+        failure = takeFailure(request.path, query);
     }
     DemoReply reply;
     const QString& path = request.path;
@@ -613,6 +790,15 @@ DemoReply DemoSite::handle(const DemoRequest& request)
     } else {
         reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("404"), QStringLiteral("没有这个页面")), 404);
     }
+    applyFailure(reply, failure.failure, failure.options, request);
+    if (delay > 0)
+        reply.silentMs += delay;
+    return reply;
+}
+
+void DemoSite::applyFailure(
+    DemoReply& reply, Failure failure, const DemoFailureOptions& options, const DemoRequest& request)
+{
     switch (failure) {
     case Failure::None:
         break;
@@ -628,10 +814,99 @@ DemoReply DemoSite::handle(const DemoRequest& request)
     case Failure::Error:
         reply = htmlReply(DemoCatalog::simplePage(QStringLiteral("500"), QStringLiteral("服务器出错了")), 500);
         break;
+    case Failure::Status:
+        reply = htmlReply(
+            DemoCatalog::simplePage(QString::number(options.status), QStringLiteral("服务器忙，请稍后再试")),
+            qBound(100, options.status, 599));
+        break;
+    case Failure::CutLength:
+        reply.cutAt = reply.body.size() / 2;
+        break;
+    case Failure::CutNoLength:
+        reply.cutAt = reply.body.size() / 2;
+        reply.noLength = true;
+        break;
+    case Failure::Trickle:
+        reply.pieceBytes = qMax(1, options.pieceBytes);
+        reply.pieceMs = qMax(0, options.pieceMs);
+        break;
+    case Failure::RedirectLoop: {
+        const QString query = request.query.query(QUrl::FullyEncoded);
+        QByteArray self = QUrl(request.path).toEncoded(QUrl::FullyEncoded);
+        if (!query.isEmpty())
+            self += '?' + query.toUtf8();
+        reply = htmlReply(QByteArray("<html><body>moved</body></html>"), 302);
+        reply.headers.append(qMakePair(QByteArray("Location"), self));
+        break;
     }
-    if (delay > 0)
-        reply.silentMs += delay;
-    return reply;
+    case Failure::Garbage: {
+        // The same bytes every time: a page that is no page, whatever a reader makes of it.
+        QByteArray bytes("\x1f\x8b\x08 PK\x03\x04 %PDF-1.4 ");
+        for (int i = 0; i < 2048; ++i)
+            bytes += char((i * 131 + 7) % 256);
+        reply = htmlReply(bytes);
+        break;
+    }
+    }
+}
+
+// Switches of the fault modes, for the standalone program; answered only to this machine.
+DemoReply DemoSite::adminReply(const DemoRequest& request)
+{
+    auto json = [](int status, const QByteArray& body) {
+        DemoReply reply = htmlReply(body, status);
+        reply.contentType = "application/json";
+        return reply;
+    };
+    if (!request.local)
+        return json(403, "{\"error\":\"only from this machine\"}");
+    if (!request.post)
+        return json(405, "{\"error\":\"POST only\"}");
+    const QUrlQuery& q = request.query;
+    auto number = [&q](const QString& key, int fallback, bool* ok) {
+        if (!q.hasQueryItem(key))
+            return fallback;
+        bool good = false;
+        const int value = q.queryItemValue(key).toInt(&good);
+        if (!good || value < 0)
+            *ok = false;
+        return value;
+    };
+    bool ok = true;
+    const QString what = request.path.mid(int(qstrlen("/_admin/")));
+    const QString target = q.queryItemValue(QStringLiteral("target"), QUrl::FullyDecoded);
+    if (what == QLatin1String("fault")) {
+        Failure failure = Failure::None;
+        DemoFailureOptions options;
+        options.times = number(QStringLiteral("times"), 0, &ok);
+        options.status = number(QStringLiteral("status"), 503, &ok);
+        options.pieceBytes = number(QStringLiteral("piece-bytes"), options.pieceBytes, &ok);
+        options.pieceMs = number(QStringLiteral("piece-ms"), options.pieceMs, &ok);
+        if (target.isEmpty() || !failureFromName(q.queryItemValue(QStringLiteral("mode")), &failure) || !ok)
+            return json(400, "{\"error\":\"fault needs target and a known mode\"}");
+        setFailure(target, failure, options);
+    } else if (what == QLatin1String("delay")) {
+        const int ms = number(QStringLiteral("ms"), -1, &ok);
+        if (ms < 0 || !ok)
+            return json(400, "{\"error\":\"delay needs ms\"}");
+        if (target.isEmpty())
+            setDelay(ms);
+        else
+            setAnswerDelay(target, ms);
+    } else if (what == QLatin1String("down")) {
+        Down how = Down::Refused;
+        const int ms = number(QStringLiteral("ms"), -1, &ok);
+        const QString howName = q.queryItemValue(QStringLiteral("how"));
+        if (ms < 0 || !ok || (!howName.isEmpty() && !downFromName(howName, &how)))
+            return json(400, "{\"error\":\"down needs ms and a known how\"}");
+        setDown(ms, how);
+    } else if (what == QLatin1String("clear")) {
+        setDelay(0);
+        clearAnswerRules();
+    } else {
+        return json(404, "{\"error\":\"unknown switch\"}");
+    }
+    return json(200, "{\"ok\":true}");
 }
 
 DemoReply DemoSite::listReply(const QString& code, const DemoRequest& request)

@@ -14,7 +14,17 @@
 #include <QUrl>
 
 class QThread;
+class QTimer;
 class DemoHttpServer;
+
+// How a failing target fails beyond its kind (DemoSite::setFailure).
+struct DemoFailureOptions
+{
+    int times = 0; // > 0: only the next `times` requests to the target fail, then it answers again
+    int status = 503; // Failure::Status: the status sent
+    int pieceBytes = 64; // Failure::Trickle: bytes per piece
+    int pieceMs = 200; // Failure::Trickle: pause before each piece
+};
 struct DemoRequest;
 struct DemoReply;
 
@@ -62,16 +72,35 @@ public:
     // ("/list?p=2"), matched exactly; the more exact one wins. 0 removes it.
     void setAnswerDelay(const QString& target, int ms);
 
-    // Targets (matched like answer delays) that fail on purpose.
+    // Targets (matched like answer delays; "*" matches every target) that fail on purpose. The
+    // page that would have been sent is the one cut, trickled or replaced.
     enum class Failure {
         None,
-        Close,   // the connection is closed without an answer
-        Silent,  // nothing is ever sent; the client has to give up
-        Empty,   // 200 with an empty body
-        Error,   // 500 with a short error page
+        Close, // the connection is reset without an answer
+        Silent, // nothing is ever sent; the client has to give up
+        Empty, // 200 with an empty body
+        Error, // 500 with a short error page
+        Status, // options.status (503 unless set) with a short error page
+        CutLength, // the whole page's Content-Length, half of the page, then the connection ends
+        CutNoLength, // no Content-Length, half of the page, then the connection ends (looks complete)
+        Trickle, // the page in pieces of options.pieceBytes, each after options.pieceMs
+        RedirectLoop, // 302 back to the same address, for ever
+        Garbage, // 200 text/html whose body is bytes that are no page at all
     };
-    void setFailure(const QString& target, Failure failure);
-    void clearAnswerRules(); // forgets answer delays and failures
+    void setFailure(const QString& target, Failure failure, const DemoFailureOptions& options = DemoFailureOptions());
+    void clearAnswerRules(); // forgets answer delays and failures, and ends an outage
+
+    // The whole site down for `ms` ms (<= 0: back at once). Refused: the port is closed, so
+    // connections are refused (open ones are reset); Reset: connections are taken and reset;
+    // Unavailable: every request gets 503. Admin requests are answered except while refused.
+    enum class Down { Refused, Reset, Unavailable };
+    void setDown(int ms, Down how = Down::Refused);
+    bool isDown() const;
+
+    // Failure and Down names as the command line and the admin requests write them
+    // ("close", "status", "cut-length", ...; "refused", "reset", "unavailable"). False when unknown.
+    static bool failureFromName(const QString& name, Failure* failure);
+    static bool downFromName(const QString& name, Down* how);
 
     // Requests being answered right now, and the most there were at once since the last reset.
     int requestsInFlight() const;
@@ -110,6 +139,10 @@ private:
     DemoReply listReply(const QString& code, const DemoRequest& request);
     DemoReply loginReply(const DemoRequest& request);
     DemoReply applyReply(const DemoRequest& request, const QString& account);
+    DemoReply adminReply(const DemoRequest& request);
+    void applyFailure(DemoReply& reply, Failure failure, const DemoFailureOptions& options, const DemoRequest& request);
+    void closePort(); // server thread
+    void reopenPort(); // server thread
     QByteArray imagePng(int id);
     QString base() const;
     QString sessionAccount(const QByteArray& cookie); // caller holds m_mutex
@@ -136,9 +169,19 @@ private:
 
     // Answer rules for single targets.
     QHash<QString, int> m_answerDelays;
-    QHash<QString, Failure> m_failures;
+    struct FailureRule
+    {
+        Failure failure = Failure::None;
+        DemoFailureOptions options;
+    };
+    QHash<QString, FailureRule> m_failures;
+    qint64 m_downUntil = 0; // m_clock reading at which an outage ends; 0: none
+    Down m_downHow = Down::Refused;
+    QTimer* m_downTimer = nullptr; // lives in m_thread
     template <typename T>
     static T ruleFor(const QHash<QString, T>& rules, const QString& path, const QString& query, T fallback);
+    // The failure rule for a request, counting down rules that fail a number of times. Caller holds m_mutex.
+    FailureRule takeFailure(const QString& path, const QString& query);
 
     // Requests in flight: counted from their arrival until their answer is written or the client left.
     void requestStarted();

@@ -1,0 +1,534 @@
+// A grab run that meets an outage of the site holds, asks the site again, says why on the status line
+// and the tray, records the outage once and goes on where it stopped. Both pages, a logged-in
+// browser against the demo site, the site made unreachable by stopping it or by server errors.
+
+#include "browser/BrowserTestSupport.h"
+#include "grab/ZiPageFixture.h"
+#include "support/DemoSiteFixture.h"
+#include "support/NoticeServer.h"
+#include "support/RunTrigger.h"
+
+#include "accounts/LoginState.h"
+#include "browser/BrowserControl.h"
+#include "config/ConfigValues.h"
+#include "grab/EnumQiangPage.h"
+#include "grab/RunStatusPanel.h"
+#include "grab/ZiQiangPage.h"
+#include "history/ApplyHistory.h"
+#include "kit/PhoneNoticeSender.h"
+#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunFollower.h"
+#include "run/GrabRunLock.h"
+#include "run/PhoneNotices.h"
+#include "run/RunNotices.h"
+#include "run/SiteOutage.h"
+#include "ui/RunTray.h"
+
+#include <QLabel>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QString kAccount = QStringLiteral("demo");
+
+// The whole site (refused, reset connections, 503 for everything) or only its product pages (500).
+enum class Outage { Refused, Reset, Unavailable, ProductPages };
+
+} // namespace
+
+class TestSiteOutage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void siteDownReasons_data();
+    void siteDownReasons();
+    void probeAnswers_data();
+    void probeAnswers();
+    void probeSchedule_data();
+    void probeSchedule();
+    void streakAndResumePosition();
+
+    void holdAndResume_data();
+    void holdAndResume();
+    void pauseDuringHold_data();
+    void pauseDuringHold();
+    void wonProductAcrossLongOutage_data();
+    void wonProductAcrossLongOutage();
+
+private:
+    // The page of the row's tab ("enum" or "zi"), filled with the three products.
+    GrabTab* fillTab(const QString& tab);
+    void start(const QString& tab);
+    // Runs `action` once, when the first outcome of the run's first row is in the model.
+    void downAfterFirstResult(GrabTab* page, std::function<void()> action);
+    void siteDown(Outage outage);
+    void siteUp(Outage outage);
+    QStringList productStates(GrabTab* page) const;
+    QList<ApplyRecord> records();
+
+    DemoSiteFixture m_site;
+    WebBrowserClick* m_driver = nullptr;
+    std::unique_ptr<ZiPageFixture> m_fx;
+    std::unique_ptr<EnumQiangPage> m_enum;
+    std::unique_ptr<ZiQiangPage> m_zi;
+    std::unique_ptr<LogCapture> m_log;
+    QList<const DemoProduct*> m_products;
+};
+
+void TestSiteOutage::initTestCase()
+{
+    QVERIFY(m_site.isRunning());
+    m_driver = new WebBrowserClick;
+    m_driver->setLoginUrl(m_site->loginUrl());
+    QSignalSpy success(m_driver, &WebBrowserClick::sigLoginSucess);
+    m_driver->login(kAccount, QStringLiteral("demo123"));
+    QCOMPARE(success.size(), 1);
+}
+
+void TestSiteOutage::init()
+{
+    m_fx = std::make_unique<ZiPageFixture>();
+    G_ALL_GOODS_URL = m_site->listUrl();
+    G_WAIT_SEC = 0;
+    G_NOTIFY = 1;
+    G_LOGIN_BROWSERS = {m_driver};
+    G_LOGGED_IN = true;
+    QVERIFY(m_fx->openDatabase());
+    QVERIFY(ApplyHistory::instance()->open(ApplyHistory::pathBesideLinks()));
+    m_enum = std::make_unique<EnumQiangPage>();
+    m_zi = std::make_unique<ZiQiangPage>();
+    m_products = EnumPageFixture::productsIn(m_site->catalog(), {QStringLiteral("我要抢购")}, 3);
+    QCOMPARE(m_products.size(), 3);
+    for (const DemoProduct* product : qAsConst(m_products))
+        m_site->setCaption(product->id, QStringLiteral("我要抢购"));
+    m_site.resetRecords();
+    m_log = std::make_unique<LogCapture>();
+}
+
+void TestSiteOutage::cleanup()
+{
+    m_site->clearAnswerRules(); // ends an outage as well
+    for (const DemoProduct* product : qAsConst(m_products))
+        m_site->setCaption(product->id, product->caption);
+    m_log.reset();
+    m_zi.reset();
+    m_enum.reset();
+    ApplyHistory::instance()->close();
+    m_fx.reset();
+    G_LOGIN_BROWSERS.clear();
+    G_LOGGED_IN = false;
+    G_NOTICE_URL.clear();
+    QVERIFY(!GrabRunLock::instance()->activeRun());
+}
+
+GrabTab* TestSiteOutage::fillTab(const QString& tab)
+{
+    if (tab == QLatin1String("enum")) {
+        m_enum->parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), m_products)));
+        m_enum->slotQuanXuan();
+        return m_enum.get();
+    }
+    for (const DemoProduct* product : qAsConst(m_products)) {
+        MessageBoxes::queueTextAnswer(m_site->productUrl(product->id));
+        m_zi->addButton()->click();
+    }
+    m_site.resetRecords();
+    return m_zi.get();
+}
+
+void TestSiteOutage::start(const QString& tab)
+{
+    if (tab == QLatin1String("enum"))
+        m_enum->grabButton()->click();
+    else
+        m_zi->grabButton()->click();
+}
+
+void TestSiteOutage::downAfterFirstResult(GrabTab* page, std::function<void()> action)
+{
+    auto done = std::make_shared<bool>(false);
+    connect(page->grabRun(), &GrabRunCoordinator::applyResult, this,
+        [done, action](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
+            if (*done || outcome.pass != 1 || row.row() != 0)
+                return;
+            *done = true;
+            action();
+        });
+}
+
+void TestSiteOutage::siteDown(Outage outage)
+{
+    constexpr int kLongerThanAnyTest = 600000;
+    switch (outage) {
+    case Outage::Refused:
+        m_site->setDown(kLongerThanAnyTest, DemoSite::Down::Refused);
+        break;
+    case Outage::Reset:
+        m_site->setDown(kLongerThanAnyTest, DemoSite::Down::Reset);
+        break;
+    case Outage::Unavailable:
+        m_site->setDown(kLongerThanAnyTest, DemoSite::Down::Unavailable);
+        break;
+    case Outage::ProductPages:
+        for (const DemoProduct* product : qAsConst(m_products))
+            m_site->setFailure(QUrl(m_site->productUrl(product->id)).path(), DemoSite::Failure::Error);
+        break;
+    }
+}
+
+void TestSiteOutage::siteUp(Outage outage)
+{
+    if (outage == Outage::ProductPages)
+        m_site->clearAnswerRules();
+    else
+        m_site->setDown(0);
+}
+
+QStringList TestSiteOutage::productStates(GrabTab* page) const
+{
+    QStringList states;
+    const ProductRowModel* model = page->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        states << model->row(row).applyState.text + QLatin1Char('|') + model->row(row).productState.text;
+    return states;
+}
+
+QList<ApplyRecord> TestSiteOutage::records()
+{
+    if (!ApplyHistory::instance()->flush())
+        return {};
+    return ApplyHistory::instance()->load();
+}
+
+// Only failures of the site itself make an outage: a missing page or a refused certificate is that
+// page's own.
+void TestSiteOutage::siteDownReasons_data()
+{
+    QTest::addColumn<int>("domain");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("503") << int(QWebEngineLoadingInfo::HttpStatusCodeDomain) << 503 << "HTTP 503";
+    QTest::newRow("500") << int(QWebEngineLoadingInfo::HttpStatusCodeDomain) << 500 << "HTTP 500";
+    QTest::newRow("404") << int(QWebEngineLoadingInfo::HttpStatusCodeDomain) << 404 << "";
+    QTest::newRow("refused") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -102 << "连接被拒绝";
+    QTest::newRow("reset") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -101 << "连接被中断";
+    QTest::newRow("empty answer") << int(QWebEngineLoadingInfo::HttpErrorDomain) << -324 << "连接被中断";
+    QTest::newRow("timed out") << int(QWebEngineLoadingInfo::ConnectionErrorDomain) << -118 << "连接超时";
+    QTest::newRow("unknown host") << int(QWebEngineLoadingInfo::DnsErrorDomain) << -105 << "找不到网站";
+    QTest::newRow("certificate") << int(QWebEngineLoadingInfo::CertificateErrorDomain) << -202 << "";
+    QTest::newRow("blocked") << int(QWebEngineLoadingInfo::InternalErrorDomain) << -20 << "";
+}
+
+void TestSiteOutage::siteDownReasons()
+{
+    QFETCH(int, domain);
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    QCOMPARE(BrowserControl::siteDownReason(QWebEngineLoadingInfo::ErrorDomain(domain), code), reason);
+}
+
+// Any answer below 500 is the site answering again, a visitor's page or a missing one alike.
+void TestSiteOutage::probeAnswers_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("networkError");
+    QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("200") << 200 << 0 << false << "";
+    QTest::newRow("302") << 302 << 0 << false << "";
+    QTest::newRow("404") << 404 << int(QNetworkReply::ContentNotFoundError) << false << "";
+    QTest::newRow("503") << 503 << int(QNetworkReply::ServiceUnavailableError) << false << "HTTP 503";
+    QTest::newRow("refused") << 0 << int(QNetworkReply::ConnectionRefusedError) << false << "连接被拒绝";
+    QTest::newRow("closed") << 0 << int(QNetworkReply::RemoteHostClosedError) << false << "连接被中断";
+    QTest::newRow("timed out") << 0 << int(QNetworkReply::OperationCanceledError) << true << "没有应答";
+}
+
+void TestSiteOutage::probeAnswers()
+{
+    QFETCH(int, status);
+    QFETCH(int, networkError);
+    QFETCH(bool, timedOut);
+    QFETCH(QString, failure);
+    FetchResult probe;
+    probe.httpStatus = status;
+    probe.networkError = networkError;
+    probe.timedOut = timedOut;
+    QCOMPARE(SiteOutage::probeFailure(probe), failure);
+}
+
+void TestSiteOutage::probeSchedule_data()
+{
+    QTest::addColumn<qint64>("outageMs");
+    QTest::addColumn<int>("previousMs");
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("first") << qint64(0) << 0 << 1000;
+    QTest::newRow("within two minutes") << qint64(119000) << 1000 << 1000;
+    QTest::newRow("after two minutes") << qint64(121000) << 1000 << 2000;
+    QTest::newRow("doubling") << qint64(125000) << 2000 << 4000;
+    QTest::newRow("capped") << qint64(600000) << 16000 << 30000;
+    QTest::newRow("stays capped") << qint64(900000) << 30000 << 30000;
+}
+
+void TestSiteOutage::probeSchedule()
+{
+    QFETCH(qint64, outageMs);
+    QFETCH(int, previousMs);
+    QFETCH(int, delayMs);
+    QCOMPARE(SiteOutage::probeDelayMs(outageMs, previousMs), delayMs);
+}
+
+// Three failures in a row are an outage; an answer in between lets the earlier ones through; the
+// run goes on at the streak's first row when it began in the same pass.
+void TestSiteOutage::streakAndResumePosition()
+{
+    SiteOutage watch;
+    auto failed = [](int pass, int position) {
+        SiteOutage::HeldOutcome held;
+        held.pass = pass;
+        held.position = position;
+        held.outcome.siteDown = QStringLiteral("HTTP 503");
+        return held;
+    };
+    QVERIFY(!watch.holdBack(failed(1, 0)));
+    QVERIFY(!watch.holdBack(failed(1, 1)));
+    QCOMPARE(watch.takeHeldBack().size(), 2); // an answer came
+    QVERIFY(!watch.hasHeldBack());
+
+    QVERIFY(!watch.holdBack(failed(2, 3)));
+    QVERIFY(!watch.holdBack(failed(2, 4)));
+    QVERIFY(watch.holdBack(failed(2, 5)));
+    QCOMPARE(watch.resumePosition(2), 3);
+
+    watch.takeHeldBack();
+    QVERIFY(!watch.holdBack(failed(4, 7)));
+    QVERIFY(!watch.holdBack(failed(5, 0)));
+    QVERIFY(watch.holdBack(failed(5, 1)));
+    QCOMPARE(watch.resumePosition(5), 0);
+}
+
+void TestSiteOutage::holdAndResume_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<int>("outage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("enum, refused") << "enum" << int(Outage::Refused) << "连接被拒绝";
+    QTest::newRow("enum, reset") << "enum" << int(Outage::Reset) << "连接被中断";
+    QTest::newRow("enum, 503") << "enum" << int(Outage::Unavailable) << "HTTP 503";
+    QTest::newRow("enum, product pages 500") << "enum" << int(Outage::ProductPages) << "HTTP 500";
+    QTest::newRow("zi, refused") << "zi" << int(Outage::Refused) << "连接被拒绝";
+    QTest::newRow("zi, 503") << "zi" << int(Outage::Unavailable) << "HTTP 503";
+}
+
+// The run holds without touching a row, says why on the status line and in the tray, writes one record of
+// the outage and goes on in the same pass once the site answers.
+void TestSiteOutage::holdAndResume()
+{
+    QFETCH(QString, tab);
+    QFETCH(int, outage);
+    QFETCH(QString, reason);
+    GrabTab* page = fillTab(tab);
+    GrabRunCoordinator* run = page->grabRun();
+    SiteOutage* watch = run->siteOutage();
+    RunTray tray({[] {}, [] {}, [] {}});
+
+    QSignalSpy started(watch, &SiteOutage::started);
+    QSignalSpy ended(watch, &SiteOutage::ended);
+    QStringList statesBefore;
+    QStringList statesAfter;
+    int passAtHold = 0;
+    int passesDuringHold = 0;
+    QString statusLine;
+    QString trayTip;
+    int waits = 0;
+    connect(run, &GrabRunCoordinator::passStarted, this, [&] {
+        if (watch->isWaiting())
+            ++passesDuringHold;
+    });
+    connect(watch, &SiteOutage::started, this, [&] { passAtHold = run->pass(); });
+    connect(watch, &SiteOutage::waiting, this, [&](const QString& text) {
+        if (++waits != 3)
+            return;
+        // Read once every follower of the countdown has had it.
+        QTimer::singleShot(0, this, [&, text] {
+            statusLine = page->runStatusPanel()->progressLabel()->text();
+            trayTip = tray.toolTip();
+            QCOMPARE(statusLine, text);
+            siteUp(Outage(outage));
+        });
+    });
+    connect(watch, &SiteOutage::ended, this, [&] { statesAfter = productStates(page); });
+    // After the site is back: the first apply, then a pause.
+    int resumedRow = -1;
+    int resumedPass = 0;
+    connect(run, &GrabRunCoordinator::applyResult, this,
+        [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
+            if (ended.isEmpty() || resumedRow >= 0)
+                return;
+            resumedRow = row.row();
+            resumedPass = outcome.pass;
+            page->pauseRunNow();
+        });
+
+    RunWatchdog watchdog([page] { page->pauseRunNow(); }, 180000);
+    downAfterFirstResult(page, [&] {
+        statesBefore = productStates(page);
+        siteDown(Outage(outage));
+    });
+    start(tab);
+    QVERIFY(!statesBefore.isEmpty());
+    QVERIFY(!page->isGrabRunning());
+
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started.at(0).at(0).toString(), reason);
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(ended.at(0).at(3).toBool()); // the site answered
+    QVERIFY2(statusLine.startsWith(QStringLiteral("网站无法访问（%1），").arg(reason)), qPrintable(statusLine));
+    QVERIFY2(trayTip.contains(statusLine), qPrintable(trayTip));
+    QVERIFY(!tray.toolTip().contains(QStringLiteral("网站无法访问")));
+    // Nothing the outage did shows on a row.
+    QCOMPARE(statesAfter, statesBefore);
+    // Held and resumed within one pass, at the row where it stopped: the first of that pass.
+    QCOMPARE(passesDuringHold, 0);
+    QCOMPARE(resumedPass, passAtHold);
+    QCOMPARE(resumedRow, 0);
+    QCOMPARE(m_site->clickCount(m_products.at(0)->id, kAccount), 2);
+
+    // One record of the outage, none for the applies it made fail.
+    int outageRecords = 0;
+    for (const ApplyRecord& record : records()) {
+        QVERIFY2(record.applyState != ApplyOutcome::openFailureText(), qPrintable(record.link));
+        if (record.applyState != QStringLiteral("网站无法访问"))
+            continue;
+        ++outageRecords;
+        QCOMPARE(record.caption, reason);
+        QCOMPARE(record.link, m_site->baseUrl().toString());
+        QCOMPARE(record.account, kAccount);
+        QVERIFY2(record.title.startsWith(QStringLiteral("网站无法访问：")), qPrintable(record.title));
+    }
+    QCOMPARE(outageRecords, 1);
+}
+
+void TestSiteOutage::pauseDuringHold_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("enum") << "enum";
+    QTest::newRow("zi") << "zi";
+}
+
+// The pause button, answered yes, ends a hold while the site is still down.
+void TestSiteOutage::pauseDuringHold()
+{
+    QFETCH(QString, tab);
+    GrabTab* page = fillTab(tab);
+    GrabRunCoordinator* run = page->grabRun();
+    SiteOutage* watch = run->siteOutage();
+    QSignalSpy ended(watch, &SiteOutage::ended);
+    QSignalSpy runEnded(run, &GrabRunCoordinator::runEnded);
+    QStringList statesBefore;
+    int waits = 0;
+    connect(watch, &SiteOutage::waiting, this, [&] {
+        if (++waits != 2)
+            return;
+        MessageBoxes::queueQuestionAnswer(true);
+        page->pauseButton()->click();
+    });
+
+    RunWatchdog watchdog([page] { page->pauseRunNow(); }, 180000);
+    downAfterFirstResult(page, [&] {
+        statesBefore = productStates(page);
+        siteDown(Outage::Refused);
+    });
+    start(tab);
+    QVERIFY(!statesBefore.isEmpty());
+    QVERIFY(m_site->isDown()); // ended by the pause, not by the site
+
+    QCOMPARE(runEnded.size(), 1);
+    QCOMPARE(runEnded.at(0).at(0).value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::Paused);
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(!ended.at(0).at(3).toBool());
+    QVERIFY(page->grabButton()->isEnabled());
+    QVERIFY2(page->runStatusPanel()->progressLabel()->text().startsWith(QStringLiteral("已暂停")),
+        qPrintable(page->runStatusPanel()->progressLabel()->text()));
+    // The rows show the pause as they would have without the outage.
+    QStringList expected = statesBefore;
+    for (QString& states : expected) {
+        const QString applyState = states.section(QLatin1Char('|'), 0, 0);
+        if (RunStatusPanel::isRunningState(applyState))
+            states.replace(0, applyState.size(), RunStatusPanel::pausedText());
+    }
+    QCOMPARE(productStates(page), expected);
+
+    int outageRecords = 0;
+    for (const ApplyRecord& record : records()) {
+        QVERIFY(record.applyState != ApplyOutcome::openFailureText());
+        if (record.applyState == QStringLiteral("网站无法访问"))
+            ++outageRecords;
+    }
+    QCOMPARE(outageRecords, 1);
+}
+
+void TestSiteOutage::wonProductAcrossLongOutage_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("enum") << "enum";
+    QTest::newRow("zi") << "zi";
+}
+
+// A product won before an outage and again after it is told once; an outage that lasts is told once
+// by the desktop and the phone, however long the run waits.
+void TestSiteOutage::wonProductAcrossLongOutage()
+{
+    QFETCH(QString, tab);
+    NoticeServer server;
+    QVERIFY(server.isListening());
+    G_NOTICE_URL = server.base() + QStringLiteral("/hook?t={title}&s={state}");
+    PhoneNotices::instance()->sender()->setTimeLimit(20000);
+    const int won = m_products.at(0)->id;
+    m_site->setCaption(won, QStringLiteral("抢购成功"));
+    GrabTab* page = fillTab(tab);
+    page->runFollower()->setLongOutageMs(1500);
+    SiteOutage* watch = page->grabRun()->siteOutage();
+
+    auto phoneNotices = [&](const QString& title) {
+        int count = 0;
+        for (const NoticeServer::Request& request : server.requests())
+            count += request.queryValue(QStringLiteral("t")).contains(title) ? 1 : 0;
+        return count;
+    };
+    RunWatchdog watchdog([page] { page->pauseRunNow(); }, 180000);
+    RunTrigger down([&] { return m_site->clickCount(won, kAccount) == 1; }, [&] { siteDown(Outage::Refused); });
+    // Up again once the phone has heard of the outage and the run has waited well past that.
+    int waitsAfterNotice = 0;
+    connect(watch, &SiteOutage::waiting, this, [&] {
+        if (phoneNotices(QStringLiteral("网站无法访问")) == 0 || ++waitsAfterNotice != 4)
+            return;
+        siteUp(Outage::Refused);
+    });
+    RunTrigger pause([&] { return m_site->clickCount(won, kAccount) == 2; }, [&] { page->pauseRunNow(); });
+    start(tab);
+    QVERIFY(down.fired());
+    QVERIFY(pause.fired());
+
+    QTRY_VERIFY_WITH_TIMEOUT(phoneNotices(QStringLiteral("已停止")) == 1, 20000);
+    QCOMPARE(phoneNotices(QStringLiteral("网站无法访问")), 1);
+    QCOMPARE(phoneNotices(QStringLiteral("网站无法访问")) + phoneNotices(QStringLiteral("已停止")) + 1,
+        server.requests().size()); // and the one won product
+    const QStringList desktop = m_log->lines().filter(QStringLiteral("run_notice"));
+    QCOMPARE(desktop.filter(QStringLiteral("网站无法访问")).size(), 1);
+    QCOMPARE(desktop.filter(QStringLiteral("已抢购")).size(), 1);
+    QVERIFY(RunNotices::isSuccessState(page->model()->row(0).productState.text));
+}
+
+KORVEL_WEB_TEST_MAIN(TestSiteOutage)
+#include "test_site_outage.moc"

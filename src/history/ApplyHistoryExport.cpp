@@ -14,8 +14,8 @@ int g_exportSerial = 0;
 
 } // namespace
 
-ApplyHistoryExport::ApplyHistoryExport(const QString& historyPath, const ApplyFilter& filter, const QString& orderBy,
-    const QString& path, QObject* parent)
+ApplyHistoryExport::ApplyHistoryExport(
+    const QString& historyPath, const ApplyFilter& filter, const QString& orderBy, const QString& path, QObject* parent)
     : QObject(parent)
     , m_historyPath(historyPath)
     , m_filter(filter)

@@ -42,7 +42,8 @@ bool before(const ApplyRecord& a, const ApplyRecord& b, int column, bool ascendi
 {
     auto key = [column](const ApplyRecord& r) {
         if (column == ApplyHistoryModel::ColTime)
-            return std::make_pair(QString::number(r.time.toMSecsSinceEpoch()).rightJustified(16, QLatin1Char('0')), r.id);
+            return std::make_pair(
+                QString::number(r.time.toMSecsSinceEpoch()).rightJustified(16, QLatin1Char('0')), r.id);
         if (column == ApplyHistoryModel::ColPass)
             return std::make_pair(QString::number(r.pass).rightJustified(6, QLatin1Char('0')), r.id);
         return std::make_pair(fieldOf(r, column), r.id);
@@ -95,8 +96,9 @@ private:
                 && (filter.productState.isEmpty() || r.productState == filter.productState))
                 rows << r;
         }
-        std::sort(rows.begin(), rows.end(),
-            [column, ascending](const ApplyRecord& a, const ApplyRecord& b) { return before(a, b, column, ascending); });
+        std::sort(rows.begin(), rows.end(), [column, ascending](const ApplyRecord& a, const ApplyRecord& b) {
+            return before(a, b, column, ascending);
+        });
         return rows;
     }
 

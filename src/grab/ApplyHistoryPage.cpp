@@ -9,7 +9,6 @@
 #include "kit/FileDialog.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>

@@ -2,16 +2,16 @@
 
 #include "config/ConfigValues.h"
 #include "grab/ApplyHistoryChart.h"
-#include "history/ApplyHistoryCsv.h"
+#include "history/ApplyHistoryExport.h"
 #include "history/ApplyHistoryModel.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
 #include "kit/FileDialog.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,7 +20,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
@@ -45,7 +44,10 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
     m_history->open(ApplyHistory::pathBesideLinks());
     // Old records go after the window is up, on the writer's thread, a slice at a time.
     const int days = G_HISTORY_DAYS > 0 ? G_HISTORY_DAYS : ApplyHistory::kDefaultRetentionDays;
-    QTimer::singleShot(kPruneDelayMs, m_history, [history = m_history, days] { history->removeOlderThan(days); });
+    QTimer::singleShot(kPruneDelayMs, m_history, [history = m_history, days] {
+        history->removeOlderThan(days);
+        history->addSortIndexes();
+    });
 
     m_dayFilter = new QComboBox(this);
     m_dayFilter->setMinimumContentsLength(10);
@@ -110,6 +112,7 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
         }
     });
 
+    connect(m_view->horizontalHeader(), &QHeaderView::sortIndicatorChanged, m_view, &QTableView::scrollToTop);
     connect(m_dayFilter, &QComboBox::currentIndexChanged, this, [this] { filterChanged(); });
     connect(m_stateFilter, &QComboBox::currentIndexChanged, this, [this] { filterChanged(); });
     connect(m_refreshButton, &QPushButton::clicked, this, &ApplyHistoryPage::reload);
@@ -201,6 +204,9 @@ void ApplyHistoryPage::refreshShown(bool live)
     m_rowsStale = live && m_view->verticalScrollBar()->value() > 0;
     if (!m_rowsStale)
         m_model->setFilter(filter);
+    // Other rows: their start is at the top.
+    if (!live)
+        m_view->scrollToTop();
 }
 
 void ApplyHistoryPage::showNotice(const QString& text, const QString& color)
@@ -213,7 +219,8 @@ bool ApplyHistoryPage::exportTo(const QString& path)
 {
     const ApplyFilter filter = m_loaded ? currentFilter() : ApplyFilter();
     const qint64 total = m_history->count(filter);
-    QSqlQuery query = m_history->select(filter, m_model->orderBy(), true);
+    // The export reads and writes on its own thread; here only the dialog turns.
+    ApplyHistoryExport job(m_history->path(), filter, m_model->orderBy(), path);
 
     // Shown only when the export takes longer than a second. Owned by the page: a page deleted
     // during the export takes it along, and nothing here touches either afterwards.
@@ -225,31 +232,34 @@ bool ApplyHistoryPage::exportTo(const QString& path)
     progress->setAutoClose(false);
     progress->setAutoReset(false);
     QPointer<ApplyHistoryPage> self(this);
-    auto onProgress = [&](qint64 written) {
-        if (progress)
+    QEventLoop loop;
+    connect(progress, &QProgressDialog::canceled, &job, &ApplyHistoryExport::cancel);
+    connect(this, &QObject::destroyed, &job, &ApplyHistoryExport::cancel);
+    connect(&job, &ApplyHistoryExport::finished, &loop, &QEventLoop::quit);
+    connect(&job, &ApplyHistoryExport::progress, &loop, [&](qint64 written) {
+        if (!job.isCancelled() && progress)
             progress->setValue(int(qMin<qint64>(written, progress->maximum())));
-        QCoreApplication::processEvents();
-        if (self)
+        if (!job.isCancelled() && self)
             emit exportProgress(written, total);
-        return self && progress && !progress->wasCanceled();
-    };
-
-    QString error;
-    qint64 written = 0;
-    const bool ok = ApplyHistoryCsv::writeQuery(path, query, onProgress, &error, &written);
+        if (!self || !progress || progress->wasCanceled())
+            job.cancel();
+        job.acknowledge();
+    });
+    job.start();
+    loop.exec();
     if (!self)
         return false;
     delete progress.data();
-    if (!ok) {
-        if (error.isEmpty()) {
+    if (!job.succeeded()) {
+        if (job.error().isEmpty()) {
             qDebug() << "apply_log_export_cancelled";
             return false;
         }
-        qDebug() << "apply_log_export_fail" << error;
-        showNotice(error, QStringLiteral("red"));
+        qDebug() << "apply_log_export_fail" << job.error();
+        showNotice(job.error(), QStringLiteral("red"));
         return false;
     }
-    showNotice(QStringLiteral("已导出 %1 条申请记录到 %2").arg(written).arg(QDir::toNativeSeparators(path)),
+    showNotice(QStringLiteral("已导出 %1 条申请记录到 %2").arg(job.written()).arg(QDir::toNativeSeparators(path)),
         QStringLiteral("green"));
     return true;
 }

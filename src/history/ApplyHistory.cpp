@@ -150,6 +150,8 @@ bool ApplyHistory::open(const QString& path, const MoveProgress& progress)
 
 void ApplyHistory::close()
 {
+    if (!m_path.isEmpty())
+        emit closing();
     if (m_writer) {
         m_writer->stop();
         delete m_writer;
@@ -194,6 +196,12 @@ void ApplyHistory::removeOlderThan(int days)
         m_writer->removeOlderThan(days);
 }
 
+void ApplyHistory::addSortIndexes()
+{
+    if (m_writer)
+        m_writer->addSortIndexes();
+}
+
 ApplyHistoryStore ApplyHistory::readStore(const QString& connection)
 {
     // The one place where reading waits for what was recorded before it.
@@ -224,6 +232,11 @@ qint64 ApplyHistory::count(const ApplyFilter& filter)
 QList<ApplyHistory::DayCount> ApplyHistory::dayCounts(const ApplyFilter& filter)
 {
     return readStore(m_connection).dayCounts(filter);
+}
+
+ApplyHistory::Snapshot ApplyHistory::snapshot(const ApplyFilter& filter)
+{
+    return readStore(m_connection).snapshot(filter);
 }
 
 QSqlQuery ApplyHistory::select(const ApplyFilter& filter, const QString& orderBy, bool forwardOnly)

@@ -20,6 +20,7 @@ class ApplyHistory : public QObject
 public:
     using DayCount = ApplyHistoryStore::DayCount;
     using MoveProgress = ApplyHistoryStore::MoveProgress;
+    using Snapshot = ApplyHistoryStore::Snapshot;
 
     // Kept when no setting says otherwise.
     static constexpr int kDefaultRetentionDays = 90;
@@ -59,6 +60,8 @@ public:
     bool flush(int timeoutMs = 30000);
     // Removes the records older than days on the writer's thread, a slice at a time.
     void removeOlderThan(int days);
+    // Adds the sort indexes an older file lacks, on the writer's thread, one at a time.
+    void addSortIndexes();
 
     // Reading: each one after the records queued so far are written.
     // Newest first. For small histories.
@@ -67,6 +70,8 @@ public:
     QStringList productStates();
     qint64 count(const ApplyFilter& filter);
     QList<DayCount> dayCounts(const ApplyFilter& filter);
+    // The count of the filter and the newest id, of one moment: the rows a paged view shows.
+    Snapshot snapshot(const ApplyFilter& filter);
     // As ApplyHistoryStore::select. A scrollable one (the tab's model) has a connection of its own:
     // it keeps its snapshot while rows are left to fetch, and counts and new records are seen elsewhere.
     QSqlQuery select(const ApplyFilter& filter, const QString& orderBy, bool forwardOnly);
@@ -76,6 +81,8 @@ signals:
     void written(const QList<ApplyRecord>& records);
     void failed(const QList<quint64>& tags, const QString& error);
     void pruned(int removed);
+    // Before the file closes: readers of their own let go of it.
+    void closing();
 
 private:
     ApplyHistoryStore readStore(const QString& connection);

@@ -116,7 +116,8 @@ bool write(const QString& path, const QList<ApplyRecord>& records, QString* erro
     return true;
 }
 
-bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress, QString* error, qint64* written)
+bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress, QString* error, qint64* written,
+    const std::function<bool()>& beforeCommit)
 {
     if (error)
         error->clear();
@@ -150,6 +151,10 @@ bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress,
     }
     if (!put(file, page.toUtf8(), path, error))
         return false;
+    if (beforeCommit && !beforeCommit()) {
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         if (error)
             *error = failure(path, FileErrorText::of(file));

@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -301,6 +302,123 @@ int ApplyHistoryStore::removeOlderThan(int days, const QDateTime& now, int limit
         return -1;
     }
     return query.numRowsAffected();
+}
+
+ApplyHistoryStore::Snapshot ApplyHistoryStore::snapshot(const ApplyFilter& filter) const
+{
+    // One read transaction: the count and the newest id of the same moment, whatever the writer does.
+    QSqlDatabase db = m_db;
+    Snapshot result;
+    const bool transaction = db.transaction();
+    result.count = count(filter);
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("select coalesce(max(hid), 0) from %1").arg(kTable)) && query.next())
+        result.maxId = query.value(0).toLongLong();
+    query.finish();
+    if (transaction)
+        db.commit();
+    return result;
+}
+
+QStringList ApplyHistoryStore::shownColumns()
+{
+    return {QStringLiteral("htime"), QStringLiteral("haccount"), QStringLiteral("htab"), QStringLiteral("htitle"),
+        QStringLiteral("hcaption"), QStringLiteral("hstate"), QStringLiteral("hproduct"), QStringLiteral("hpass"),
+        QStringLiteral("hurl")};
+}
+
+QString ApplyHistoryStore::orderOf(int column, bool ascending)
+{
+    const QString direction = ascending ? QStringLiteral("asc") : QStringLiteral("desc");
+    // The id is the last key of every index: equal values cost no sort.
+    return QStringLiteral("%1 %2, hid %2").arg(shownColumns().value(column, QStringLiteral("htime")), direction);
+}
+
+QString ApplyHistoryStore::missingSortIndex() const
+{
+    QSqlQuery query(m_db);
+    for (const QString& column : shownColumns()) {
+        query.prepare(QStringLiteral("select 1 from sqlite_master where type = 'index' and name = ?"));
+        query.addBindValue(QStringLiteral("%1_%2").arg(kTable, column.mid(1)));
+        if (query.exec() && !query.next())
+            return column;
+    }
+    return QString();
+}
+
+bool ApplyHistoryStore::createSortIndex(const QString& column) const
+{
+    if (!shownColumns().contains(column))
+        return false;
+    QSqlQuery query(m_db);
+    // Named as the time index always was: the table, then the column without its h.
+    return execLogged(query,
+        QStringLiteral("create index if not exists %1_%2 on %1 (%3)").arg(kTable, column.mid(1), column),
+        "apply_log_index_fail");
+}
+
+bool ApplyHistoryStore::createSortIndexes() const
+{
+    for (QString column = missingSortIndex(); !column.isEmpty(); column = missingSortIndex()) {
+        if (!createSortIndex(column))
+            return false;
+    }
+    return true;
+}
+
+QList<ApplyRecord> ApplyHistoryStore::page(const PageQuery& request) const
+{
+    QString where = QStringLiteral(" where hid <= ?");
+    QVariantList values {request.maxId};
+    if (request.filter.day.isValid()) {
+        where += QStringLiteral(" and htime >= ? and htime < ?");
+        values << dayStartMs(request.filter.day) << dayStartMs(request.filter.day.addDays(1));
+    }
+    if (!request.filter.productState.isEmpty()) {
+        where += QStringLiteral(" and hproduct = ?");
+        values << request.filter.productState;
+    }
+    qint64 offset = qMax<qint64>(0, request.offset);
+    qint64 limit = request.limit;
+    bool reverse = false;
+    const bool byTime = request.column == 0;
+    // Time and id never repeat and are never empty: a neighbour's key finds the page at once.
+    const QString after = QStringLiteral(" and htime >= ? and (htime > ? or hid > ?)");
+    const QString before = QStringLiteral(" and htime <= ? and (htime < ? or hid < ?)");
+    if (byTime && (request.hasBefore || request.hasAfter)) {
+        reverse = request.hasAfter;
+        where += (request.ascending != reverse) ? after : before;
+        values << request.keyTime << request.keyTime << request.keyId;
+        offset = 0;
+    } else if (offset * 2 + limit > request.total) {
+        reverse = true;
+        const qint64 end = qMin(request.total, offset + limit);
+        limit = qMax<qint64>(0, end - offset);
+        offset = request.total - end;
+    }
+    QList<ApplyRecord> rows;
+    if (limit <= 0)
+        return rows;
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("select %1 from %2").arg(kColumns, kTable) + where + QStringLiteral(" order by ")
+            + orderOf(request.column, request.ascending != reverse) + QStringLiteral(" limit ? offset ?"))) {
+        qDebug() << "apply_log_page_fail" << query.lastError().text();
+        return rows;
+    }
+    for (const QVariant& value : qAsConst(values))
+        query.addBindValue(value);
+    query.addBindValue(limit);
+    query.addBindValue(offset);
+    if (!query.exec()) {
+        qDebug() << "apply_log_page_fail" << query.lastError().text();
+        return rows;
+    }
+    while (query.next())
+        rows.append(recordFrom(query));
+    if (reverse)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
 }
 
 QString ApplyHistoryStore::defaultOrder()

@@ -82,6 +82,43 @@ public:
     // Records per day and product state, oldest day first.
     QList<DayCount> dayCounts(const ApplyFilter& filter) const;
 
+    // The record count of a filter and the newest id, read together: what a paged view shows.
+    struct Snapshot
+    {
+        qint64 count = 0;
+        qint64 maxId = 0;
+    };
+    Snapshot snapshot(const ApplyFilter& filter) const;
+
+    // The shown columns in the tab's order (the table's column names, the time first).
+    static QStringList shownColumns();
+    // The ORDER BY of a shown column: equal values in id order, the same way.
+    static QString orderOf(int column, bool ascending);
+    // Every shown column has an index, so that a sort reads a page without sorting the table. A
+    // new file gets them at once; an older one on the writer's thread, one at a time.
+    QString missingSortIndex() const;
+    bool createSortIndex(const QString& column) const;
+    bool createSortIndexes() const;
+
+    // One page of the shown order within a snapshot (ids up to maxId): the rows from offset on. A
+    // page past the middle is read from the other end, so no read steps over more than half.
+    struct PageQuery
+    {
+        ApplyFilter filter;
+        int column = 0;
+        bool ascending = false;
+        qint64 maxId = 0;
+        qint64 total = 0;
+        qint64 offset = 0;
+        int limit = 100;
+        // In time order, the row just before (after) the page when it is known: read by key from it.
+        bool hasBefore = false;
+        bool hasAfter = false;
+        qint64 keyTime = 0;
+        qint64 keyId = 0;
+    };
+    QList<ApplyRecord> page(const PageQuery& query) const;
+
     // The shown columns in the tab's order, for the filter and ordered by orderBy (SQL, trusted).
     // Executed; forward-only for a stream (export), scrollable for a model.
     QSqlQuery select(const ApplyFilter& filter, const QString& orderBy, bool forwardOnly) const;

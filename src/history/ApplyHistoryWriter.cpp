@@ -65,6 +65,13 @@ void ApplyHistoryWriter::removeOlderThan(int days)
     m_wake.wakeOne();
 }
 
+void ApplyHistoryWriter::addSortIndexes()
+{
+    QMutexLocker lock(&m_mutex);
+    m_indexesWanted = true;
+    m_wake.wakeOne();
+}
+
 bool ApplyHistoryWriter::flush(int timeoutMs)
 {
     bool done = true;
@@ -106,15 +113,27 @@ void ApplyHistoryWriter::writeWhatComes()
         int pruneDays = 0;
         {
             QMutexLocker lock(&m_mutex);
-            while (m_queue.isEmpty() && m_pruneDays == 0 && !m_stopping)
+            while (m_queue.isEmpty() && m_pruneDays == 0 && !m_indexesWanted && !m_stopping)
                 m_wake.wait(&m_mutex);
             if (m_queue.isEmpty() && m_stopping)
                 break;
             batch.swap(m_queue);
             pruneDays = batch.isEmpty() ? m_pruneDays : 0;
-            m_busy = true;
+            m_busy = !batch.isEmpty() || pruneDays > 0;
         }
         const ApplyHistoryStore store(QSqlDatabase::database(m_connection, false));
+        if (batch.isEmpty() && pruneDays == 0) {
+            // Last in line: one index of an older file, then the queue is looked at again.
+            const QString column = open ? store.missingSortIndex() : QString();
+            if (!column.isEmpty()) {
+                qDebug() << "apply_log_index" << column;
+                store.createSortIndex(column);
+            }
+            QMutexLocker lock(&m_mutex);
+            if (column.isEmpty() || store.missingSortIndex() == column)
+                m_indexesWanted = false;
+            continue;
+        }
         QList<ApplyRecord> records;
         QString error;
         bool written = false;

@@ -27,6 +27,9 @@ public:
     bool add(const ApplyRecord& record, quint64 tag);
     // Removes the records older than days, a slice at a time, while nothing else is waiting.
     void removeOlderThan(int days);
+    // Adds the missing sort indexes, one at a time while nothing else is waiting. Building one is
+    // not counted as busy: flush() does not wait for it unless records came meanwhile.
+    void addSortIndexes();
     // Waits until everything queued so far is written or lost, and reports it. False on time-out.
     bool flush(int timeoutMs = 30000);
     // Writes what is queued, ends the thread and reports the last results.
@@ -58,6 +61,7 @@ private:
     const QString m_path;
     const QString m_connection;
     int m_pruneDays = 0;
+    bool m_indexesWanted = false;
     bool m_busy = false;
     bool m_stopping = false;
     // Results waiting for the GUI thread.

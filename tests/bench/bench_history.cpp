@@ -8,8 +8,13 @@
 //                     when the progress dialog came up, export_stall_ms the longest gap meanwhile;
 //   longest_stall_ms  the GUI thread's longest gap while the tab is used (filters, scrolling) and a
 //                     run writes records; sort_title_ms a sort by title over everything (not in the
-//                     stall figure: the user asked for it).
-// BENCH_RECORDS changes the count. BENCH_HISTORY_LAYOUT=links puts the records in the links file as
+//                     stall figure: the user asked for it), until its first rows are shown, and so for
+//                     every column both ways (sort_<column>_ms, the longer way; sort_max_ms);
+//   drag_middle_ms    the scroll bar dragged to the middle until the rows in sight are shown;
+//                     drag_end_ms to the end, drag_top_ms back to the top, drag_middle_title_ms to
+//                     the middle while sorted by title.
+// BENCH_RECORDS changes the count; BENCH_SCREENSHOT=file.png saves a picture of the tab scrolled a
+// third down. BENCH_HISTORY_LAYOUT=links puts the records in the links file as
 // older versions kept them (with KORVEL_BIN_DIR and KORVEL_TEST_PROGRAM of an older build, for the
 // figures before): then only start_ratio is measured. Built, not run by the test suite.
 
@@ -143,6 +148,11 @@ bool prepareData(const ChildProgram& child, int count, bool oldLayout = linksLay
             QSqlQuery(db).exec(QStringLiteral("pragma journal_mode = wal"));
             ok = ok && ApplyHistoryStore(db).createSchema();
             ok = ok && fillHistory(db, count, ApplyHistoryStore::tableName());
+            // A file the program has had for a while: the writer added the sort indexes long ago.
+            QElapsedTimer indexClock;
+            indexClock.start();
+            ok = ok && ApplyHistoryStore(db).createSortIndexes();
+            fprintf(stderr, "sort indexes over %d records built in %.1f s\n", count, indexClock.elapsed() / 1000.0);
         }
         db.close();
     }
@@ -302,15 +312,60 @@ bool openHistoryIn(const QString& folder)
     return db.open() && ApplyHistory::instance()->open(ApplyHistory::pathBesideLinks());
 }
 
-// Shows the page and paints its first screen; the milliseconds it took.
-double showAndPaint(ApplyHistoryPage& page)
+// Turns the event loop until done() or timeoutMs; false on time-out.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000)
 {
     QElapsedTimer clock;
     clock.start();
-    page.show();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Whether every row in sight of the table has been read.
+bool rowsInSightRead(ApplyHistoryPage& page)
+{
+    QTableView* view = page.view();
+    ApplyHistoryModel* model = page.model();
+    if (model->isReading())
+        return false;
+    if (model->rowCount() == 0)
+        return true;
+    const int first = qMax(0, view->rowAt(0));
+    int last = view->rowAt(view->viewport()->height() - 1);
+    if (last < 0)
+        last = model->rowCount() - 1;
+    for (int row = first; row <= last; ++row) {
+        if (!model->isRowRead(row))
+            return false;
+    }
+    return true;
+}
+
+// Milliseconds from step() until the rows in sight are read and painted.
+double untilRowsShown(ApplyHistoryPage& page, const std::function<void()>& step)
+{
+    QElapsedTimer clock;
+    clock.start();
+    step();
     QApplication::processEvents();
-    page.repaint();
+    if (!waitUntil([&] { return rowsInSightRead(page); }))
+        return -1;
+    page.view()->viewport()->repaint();
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Shows the page and paints its first screen of rows; the milliseconds it took.
+double showAndPaint(ApplyHistoryPage& page)
+{
+    return untilRowsShown(page, [&] {
+        page.show();
+        QApplication::processEvents();
+        page.repaint();
+    });
 }
 
 void BM_History_tab(benchmark::State& state)
@@ -400,10 +455,18 @@ void BM_History_tab(benchmark::State& state)
             wait(100);
         }
         timed(filterMs, [&] { page->stateFilter()->setCurrentIndex(0); });
+        // Wheel notches (three rows each) down from the top, then drags across the whole list.
         QScrollBar* bar = page->view()->verticalScrollBar();
-        for (int step = 0; step < 60; ++step) {
+        for (int step = 0; step < 400; ++step) {
             timed(scrollMs, [&] {
-                bar->setValue(bar->maximum());
+                bar->setValue(bar->value() + 3);
+                QApplication::processEvents();
+            });
+            wait(5);
+        }
+        for (int step = 0; step <= 60; ++step) {
+            timed(scrollMs, [&] {
+                bar->setValue(int(qint64(bar->maximum()) * ((step * 37) % 61) / 60));
                 QApplication::processEvents();
             });
             wait(30);
@@ -417,13 +480,37 @@ void BM_History_tab(benchmark::State& state)
         meter.stop();
         state.counters["longest_stall_ms"] = meter.longestStallMs();
         state.counters["records_written_meanwhile"] = written;
-        state.counters["rows_scrolled"] = page->model()->rowCount();
+        state.counters["rows_shown"] = page->model()->rowCount();
 
-        QElapsedTimer sortClock;
-        sortClock.start();
-        page->view()->sortByColumn(ApplyHistoryPage::ColTitle, Qt::AscendingOrder);
-        state.counters["sort_title_ms"] = double(sortClock.nsecsElapsed()) / 1e6;
-        page->view()->sortByColumn(ApplyHistoryPage::ColTime, Qt::DescendingOrder);
+        // A drag of the scroll bar: to the middle and to the end, until their rows are shown.
+        QTableView* view = page->view();
+        state.counters["drag_middle_ms"] = untilRowsShown(*page, [&] { bar->setValue(bar->maximum() / 2); });
+        state.counters["drag_end_ms"] = untilRowsShown(*page, [&] { bar->setValue(bar->maximum()); });
+        state.counters["drag_top_ms"] = untilRowsShown(*page, [&] { bar->setValue(0); });
+
+        // Every column sorted both ways: until its first rows are shown.
+        static const char* const names[]
+            = {"time", "account", "tab", "title", "caption", "apply_state", "product_state", "pass", "link"};
+        double sortMax = 0;
+        for (int column = 0; column < ApplyHistoryPage::ColumnCount; ++column) {
+            double longest = 0;
+            for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                const double ms = untilRowsShown(*page, [&] { view->sortByColumn(column, order); });
+                longest = ms < 0 ? 1e9 : std::max(longest, ms);
+            }
+            state.counters[std::string("sort_") + names[column] + "_ms"] = longest;
+            sortMax = std::max(sortMax, longest);
+        }
+        state.counters["sort_max_ms"] = sortMax;
+        // Sorted by title, dragged to the middle: the rows there come through the index too.
+        untilRowsShown(*page, [&] { view->sortByColumn(ApplyHistoryPage::ColTitle, Qt::AscendingOrder); });
+        state.counters["drag_middle_title_ms"] = untilRowsShown(*page, [&] { bar->setValue(bar->maximum() / 2); });
+        untilRowsShown(*page, [&] { view->sortByColumn(ApplyHistoryPage::ColTime, Qt::DescendingOrder); });
+        const QString screenshot = qEnvironmentVariable("BENCH_SCREENSHOT");
+        if (!screenshot.isEmpty()) {
+            untilRowsShown(*page, [&] { bar->setValue(bar->maximum() / 3); });
+            page->grab().save(screenshot);
+        }
 
         // The export of everything: time, memory, and whether the progress dialog came up.
         QTemporaryDir out;

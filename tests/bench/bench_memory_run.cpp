@@ -1,11 +1,12 @@
 // Long run: the enumerated grab run over 50 ticked demo products with main/waitsec 0 for a number of
-// applies (default 3000, first argument or --applies=N), with a logged-in driver against the demo site.
+// applies (default 3000, first argument or --applies=N), with a logged-in driver against the demo site,
+// every apply recorded in a history file of the temporary folder (its record count is printed).
 // Samples the program's private memory (/proc/self/smaps_rollup: Private_Dirty, Private_Clean,
 // Anonymous) and the PSS of the whole process tree (the web engine's helpers included) and prints them
-// at the start, middle and end. Exits 1 when the program's Private_Dirty grows by more than 5 MB between
-// the second tenth of the run and the last tenth. Private_Clean is shown but not judged: it is mostly
-// pages of the program's libraries, which come and go with the system's page cache.
-// Too long for the test suite: run it by hand.
+// at the start, middle and end. Exits 1 when the program's Private_Dirty grows by more than 2 MB between
+// the second tenth of the run and the last tenth (or when the history holds fewer records than applies). Private_Clean
+// is shown but not judged: it is mostly pages of the program's libraries, which come and go with the system's page
+// cache. Too long for the test suite: run it by hand.
 
 #include "DemoCatalog.h"
 #include "DemoSite.h"
@@ -14,6 +15,7 @@
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
+#include "history/ApplyHistory.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
@@ -35,7 +37,7 @@
 
 namespace {
 
-constexpr double kAllowedGrowthKb = 5 * 1024;
+constexpr double kAllowedGrowthKb = 2 * 1024;
 constexpr int kRows = 50;
 
 struct Sample
@@ -73,13 +75,13 @@ void print(const char* label, const Sample& s)
     std::fflush(stdout);
 }
 
-double meanDirtyKb(const std::vector<Sample>& samples, int fromApplies, int toApplies)
+double meanKb(const std::vector<Sample>& samples, int fromApplies, int toApplies, qint64 Sample::*field)
 {
     double total = 0;
     int count = 0;
     for (const Sample& s : samples) {
         if (s.applies >= fromApplies && s.applies <= toApplies) {
-            total += double(s.dirtyKb);
+            total += double(s.*field);
             ++count;
         }
     }
@@ -128,6 +130,12 @@ int main(int argc, char** argv)
             return 1;
     }
     ConfigDefaults::reset();
+    // The records go where the program keeps them: a history file of its own.
+    const QString historyPath = folder.filePath(ApplyHistory::fileName());
+    if (!ApplyHistory::instance()->open(historyPath)) {
+        std::fprintf(stderr, "history file did not open\n");
+        return 1;
+    }
     new CommonKor;
     MessageBoxes::setTestMode(true);
     G_WAIT_SEC = 0;
@@ -185,11 +193,18 @@ int main(int argc, char** argv)
     page.slotQiangGou();
     print("end", samples.back());
 
-    const double second = meanDirtyKb(samples, wanted / 10, wanted * 2 / 10);
-    const double last = meanDirtyKb(samples, wanted * 9 / 10, wanted);
+    const double second = meanKb(samples, wanted / 10, wanted * 2 / 10, &Sample::dirtyKb);
+    const double last = meanKb(samples, wanted * 9 / 10, wanted, &Sample::dirtyKb);
     const double growth = last - second;
     std::printf("private dirty, second tenth %.1f MB, last tenth %.1f MB: growth %.2f MB (allowed %.1f MB)\n",
         second / 1024.0, last / 1024.0, growth / 1024.0, kAllowedGrowthKb / 1024.0);
+    const double pssSecond = meanKb(samples, wanted / 10, wanted * 2 / 10, &Sample::treePssKb);
+    const double pssLast = meanKb(samples, wanted * 9 / 10, wanted, &Sample::treePssKb);
+    std::printf("tree PSS, second tenth %.1f MB, last tenth %.1f MB: growth %.2f MB\n", pssSecond / 1024.0,
+        pssLast / 1024.0, (pssLast - pssSecond) / 1024.0);
+    ApplyHistory::instance()->flush();
+    const qint64 recorded = ApplyHistory::instance()->count(ApplyFilter());
+    std::printf("history file %s: %lld records for %d applies\n", qPrintable(historyPath), recorded, applies);
     const double perApply = 1024.0 / std::max(1, applies);
     std::printf("per apply over the run: private dirty %.0f bytes, anonymous %.0f bytes, tree PSS %.0f bytes\n",
         (samples.back().dirtyKb - samples.front().dirtyKb) * perApply,
@@ -197,5 +212,6 @@ int main(int argc, char** argv)
         (samples.back().treePssKb - samples.front().treePssKb) * perApply);
     WebBrowserClick::destroyAll();
     site.stop();
-    return growth > kAllowedGrowthKb ? 1 : 0;
+    ApplyHistory::instance()->close();
+    return growth > kAllowedGrowthKb || recorded < applies ? 1 : 0;
 }

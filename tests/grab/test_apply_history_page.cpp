@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QStackedBarSeries>
 #include <QTableView>
@@ -52,9 +53,18 @@ private:
         QVERIFY(direct().add(make(time, title, productState)));
     }
 
-    // The shown rows of a column, as far as they are fetched.
+    // The shown rows of a column, once every page of them is read.
     static QStringList column(const ApplyHistoryPage& page, int column)
     {
+        ApplyHistoryModel* model = page.model();
+        const bool read = QTest::qWaitFor(
+            [model] {
+                model->readRows(0, model->rowCount() - 1);
+                return !model->isReading();
+            },
+            30000);
+        if (!read)
+            return {QStringLiteral("(not read)")};
         QStringList texts;
         for (int row = 0; row < page.model()->rowCount(); ++row)
             texts << page.model()->index(row, column).data().toString();
@@ -239,18 +249,20 @@ private slots:
         page.resize(900, 500);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QVERIFY(page.model()->rowCount() < 3000);
-        QVERIFY(page.model()->canFetchMore());
+        // Every row counted, only the pages in sight read.
+        QTRY_COMPARE(page.model()->rowCount(), 3000);
+        QTRY_VERIFY(page.model()->isRowRead(0));
+        QVERIFY(!page.model()->isRowRead(2999));
         QCOMPARE(page.summaryLabel()->text(), QStringLiteral("共 3000 条"));
 
         ApplyHistoryRecorder recorder(QStringLiteral("枚举抢购"));
         recorder.beginRun();
         recorder.record(make(QDateTime::currentDateTime(), QStringLiteral("just won"), QStringLiteral("已抢购")));
         QTRY_COMPARE(page.summaryLabel()->text(), QStringLiteral("共 3001 条"));
-        QCOMPARE(page.model()->index(0, ApplyHistoryPage::ColTitle).data().toString(), QStringLiteral("just won"));
+        QTRY_COMPARE(page.model()->index(0, ApplyHistoryPage::ColTitle).data().toString(), QStringLiteral("just won"));
         QCOMPARE(page.model()->index(0, ApplyHistoryPage::ColTab).data().toString(), QStringLiteral("枚举抢购"));
         QVERIFY(page.stateFilter()->findText(QStringLiteral("已抢购")) > 0);
-        QVERIFY(page.model()->rowCount() < 3001);
+        QVERIFY(!page.model()->isRowRead(3000));
         // The chart counts the new record too, in its own part of the stack.
         double total = 0;
         double won = 0;
@@ -273,6 +285,25 @@ private slots:
                 won += set->at(i);
         }
         QCOMPARE(won, 2.0);
+
+        // Scrolled down, the rows stay where they are while records come; a filter change goes to
+        // the top of the new rows.
+        QScrollBar* bar = page.view()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const int scrolledTo = bar->value();
+        const int topRow = page.view()->rowAt(0);
+        QVERIFY(topRow > 100);
+        QTRY_VERIFY(page.model()->isRowRead(topRow));
+        const QString topTitle = page.model()->index(topRow, ApplyHistoryPage::ColTitle).data().toString();
+        recorder.record(make(QDateTime::currentDateTime(), QStringLiteral("while scrolled"), QStringLiteral("已抢购")));
+        QTRY_COMPARE(page.summaryLabel()->text(), QStringLiteral("共 3003 条"));
+        QCOMPARE(bar->value(), scrolledTo);
+        QCOMPARE(page.view()->rowAt(0), topRow);
+        QCOMPARE(page.model()->index(topRow, ApplyHistoryPage::ColTitle).data().toString(), topTitle);
+        page.stateFilter()->setCurrentIndex(page.stateFilter()->findText(QStringLiteral("还有机会")));
+        QCOMPARE(bar->value(), 0);
+        QTRY_COMPARE(page.model()->index(0, ApplyHistoryPage::ColTitle).data().toString(), QStringLiteral("old 2999"));
+        QCOMPARE(page.model()->rowCount(), 3000);
     }
 
     // An export cancelled half-way leaves no file and no message.

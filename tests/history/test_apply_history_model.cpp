@@ -1,0 +1,312 @@
+// The paged history model against a real history file: the count of every filter, every column
+// sorted both ways however the pages are reached (in order, backwards, by a jump to the end), the
+// rows of one moment while records come, and the sort indexes an older file gets afterwards.
+
+#include "history/ApplyHistory.h"
+#include "history/ApplyHistoryModel.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPage = ApplyHistoryModel::kPageRows;
+
+QString fieldOf(const ApplyRecord& r, int column)
+{
+    switch (column) {
+    case ApplyHistoryModel::ColAccount:
+        return r.account;
+    case ApplyHistoryModel::ColTab:
+        return r.tab;
+    case ApplyHistoryModel::ColTitle:
+        return r.title;
+    case ApplyHistoryModel::ColCaption:
+        return r.caption;
+    case ApplyHistoryModel::ColApplyState:
+        return r.applyState;
+    case ApplyHistoryModel::ColProductState:
+        return r.productState;
+    case ApplyHistoryModel::ColLink:
+        return r.link;
+    default:
+        return QString();
+    }
+}
+
+// The order the table should show: by the column, equal values by id, both the same way.
+bool before(const ApplyRecord& a, const ApplyRecord& b, int column, bool ascending)
+{
+    auto key = [column](const ApplyRecord& r) {
+        if (column == ApplyHistoryModel::ColTime)
+            return std::make_pair(
+                QString::number(r.time.toMSecsSinceEpoch()).rightJustified(16, QLatin1Char('0')), r.id);
+        if (column == ApplyHistoryModel::ColPass)
+            return std::make_pair(QString::number(r.pass).rightJustified(6, QLatin1Char('0')), r.id);
+        return std::make_pair(fieldOf(r, column), r.id);
+    };
+    return ascending ? key(a) < key(b) : key(b) < key(a);
+}
+
+} // namespace
+
+class TestApplyHistoryModel : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ApplyHistory> m_history;
+    QList<ApplyRecord> m_records;
+
+    // count records over the last five days: titles, accounts and states repeat, so that equal
+    // values need the id to keep their order; none is empty.
+    void fill(int count)
+    {
+        static const QStringList states
+            = {QStringLiteral("还有机会"), QStringLiteral("已抢购"), QStringLiteral("活动结束")};
+        const QDateTime start = QDateTime::currentDateTime().addDays(-4);
+        QList<ApplyRecord> records;
+        for (int i = 0; i < count; ++i) {
+            ApplyRecord r;
+            // Some records share a time: the id orders them.
+            r.time = start.addSecs(qint64(i / 2) * 4 * 24 * 3600 / qMax(1, count / 2));
+            r.account = QStringLiteral("acc%1").arg(i % 4);
+            r.tab = i % 3 ? QStringLiteral("枚举抢购") : QStringLiteral("自定义抢购");
+            r.link = QStringLiteral("http://127.0.0.1/item/%1.html").arg(i * 7 % 31);
+            r.title = QStringLiteral("商品 %1").arg(i * 13 % 47);
+            r.caption = i % 5 ? QStringLiteral("我要抢购") : QStringLiteral("已结束");
+            r.applyState = QStringLiteral("正在抢购(第%1次)").arg(i % 9 + 1);
+            r.productState = states.at(i * 5 % 3);
+            r.pass = i % 11 + 1;
+            records << r;
+        }
+        QVERIFY(ApplyHistoryStore(m_history->database()).addAll(records));
+        m_records = records;
+    }
+
+    QList<ApplyRecord> expected(const ApplyFilter& filter, int column, bool ascending) const
+    {
+        QList<ApplyRecord> rows;
+        for (const ApplyRecord& r : m_records) {
+            if ((!filter.day.isValid() || r.time.date() == filter.day)
+                && (filter.productState.isEmpty() || r.productState == filter.productState))
+                rows << r;
+        }
+        std::sort(rows.begin(), rows.end(), [column, ascending](const ApplyRecord& a, const ApplyRecord& b) {
+            return before(a, b, column, ascending);
+        });
+        return rows;
+    }
+
+    // Waits until the model has read the rows first to last (and any refresh before them).
+    static bool readRows(ApplyHistoryModel& model, int first, int last)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                model.readRows(first, last);
+                if (model.isReading())
+                    return false;
+                for (int row = first; row <= last; ++row) {
+                    if (!model.isRowRead(row))
+                        return false;
+                }
+                return true;
+            },
+            30000);
+    }
+
+    static bool waitForRefresh(ApplyHistoryModel& model)
+    {
+        return QTest::qWaitFor([&] { return !model.isReading(); }, 30000);
+    }
+
+    static QList<qint64> ids(const ApplyHistoryModel& model)
+    {
+        QList<qint64> result;
+        for (int row = 0; row < model.rowCount(); ++row)
+            result << model.recordAt(row).id;
+        return result;
+    }
+
+    static QList<qint64> ids(const QList<ApplyRecord>& records)
+    {
+        QList<qint64> result;
+        for (const ApplyRecord& r : records)
+            result << r.id;
+        return result;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_history = std::make_unique<ApplyHistory>();
+        QVERIFY(m_history->open(m_dir->filePath(ApplyHistory::fileName())));
+    }
+
+    void cleanup()
+    {
+        m_history.reset();
+        m_dir.reset();
+        m_records.clear();
+    }
+
+    // The row count is the filter's count, and the rows are exactly the filter's records.
+    void countsAndFilters_data()
+    {
+        QTest::addColumn<int>("daysAgo"); // -1: every day
+        QTest::addColumn<QString>("state");
+        QTest::newRow("everything") << -1 << QString();
+        QTest::newRow("one day") << 2 << QString();
+        QTest::newRow("one state") << -1 << QStringLiteral("已抢购");
+        QTest::newRow("day and state") << 0 << QStringLiteral("活动结束");
+        QTest::newRow("no such state") << -1 << QStringLiteral("即将上线");
+        QTest::newRow("no such day") << 30 << QString();
+    }
+
+    void countsAndFilters()
+    {
+        QFETCH(int, daysAgo);
+        QFETCH(QString, state);
+        fill(5 * kPage + 21);
+        const ApplyFilter filter {daysAgo < 0 ? QDate() : QDate::currentDate().addDays(-daysAgo), state};
+        const QList<ApplyRecord> wanted = expected(filter, ApplyHistoryModel::ColTime, false);
+        ApplyHistoryModel model(m_history.get());
+        QCOMPARE(model.rowCount(), 0);
+        model.setFilter(filter);
+        QVERIFY(waitForRefresh(model));
+        QCOMPARE(model.rowCount(), wanted.size());
+        QCOMPARE(qint64(model.rowCount()), m_history->count(filter));
+        QVERIFY(readRows(model, 0, model.rowCount() - 1));
+        QCOMPARE(ids(model), ids(wanted));
+    }
+
+    // Every column both ways, the pages reached in order (by the key of the page before), from the
+    // end backwards (by the key of the page after, or from the other end) and by jumps.
+    void sortsEveryColumn_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QString>("reading");
+        for (int column = 0; column < ApplyHistoryModel::ColumnCount; ++column) {
+            for (bool ascending : {true, false}) {
+                for (const char* reading : {"forward", "backward", "jumps"}) {
+                    QTest::addRow("column %d %s %s", column, ascending ? "asc" : "desc", reading)
+                        << column << ascending << QString::fromLatin1(reading);
+                }
+            }
+        }
+    }
+
+    void sortsEveryColumn()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        QFETCH(QString, reading);
+        fill(4 * kPage + 33);
+        ApplyHistoryModel model(m_history.get());
+        model.sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        model.setFilter(ApplyFilter());
+        QVERIFY(waitForRefresh(model));
+        const int pages = (model.rowCount() + kPage - 1) / kPage;
+        QList<int> order;
+        for (int page = 0; page < pages; ++page)
+            order << page;
+        if (reading == QLatin1String("backward"))
+            std::reverse(order.begin(), order.end());
+        if (reading == QLatin1String("jumps"))
+            order = {pages - 1, 2, 0, 3, 1};
+        for (int page : order)
+            QVERIFY(readRows(model, page * kPage, qMin(model.rowCount(), (page + 1) * kPage) - 1));
+        QCOMPARE(ids(model), ids(expected(ApplyFilter(), column, ascending)));
+        QCOMPARE(model.orderBy(), ApplyHistoryStore::orderOf(column, ascending));
+    }
+
+    // The last row alone: its page is read from the other end, short as it is; nothing after it.
+    void endOfTheList()
+    {
+        fill(3 * kPage + 7);
+        ApplyHistoryModel model(m_history.get());
+        model.setFilter(ApplyFilter());
+        QVERIFY(waitForRefresh(model));
+        const int last = model.rowCount() - 1;
+        QVERIFY(readRows(model, last, last));
+        QVERIFY(model.isRowRead(3 * kPage));
+        QVERIFY(!model.isRowRead(kPage));
+        QVERIFY(!model.isRowRead(last + 1));
+        const QList<ApplyRecord> wanted = expected(ApplyFilter(), ApplyHistoryModel::ColTime, false);
+        QCOMPARE(model.recordAt(last).id, wanted.last().id);
+        QCOMPARE(model.recordAt(3 * kPage).id, wanted.at(3 * kPage).id);
+        QCOMPARE(model.index(last, ApplyHistoryModel::ColTitle).data().toString(), wanted.last().title);
+        QVERIFY(!model.index(last + 1, ApplyHistoryModel::ColTitle).data().isValid());
+        QCOMPARE(model.recordAt(last + 1).id, -1);
+    }
+
+    // Records that come while rows are shown change no row, not even of pages read afterwards,
+    // until refresh(); the rows shown stay until the new first page is there.
+    void liveRecordsKeepTheRowsOfTheirMoment()
+    {
+        fill(4 * kPage);
+        ApplyHistoryModel model(m_history.get());
+        model.setFilter(ApplyFilter());
+        QVERIFY(waitForRefresh(model));
+        QVERIFY(readRows(model, 2 * kPage, 2 * kPage + 10));
+        const QList<ApplyRecord> wanted = expected(ApplyFilter(), ApplyHistoryModel::ColTime, false);
+
+        ApplyRecord fresh = m_records.first();
+        fresh.time = QDateTime::currentDateTime();
+        fresh.title = QStringLiteral("newest");
+        for (int i = 0; i < kPage + 5; ++i)
+            m_history->record(fresh, 0);
+        QVERIFY(m_history->flush());
+        QCOMPARE(model.rowCount(), wanted.size());
+        QCOMPARE(model.recordAt(2 * kPage).id, wanted.at(2 * kPage).id);
+        // Pages read only now still belong to the moment of the snapshot.
+        QVERIFY(readRows(model, 0, model.rowCount() - 1));
+        QCOMPARE(ids(model), ids(wanted));
+
+        model.refresh();
+        QCOMPARE(model.index(0, ApplyHistoryModel::ColTitle).data().toString(), wanted.first().title);
+        QVERIFY(waitForRefresh(model));
+        QCOMPARE(model.rowCount(), wanted.size() + kPage + 5);
+        QCOMPARE(model.index(0, ApplyHistoryModel::ColTitle).data().toString(), QStringLiteral("newest"));
+        QVERIFY(readRows(model, kPage + 5, kPage + 5));
+        QCOMPARE(model.recordAt(kPage + 5).id, wanted.first().id);
+
+        // A closed history shows nothing.
+        m_history->close();
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    // A file from before the sort indexes gets them on the writer's thread; then a sort by any
+    // column reads its first page through the index, with no sort of the table.
+    void olderFileGetsItsSortIndexes()
+    {
+        fill(50);
+        const ApplyHistoryStore store(m_history->database());
+        QSqlQuery drop(m_history->database());
+        for (const QString& column : ApplyHistoryStore::shownColumns().mid(1))
+            QVERIFY(drop.exec(QStringLiteral("drop index if exists tbApplyLog_%1").arg(column.mid(1))));
+        QCOMPARE(store.missingSortIndex(), QStringLiteral("haccount"));
+
+        m_history->addSortIndexes();
+        QVERIFY(QTest::qWaitFor([&] { return store.missingSortIndex().isEmpty(); }, 30000));
+        for (int column = 0; column < ApplyHistoryModel::ColumnCount; ++column) {
+            QSqlQuery plan(m_history->database());
+            QVERIFY(plan.exec(QStringLiteral("explain query plan select * from tbApplyLog where hid <= 1000 order by ")
+                + ApplyHistoryStore::orderOf(column, false) + QStringLiteral(" limit 100 offset 10")));
+            QString steps;
+            while (plan.next())
+                steps += plan.value(3).toString() + QLatin1Char('\n');
+            QVERIFY2(steps.contains(QStringLiteral("INDEX")), qPrintable(steps));
+            QVERIFY2(!steps.contains(QStringLiteral("TEMP B-TREE")), qPrintable(steps));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApplyHistoryModel)
+#include "test_apply_history_model.moc"

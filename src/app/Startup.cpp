@@ -12,8 +12,8 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 

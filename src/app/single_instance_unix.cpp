@@ -81,10 +81,10 @@ QString SingleInstance::serverName() const
         return beside;
     // A socket's path has a short limit; a deep data folder gets a name of its own in the user's
     // runtime folder.
-    const QByteArray folder = QCryptographicHash::hash(QFile::encodeName(QFileInfo(lockFilePath()).path()),
-        QCryptographicHash::Sha1)
-                                  .toHex()
-                                  .left(16);
+    const QByteArray folder
+        = QCryptographicHash::hash(QFile::encodeName(QFileInfo(lockFilePath()).path()), QCryptographicHash::Sha1)
+              .toHex()
+              .left(16);
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + m_key
         + QLatin1Char('-') + QString::fromLatin1(folder) + QStringLiteral(".socket");
 }

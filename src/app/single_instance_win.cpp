@@ -45,10 +45,10 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::serverName() const
 {
     // A pipe name, one per data folder; the server is made for this user only.
-    const QByteArray folder
-        = QCryptographicHash::hash(QFileInfo(lockFilePath()).absolutePath().toLower().toUtf8(), QCryptographicHash::Sha1)
-              .toHex()
-              .left(16);
+    const QByteArray folder = QCryptographicHash::hash(
+        QFileInfo(lockFilePath()).absolutePath().toLower().toUtf8(), QCryptographicHash::Sha1)
+                                  .toHex()
+                                  .left(16);
     return QStringLiteral("korvel-%1-%2").arg(m_key, QString::fromLatin1(folder));
 }
 

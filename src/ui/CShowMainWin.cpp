@@ -157,8 +157,8 @@ bool CShowMainWin::mayClose(std::function<void()> closeAgain)
     // An answer given before ask() returns (a test's) closes through this call, not a second one.
     auto asking = std::make_shared<bool>(true);
     MessageBoxes::ask(QStringLiteral("提示"),
-        QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(QString::fromUtf8(question)),
-        nullptr, [self, asking, closeAgain = std::move(closeAgain)](bool yes) {
+        QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(QString::fromUtf8(question)), nullptr,
+        [self, asking, closeAgain = std::move(closeAgain)](bool yes) {
             if (!self)
                 return;
             self->m_closeAsked = false;

@@ -18,8 +18,8 @@ class RunTray;
 // The frameless main window. Its constructor runs the start-up sequence and builds the content.
 // It can be resized by its rim and maximised (title-bar button, double click on the title bar, the
 // window manager's keys); the described size is the default and the least, and the size and place are
-// kept for the next start. Closing it while a run goes or a timed start counts down asks first; where the desktop has a tray,
-// minimising it while a run goes hides it to the tray (setting main/mintotray).
+// kept for the next start. Closing it while a run goes or a timed start counts down asks first; where the desktop has a
+// tray, minimising it while a run goes hides it to the tray (setting main/mintotray).
 class CShowMainWin : public DropShadowWidget
 {
     Q_OBJECT

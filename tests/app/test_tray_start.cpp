@@ -49,7 +49,8 @@ private:
 
     std::unique_ptr<QProcess> start(const ChildProgram& child, const QStringList& arguments) const
     {
-        return child.start(ChildProgram::Build::Test, QString(), m_x->programEnvironment(child.environment()), arguments);
+        return child.start(
+            ChildProgram::Build::Test, QString(), m_x->programEnvironment(child.environment()), arguments);
     }
 
 private slots:

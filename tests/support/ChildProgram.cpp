@@ -83,8 +83,8 @@ QString ChildProgram::programPath(Build build) const
     return appFolder() + (build == Build::Test ? QStringLiteral("/korvel-test") : QStringLiteral("/korvel"));
 }
 
-std::unique_ptr<QProcess> ChildProgram::start(
-    Build build, const QString& workingDirectory, const QProcessEnvironment& changes, const QStringList& arguments) const
+std::unique_ptr<QProcess> ChildProgram::start(Build build, const QString& workingDirectory,
+    const QProcessEnvironment& changes, const QStringList& arguments) const
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = environment();

@@ -59,8 +59,8 @@ public:
         manager.data.data32[0] = XCB_CURRENT_TIME;
         manager.data.data32[1] = selection;
         manager.data.data32[2] = m_window;
-        xcb_send_event(m_connection, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
-            reinterpret_cast<const char*>(&manager));
+        xcb_send_event(
+            m_connection, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&manager));
         xcb_flush(m_connection);
         return true;
     }

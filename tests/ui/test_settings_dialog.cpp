@@ -342,7 +342,8 @@ private slots:
         QVERIFY(written);
         QFile file(m_env->autostartEntryPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString expected = QStringLiteral("\nExec=\"%1/my \\\\$HOME %%u \\\\\"q\\\\\" \\\\`x\\\\` \\\\\\\\b/korvel.AppImage\" --tray\n")
+        const QString expected = QStringLiteral(
+            "\nExec=\"%1/my \\\\$HOME %%u \\\\\"q\\\\\" \\\\`x\\\\` \\\\\\\\b/korvel.AppImage\" --tray\n")
                                      .arg(dir.path());
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY2(text.contains(expected), qPrintable(text));

@@ -12,9 +12,10 @@
 
 #include <QApplication>
 #include <QDebug>
-#include <QDir>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QPointer>
 
 #include <memory>
 
@@ -43,14 +44,22 @@ int runKorvel(int argc, char** argv)
     if (AppPaths::usesUserFolders())
         QDir::setCurrent(AppPaths::appFolder());
 
+    const bool inTray = CommandLine::startsInTray(app.arguments().mid(1));
     SingleInstance instance(QStringLiteral("tarvona"), AppPaths::dataFolder());
     LogHandler::installLogHandler();
     if (!instance.acquire()) {
-        if (instance.otherInstanceRuns())
+        if (instance.otherInstanceRuns()) {
+            // The running copy shows its window instead; a start by the desktop leaves it hidden.
+            if (!inTray)
+                instance.askHolderToShow();
             return 0;
+        }
         qDebug() << "single_instance_failed" << instance.lockFilePath();
         return -1;
     }
+    // The window may be hidden in the tray while a message box is closed: only the window's own
+    // end (below) ends the program.
+    app.setQuitOnLastWindowClosed(false);
 
     applyStyleSheet(app);
     installQtTranslations(app);
@@ -61,7 +70,17 @@ int runKorvel(int argc, char** argv)
     auto window = std::make_unique<CShowMainWin>();
     // Closing the main window ends the program also while a browser window is shown.
     QObject::connect(window.get(), &QDialog::finished, &app, [] { QCoreApplication::exit(0); });
-    window->show();
+    QPointer<CShowMainWin> shown(window.get());
+    instance.setShowHandler([shown] {
+        if (shown)
+            shown->showFromTray();
+    });
+    if (!inTray)
+        window->show();
+    else if (window->tray())
+        qDebug() << "started_in_tray";
+    else
+        window->showMinimized(); // no tray to come back from: the task bar instead
     const int result = app.exec();
     window.reset();
     WebBrowserClick::destroyAll();

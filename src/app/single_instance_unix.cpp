@@ -6,14 +6,21 @@
 #include "kit/SqliteFile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
 #include <QSysInfo>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 struct SingleInstance::Holder
@@ -66,7 +73,32 @@ SingleInstance::SingleInstance(const QString& key, const QString& folder)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::acquire()
+QString SingleInstance::serverName() const
+{
+    // Beside the lock: the same folder is the same data, in any login session.
+    const QString beside = QFileInfo(lockFilePath()).path() + QLatin1Char('/') + m_key + QStringLiteral(".socket");
+    if (QFile::encodeName(beside).size() < qsizetype(sizeof(sockaddr_un::sun_path)))
+        return beside;
+    // A socket's path has a short limit; a deep data folder gets a name of its own in the user's
+    // runtime folder.
+    const QByteArray folder
+        = QCryptographicHash::hash(QFile::encodeName(QFileInfo(lockFilePath()).path()), QCryptographicHash::Sha1)
+              .toHex()
+              .left(16);
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QLatin1Char('/') + m_key
+        + QLatin1Char('-') + QString::fromLatin1(folder) + QStringLiteral(".socket");
+}
+
+bool SingleInstance::peerIsThisUser(QLocalSocket* socket)
+{
+    struct ucred peer = {};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0)
+        return false;
+    return peer.uid == ::geteuid();
+}
+
+bool SingleInstance::lock()
 {
     if (!m_folder.isEmpty())
         SqliteFile::keepFolderPrivate(m_folder);

@@ -3,8 +3,10 @@
 
 #include "kit/SqliteFile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLockFile>
 #include <QSysInfo>
 
@@ -40,7 +42,23 @@ SingleInstance::SingleInstance(const QString& key, const QString& folder)
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::acquire()
+QString SingleInstance::serverName() const
+{
+    // A pipe name, one per data folder; the server is made for this user only.
+    const QByteArray folder = QCryptographicHash::hash(
+        QFileInfo(lockFilePath()).absolutePath().toLower().toUtf8(), QCryptographicHash::Sha1)
+                                  .toHex()
+                                  .left(16);
+    return QStringLiteral("korvel-%1-%2").arg(m_key, QString::fromLatin1(folder));
+}
+
+bool SingleInstance::peerIsThisUser(QLocalSocket*)
+{
+    // The pipe's access list lets only this user's processes connect.
+    return true;
+}
+
+bool SingleInstance::lock()
 {
     if (!m_folder.isEmpty())
         SqliteFile::keepFolderPrivate(m_folder);

@@ -4,6 +4,7 @@
 #include "config/ConfigValues.h"
 #include "config/SecretStore.h"
 #include "kit/AppPaths.h"
+#include "kit/Platform.h"
 
 #include <QDate>
 #include <QDebug>
@@ -258,6 +259,19 @@ bool Settings::set(Key key, const QVariant& value)
     if (previous != next)
         emit changed(key);
     return true;
+}
+
+bool Settings::startsWithSession()
+{
+    return Platform::startsWithSession();
+}
+
+bool Settings::setStartsWithSession(bool on)
+{
+    if (Platform::setStartsWithSession(on))
+        return true;
+    qDebug() << "session_start_write_fail" << on << Platform::sessionStartEntry();
+    return false;
 }
 
 QString Settings::secretNotSavedText(const QString& what)

@@ -70,6 +70,12 @@ public:
     // read now (the key may come back).
     bool set(Key key, const QVariant& value);
 
+    // Whether the program starts with the desktop session. Kept by the system (the autostart entry,
+    // the Run key), not in the file, so it is read afresh and never out of step with the desktop.
+    static bool startsWithSession();
+    // Writes or removes the system's entry; false (and a log line) when that failed.
+    static bool setStartsWithSession(bool on);
+
     // `what`: the setting that was not saved ("密码", "手机提醒网址", …).
     static QString secretNotSavedText(const QString& what = QStringLiteral("密码"));
 

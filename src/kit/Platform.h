@@ -24,4 +24,14 @@ bool folderWritable(const QString& folder);
 // Prepares the process before the application object exists (web engine sandbox for root runs).
 void prepareProcess();
 
+// Whether the program starts with the user's desktop session: the user's autostart entry
+// ($XDG_CONFIG_HOME/autostart/korvel.desktop) or the Run key's value on Windows. Read from the
+// system each time, so it tells what the desktop will do, whoever wrote or removed the entry.
+bool startsWithSession();
+// Writes or removes that entry; started by it, the program opens hidden in the tray (`--tray`).
+// False when the entry could not be written or removed.
+bool setStartsWithSession(bool on);
+// Where that entry is, for messages and logs.
+QString sessionStartEntry();
+
 } // namespace Platform

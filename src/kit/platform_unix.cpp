@@ -1,7 +1,10 @@
 #include "kit/Platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -22,6 +25,47 @@ bool inGroup(gid_t group)
     const int filled = ::getgroups(count, groups.data());
     for (int i = 0; i < filled; ++i) {
         if (groups[i] == group)
+            return true;
+    }
+    return false;
+}
+
+// The desktop-entry rules for Exec: an argument with reserved characters is quoted, and inside
+// the quotes " ` $ \ take a backslash; % starts a field code, so it is doubled. The value itself is
+// a string, whose own escape doubles each backslash once more.
+QString execArgument(const QString& argument)
+{
+    QString quoted;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
+    return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+}
+
+// The program the entry starts: an AppImage names its image, since the running file sits in a
+// mount that is gone after the next login.
+QString programToStart()
+{
+    const QString image = qEnvironmentVariable("APPIMAGE");
+    if (QDir::isAbsolutePath(image) && QFileInfo(image).isExecutable())
+        return image;
+    return QCoreApplication::applicationFilePath();
+}
+
+// A desktop's own switches that turn an entry off without removing it.
+bool entryTurnedOff(const QByteArray& content)
+{
+    bool inMainGroup = false;
+    for (QByteArray line : content.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('['))
+            inMainGroup = line == "[Desktop Entry]";
+        else if (inMainGroup && (line.replace(' ', "") == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false"))
             return true;
     }
     return false;
@@ -74,6 +118,50 @@ void prepareProcess()
     // The web engine's sandbox refuses to start for root.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+QString sessionStartEntry()
+{
+    // The XDG rule: an absolute $XDG_CONFIG_HOME, otherwise ~/.config.
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return QDir::cleanPath(base) + QStringLiteral("/autostart/korvel.desktop");
+}
+
+bool startsWithSession()
+{
+    QFile entry(sessionStartEntry());
+    if (!entry.open(QIODevice::ReadOnly))
+        return false;
+    return !entryTurnedOff(entry.readAll());
+}
+
+bool setStartsWithSession(bool on)
+{
+    const QString path = sessionStartEntry();
+    if (!on)
+        return !QFile::exists(path) || QFile::remove(path);
+    const QString program = programToStart();
+    if (program.isEmpty() || program.contains(QLatin1Char('\n')))
+        return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    const QString text = QStringLiteral("[Desktop Entry]\n"
+                                        "Type=Application\n"
+                                        "Name=Korvel\n"
+                                        "Name[zh_CN]=Korvel自动试用软件\n"
+                                        "Comment[zh_CN]=开机自动启动，窗口藏在托盘里\n"
+                                        "Exec=%1 --tray\n"
+                                        "Icon=korvel\n"
+                                        "Terminal=false\n"
+                                        "X-GNOME-Autostart-enabled=true\n")
+                             .arg(execArgument(program));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text.toUtf8());
+    return file.commit();
 }
 
 } // namespace Platform

@@ -1,7 +1,18 @@
 #include "kit/Platform.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
+
+namespace {
+
+// The user's own Run key: started at each login of this user, no administrator rights needed.
+const char* const kRunKey = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char* const kRunValue = "Korvel";
+
+} // namespace
 
 namespace Platform {
 
@@ -24,5 +35,29 @@ bool folderWritable(const QString& folder)
 }
 
 void prepareProcess() { }
+
+QString sessionStartEntry()
+{
+    return QString::fromLatin1(kRunKey) + QLatin1Char('\\') + QLatin1String(kRunValue);
+}
+
+bool startsWithSession()
+{
+    const QSettings run(QString::fromLatin1(kRunKey), QSettings::NativeFormat);
+    return !run.value(QLatin1String(kRunValue)).toString().isEmpty();
+}
+
+bool setStartsWithSession(bool on)
+{
+    QSettings run(QString::fromLatin1(kRunKey), QSettings::NativeFormat);
+    if (on) {
+        const QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+        run.setValue(QLatin1String(kRunValue), QStringLiteral("\"%1\" --tray").arg(program));
+    } else {
+        run.remove(QLatin1String(kRunValue));
+    }
+    run.sync();
+    return run.status() == QSettings::NoError;
+}
 
 } // namespace Platform

@@ -3,6 +3,7 @@
 #include "config/ConfigValues.h"
 #include "grab/ApplyHistoryPage.h"
 #include "grab/EnumQiangPage.h"
+#include "grab/TimedStartBar.h"
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "kit/CommonKor.h"
@@ -10,6 +11,7 @@
 #include "kit/Platform.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
+#include "run/TimedStart.h"
 #include "ui/CLoginWeb.h"
 #include "ui/RunTray.h"
 #include "ui/TitleWidget.h"
@@ -32,6 +34,7 @@ namespace {
 
 constexpr int kPlacementSaveDelayMs = 500;
 const char* const kCloseDuringRunQuestion = "正在抢购，是否停止抢购并退出？";
+const char* const kCloseDuringCountdownQuestion = "定时抢购正在倒计时，退出后到点不会开始抢购。是否退出？";
 
 } // namespace
 
@@ -125,9 +128,26 @@ bool CShowMainWin::runGoing()
     return GrabRunLock::instance()->activeRun() != nullptr;
 }
 
+bool CShowMainWin::countdownGoing() const
+{
+    for (const GrabTab* page : {static_cast<const GrabTab*>(m_enumPage), static_cast<const GrabTab*>(m_ziPage)}) {
+        if (page && page->timedStartBar() && page->timedStartBar()->countdown()->isActive())
+            return true;
+    }
+    return false;
+}
+
 bool CShowMainWin::mayClose(std::function<void()> closeAgain)
 {
-    if (m_closeAgreed || !runGoing())
+    if (m_closeAgreed)
+        return true;
+    // A countdown ends with the program as surely as a run: the start would be lost without a word.
+    const char* question = nullptr;
+    if (runGoing())
+        question = kCloseDuringRunQuestion;
+    else if (countdownGoing())
+        question = kCloseDuringCountdownQuestion;
+    if (!question)
         return true;
     if (m_closeAsked)
         return false;
@@ -137,8 +157,8 @@ bool CShowMainWin::mayClose(std::function<void()> closeAgain)
     // An answer given before ask() returns (a test's) closes through this call, not a second one.
     auto asking = std::make_shared<bool>(true);
     MessageBoxes::ask(QStringLiteral("提示"),
-        QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(QString::fromUtf8(kCloseDuringRunQuestion)),
-        nullptr, [self, asking, closeAgain = std::move(closeAgain)](bool yes) {
+        QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(QString::fromUtf8(question)), nullptr,
+        [self, asking, closeAgain = std::move(closeAgain)](bool yes) {
             if (!self)
                 return;
             self->m_closeAsked = false;

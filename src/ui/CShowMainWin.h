@@ -18,8 +18,8 @@ class RunTray;
 // The frameless main window. Its constructor runs the start-up sequence and builds the content.
 // It can be resized by its rim and maximised (title-bar button, double click on the title bar, the
 // window manager's keys); the described size is the default and the least, and the size and place are
-// kept for the next start. Closing it while a run goes asks first; where the desktop has a tray,
-// minimising it while a run goes hides it to the tray (setting main/mintotray).
+// kept for the next start. Closing it while a run goes or a timed start counts down asks first; where the desktop has a
+// tray, minimising it while a run goes hides it to the tray (setting main/mintotray).
 class CShowMainWin : public DropShadowWidget
 {
     Q_OBJECT
@@ -61,11 +61,12 @@ private:
     void buildTray();
     // The close button: ends the process at once (-1), after the question while a run goes.
     void closeFromTitle();
-    // True when no run goes, or the user agreed to stop it and quit.
-    // Whether the window may close now. During a run the close question is asked without holding
-    // the run; a Yes calls `closeAgain`, which closes as the user first tried to.
+    // Whether the window may close now: no run goes and no timed start counts down, or the user
+    // agreed to end them. The close question is asked without holding the run or the countdown;
+    // a Yes calls `closeAgain`, which closes as the user first tried to.
     bool mayClose(std::function<void()> closeAgain);
     static bool runGoing();
+    bool countdownGoing() const;
 
     TitleWidget* m_titleWidget = nullptr;
     ToolWidget* m_toolWidget = nullptr;

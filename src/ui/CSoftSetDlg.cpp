@@ -3,6 +3,7 @@
 #include "config/ConfigValues.h"
 #include "config/Settings.h"
 #include "kit/CommonKor.h"
+#include "kit/Platform.h"
 #include "ui/PhoneNoticeSettings.h"
 
 #include <QCheckBox>
@@ -82,12 +83,18 @@ CSoftSetDlg::CSoftSetDlg(QWidget* parent)
         m_trayCheck->setEnabled(false);
         m_trayCheck->setToolTip(QStringLiteral("桌面没有托盘，最小化的窗口留在任务栏"));
     }
+    // The box shows the system's entry as it is now, whoever wrote or removed it.
+    m_startsWithSession = Settings::startsWithSession();
+    m_sessionStartCheck = new QCheckBox(QStringLiteral("开机自动启动"), noticeGroup);
+    m_sessionStartCheck->setChecked(m_startsWithSession);
+    m_sessionStartCheck->setToolTip(QStringLiteral("登录桌面时启动本软件，窗口藏在托盘里，定时抢购照常进行"));
     m_historyDaysBox = new QSpinBox(noticeGroup);
     m_historyDaysBox->setRange(1, 3650);
     m_historyDaysBox->setValue(qBound(1, G_HISTORY_DAYS, 3650));
     auto* noticeLayout = new QVBoxLayout;
     noticeLayout->addWidget(m_notifyCheck);
     noticeLayout->addWidget(m_trayCheck);
+    noticeLayout->addWidget(m_sessionStartCheck);
     m_phoneNotice = new PhoneNoticeSettings(noticeGroup);
     noticeLayout->addWidget(m_phoneNotice);
     auto* daysRow = new QHBoxLayout;
@@ -136,5 +143,13 @@ void CSoftSetDlg::slotSureClick()
     settings.set(Settings::Notify, m_notifyCheck->isChecked() ? 1 : 0);
     settings.set(Settings::MinToTray, m_trayCheck->isChecked() ? 1 : 0);
     settings.set(Settings::HistoryDays, m_historyDaysBox->value());
+    // Only a change is written: an entry the user edited by hand stays as it is.
+    const bool startWithSession = m_sessionStartCheck->isChecked();
+    if (startWithSession != m_startsWithSession && !Settings::setStartsWithSession(startWithSession))
+        G_COMMON->showMessageBox(QStringLiteral("提示"),
+            QStringLiteral("<font color='red' size=4><B>开机自动启动未能%1。<br>请检查：%2</B></font>")
+                .arg(startWithSession ? QStringLiteral("设置") : QStringLiteral("取消"),
+                    Platform::sessionStartEntry().toHtmlEscaped()),
+            this);
     close();
 }

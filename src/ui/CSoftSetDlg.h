@@ -10,7 +10,8 @@ class QPushButton;
 class QSpinBox;
 
 // The everyday settings: wait after each apply click, saved login, whether the login panel fills
-// it in, whether the browser shows while logging in. Nothing is written before OK.
+// it in, whether the browser shows while logging in, notices, the tray and the start with the
+// desktop. Nothing is written before OK.
 class CSoftSetDlg : public QDialog
 {
     Q_OBJECT
@@ -27,6 +28,7 @@ public:
     QPushButton* okButton() const { return m_okButton; }
     QCheckBox* notifyCheck() const { return m_notifyCheck; }
     QCheckBox* trayCheck() const { return m_trayCheck; }
+    QCheckBox* sessionStartCheck() const { return m_sessionStartCheck; }
     QSpinBox* historyDaysBox() const { return m_historyDaysBox; }
     PhoneNoticeSettings* phoneNotice() const { return m_phoneNotice; }
 
@@ -42,6 +44,8 @@ private:
     QPushButton* m_okButton = nullptr;
     QCheckBox* m_notifyCheck = nullptr;
     QCheckBox* m_trayCheck = nullptr;
+    QCheckBox* m_sessionStartCheck = nullptr;
+    bool m_startsWithSession = false; // as the system had it when the dialog opened
     QSpinBox* m_historyDaysBox = nullptr;
     PhoneNoticeSettings* m_phoneNotice = nullptr;
 };

@@ -83,8 +83,8 @@ QString ChildProgram::programPath(Build build) const
     return appFolder() + (build == Build::Test ? QStringLiteral("/korvel-test") : QStringLiteral("/korvel"));
 }
 
-std::unique_ptr<QProcess> ChildProgram::start(
-    Build build, const QString& workingDirectory, const QProcessEnvironment& changes) const
+std::unique_ptr<QProcess> ChildProgram::start(Build build, const QString& workingDirectory,
+    const QProcessEnvironment& changes, const QStringList& arguments) const
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = environment();
@@ -93,7 +93,7 @@ std::unique_ptr<QProcess> ChildProgram::start(
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(workingDirectory.isEmpty() ? appFolder() : workingDirectory);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(programPath(build), QStringList());
+    process->start(programPath(build), arguments);
     return process;
 }
 

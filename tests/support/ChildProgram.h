@@ -29,9 +29,9 @@ public:
     QString programPath(Build build = Build::Test) const;
     // Starts a new copy of the program (in its own folder unless another working directory is given);
     // the caller owns the process.
-    // changes: environment variables set differently for this copy.
+    // changes: environment variables set differently for this copy; arguments: its command line.
     std::unique_ptr<QProcess> start(Build build = Build::Test, const QString& workingDirectory = QString(),
-        const QProcessEnvironment& changes = QProcessEnvironment()) const;
+        const QProcessEnvironment& changes = QProcessEnvironment(), const QStringList& arguments = {}) const;
     // Every message box the children showed, as "title<TAB>text" lines.
     QStringList messages() const;
     // Writes the configuration file of the copy (replacing it).

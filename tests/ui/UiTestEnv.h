@@ -24,12 +24,15 @@
 
 // A private application folder with an empty configuration file, default configuration values,
 // message boxes recorded instead of shown, and links recorded instead of opened.
-// Icons and content files are copied from the built program's folder when asked for.
+// Icons and content files are copied from the built program's folder when asked for. The user's
+// configuration folder (XDG_CONFIG_HOME, where the autostart entry goes) is private as well.
 class UiTestEnv
 {
 public:
     UiTestEnv()
+        : m_configHome(qgetenv("XDG_CONFIG_HOME"))
     {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/xdg-config")));
         AppPaths::setAppFolderForTests(m_dir.path());
         SecretStore::setKeyFolderForTests(m_dir.path() + QStringLiteral("/keys"));
         writeConfig(QByteArray());
@@ -49,7 +52,13 @@ public:
     {
         ExternalLinks::setOpenerForTests({});
         Clock::setNowForTests(QDateTime());
+        if (m_configHome.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", m_configHome);
     }
+
+    QString autostartEntryPath() const { return m_dir.path() + QStringLiteral("/xdg-config/autostart/korvel.desktop"); }
 
     QString path() const { return m_dir.path(); }
     QString configPath() const { return m_dir.path() + QStringLiteral("/tarvon.xdv"); }
@@ -102,6 +111,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QByteArray m_configHome; // as the test program found it
     QList<QUrl> m_opened;
 };
 

@@ -7,10 +7,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestSettingsDialog : public QObject
@@ -242,6 +245,111 @@ private slots:
         CSoftSetDlg again;
         QVERIFY(!again.notifyCheck()->isChecked());
         QCOMPARE(again.historyDaysBox()->value(), 30);
+    }
+
+    // The box shows the user's autostart entry as the desktop reads it; OK writes or removes only a
+    // change, and a failure is said.
+    void startWithTheDesktop_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // the entry found; null: none
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<bool>("folderBlocked"); // a file where the autostart folder belongs
+        QTest::addColumn<bool>("afterwards");
+        const QByteArray ours("[Desktop Entry]\nType=Application\nExec=\"/opt/korvel/korvel\" --tray\n");
+        QTest::newRow("none, ticked") << QByteArray() << false << true << false << true;
+        QTest::newRow("present, unticked") << ours << true << false << false << false;
+        QTest::newRow("present, left ticked") << ours << true << true << false << true;
+        QTest::newRow("hidden by the desktop, ticked")
+            << QByteArray("[Desktop Entry]\nExec=korvel --tray\nHidden = true\n") << false << true << false << true;
+        QTest::newRow("switched off in GNOME")
+            << QByteArray("[Desktop Entry]\nExec=korvel\nX-GNOME-Autostart-enabled=false\n") << false << false << false
+            << false;
+        QTest::newRow("Hidden of another group counts not")
+            << QByteArray("[Desktop Entry]\nExec=korvel\n[Desktop Action x]\nHidden=true\n") << true << true << false
+            << true;
+        QTest::newRow("folder cannot be made") << QByteArray() << false << true << true << false;
+    }
+
+    void startWithTheDesktop()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(bool, shown);
+        QFETCH(bool, tick);
+        QFETCH(bool, folderBlocked);
+        QFETCH(bool, afterwards);
+        const QString entryPath = m_env->autostartEntryPath();
+        const QString folder = QFileInfo(entryPath).path();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        if (folderBlocked) {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        if (!before.isNull()) {
+            QVERIFY(QDir().mkpath(folder));
+            QFile file(entryPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(before);
+        }
+
+        CSoftSetDlg dialog;
+        QCOMPARE(dialog.sessionStartCheck()->text(), QStringLiteral("开机自动启动"));
+        QCOMPARE(dialog.sessionStartCheck()->isChecked(), shown);
+        dialog.sessionStartCheck()->setChecked(tick);
+        dialog.slotSureClick();
+
+        QCOMPARE(Settings::startsWithSession(), afterwards);
+        QFile file(entryPath);
+        if (tick == shown && !before.isNull()) {
+            QVERIFY(file.open(QIODevice::ReadOnly)); // unchanged: a hand-made entry stays as it is
+            QCOMPARE(file.readAll(), before);
+        } else if (afterwards) {
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(file.readAll());
+            QVERIFY(text.startsWith(QLatin1String("[Desktop Entry]\n")));
+            const QString exec = QStringLiteral("\nExec=\"%1\" --tray\n").arg(QCoreApplication::applicationFilePath());
+            QVERIFY2(text.contains(exec), qPrintable(text));
+            QVERIFY(!text.contains(QLatin1String("Hidden")));
+        } else if (!folderBlocked) {
+            QVERIFY(!file.exists());
+        }
+        const QStringList messages = m_env->messageTexts();
+        if (folderBlocked) {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(messages.first().contains(QStringLiteral("开机自动启动未能设置")));
+        } else {
+            QVERIFY(messages.isEmpty());
+        }
+
+        CSoftSetDlg again;
+        QCOMPARE(again.sessionStartCheck()->isChecked(), afterwards);
+    }
+
+    // Exec follows the desktop-entry rules for a program whose path holds what the launcher would
+    // split or expand (an AppImage names its image).
+    void autostartEntryQuotesTheProgram()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.path() + QStringLiteral("/my $HOME %u \"q\" `x` \\b/korvel.AppImage");
+        QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+        QFile image(program);
+        QVERIFY(image.open(QIODevice::WriteOnly));
+        image.close();
+        QVERIFY(image.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("APPIMAGE", QFile::encodeName(program));
+        const bool written = Settings::setStartsWithSession(true);
+        qunsetenv("APPIMAGE");
+        QVERIFY(written);
+        QFile file(m_env->autostartEntryPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString expected = QStringLiteral(
+            "\nExec=\"%1/my \\\\$HOME %%u \\\\\"q\\\\\" \\\\`x\\\\` \\\\\\\\b/korvel.AppImage\" --tray\n")
+                                     .arg(dir.path());
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(expected), qPrintable(text));
+        QVERIFY(Settings::setStartsWithSession(false));
+        QVERIFY(!file.exists());
+        QVERIFY(!Settings::startsWithSession());
     }
 
     // The notice address may carry a private token: it is stored protected like the password and

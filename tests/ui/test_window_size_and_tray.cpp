@@ -13,11 +13,13 @@
 #include "grab/ColumnFitter.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/ProductTable.h"
+#include "grab/TimedStartBar.h"
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
+#include "run/TimedStart.h"
 #include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
 #include "ui/PushButton2.h"
@@ -39,6 +41,7 @@
 namespace {
 
 const QString kCloseQuestion = QStringLiteral("正在抢购，是否停止抢购并退出？");
+const QString kCountdownCloseQuestion = QStringLiteral("定时抢购正在倒计时，退出后到点不会开始抢购。是否退出？");
 
 // Widgets laid out by the window (not the content of a scroll area) that stick out of it.
 QStringList widgetsOutside(QWidget* window)
@@ -107,6 +110,8 @@ private slots:
     void closeDuringRunAsks();
     void closeQuestionLeftOpen_data();
     void closeQuestionLeftOpen();
+    void closeDuringCountdownAsks_data();
+    void closeDuringCountdownAsks();
 
 private:
     std::unique_ptr<CShowMainWin> newWindow(bool tray);
@@ -509,6 +514,47 @@ void TestWindowSizeAndTray::closeQuestionLeftOpen_data()
     QTest::addColumn<bool>("answer");
     QTest::newRow("no: the run goes on") << false;
     QTest::newRow("yes: the window closes") << true;
+}
+
+void TestWindowSizeAndTray::closeDuringCountdownAsks_data()
+{
+    QTest::addColumn<bool>("ziTab");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("enumerated, no: the countdown goes on") << false << false;
+    QTest::newRow("enumerated, yes: the window closes") << false << true;
+    QTest::newRow("custom, yes: the window closes") << true << true;
+}
+
+// A timed start counting down is lost with the window: closing asks first, as during a run.
+void TestWindowSizeAndTray::closeDuringCountdownAsks()
+{
+    QFETCH(bool, ziTab);
+    QFETCH(bool, answer);
+    auto window = newWindow(true);
+    QVERIFY(window);
+    GrabTab* page = ziTab ? static_cast<GrabTab*>(window->ziPage()) : static_cast<GrabTab*>(window->enumPage());
+    TimedStart* countdown = page->timedStartBar()->countdown();
+    QString error;
+    QVERIFY2(countdown->start(QTime::currentTime().addSecs(3600).toString(QStringLiteral("HH:mm:ss")), &error),
+        qPrintable(error));
+    QVERIFY(countdown->isActive());
+
+    MessageBoxes::clearShown();
+    MessageBoxes::queueQuestionAnswer(answer);
+    window->close();
+    QCOMPARE(MessageBoxes::shown().size(), 1);
+    QVERIFY2(MessageBoxes::shown().first().text.contains(kCountdownCloseQuestion),
+        qPrintable(MessageBoxes::shown().first().text));
+    QCOMPARE(window->isVisible(), !answer);
+    if (!answer) {
+        QVERIFY(countdown->isActive());
+        // Without a countdown the window closes without a question.
+        countdown->cancel();
+        MessageBoxes::clearShown();
+        window->close();
+        QVERIFY(!window->isVisible());
+        QVERIFY(MessageBoxes::shown().isEmpty());
+    }
 }
 
 KORVEL_WEB_TEST_MAIN(TestWindowSizeAndTray)

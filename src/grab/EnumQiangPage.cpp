@@ -275,7 +275,8 @@ void EnumQiangPage::slotCaiJi()
     } else {
         QList<WholePage::Miss> missing;
         for (const ListPageCollector::Miss& miss : misses) {
-            missing.append({m_collection.fromPage + miss.index, miss.verdict, WholePage::reason(miss.page, miss.verdict)});
+            missing.append(
+                {m_collection.fromPage + miss.index, miss.verdict, WholePage::reason(miss.page, miss.verdict)});
             qDebug() << "caiji_page_missing" << miss.page.url << missing.last().reason;
         }
         showNotice(WholePage::collectionEndLine(m_collection.products, missing).toHtmlEscaped());

@@ -11,8 +11,8 @@
 #include "run/ZiLinkLoader.h"
 #include "run/ZiLinkStore.h"
 #include "site/ProductDetail.h"
-#include "site/WholePage.h"
 #include "site/SiteLinkCheck.h"
+#include "site/WholePage.h"
 #include "site/ZiGrabStates.h"
 
 #include <QCheckBox>
@@ -199,8 +199,9 @@ QPersistentModelIndex ZiQiangPage::insertZiLinkRow(const QString& link, qint64 m
         return QPersistentModelIndex();
     const ProductDetail detail = ProductDetail::parse(link, page.text());
     // Both fetches are done before the row exists, so no wait falls between inserting and filling it.
+    const bool readable = WholePage::check(page) == WholePage::Verdict::Whole && detail.recognized;
     const FetchResult picture
-        = page.cameBack() && !detail.imageurl.isEmpty() ? G_COMMON->fetchUrl(detail.imageurl) : FetchResult();
+        = readable && !detail.imageurl.isEmpty() ? G_COMMON->fetchUrl(detail.imageurl) : FetchResult();
     if (!self)
         return QPersistentModelIndex();
 
@@ -238,11 +239,15 @@ void ZiQiangPage::fillRow(const QPersistentModelIndex& handle, const QString& li
     // An answer for a row that went, or whose link was changed meanwhile, is not this row's.
     if (!rowStillShows(handle, link))
         return;
+    // Fields are only taken from a whole product page: a cut one may end in the middle of a price.
+    const bool readable = WholePage::check(page) == WholePage::Verdict::Whole && detail.recognized;
     model()->updateRow(handle, [&](ProductRow& row) {
-        row.title = detail.title;
-        row.orderPrice = detail.huansuan_price;
-        row.grabPrice = detail.xiandan_price;
-        row.imageLink = detail.imageurl;
+        if (readable) {
+            row.title = detail.title;
+            row.orderPrice = detail.huansuan_price;
+            row.grabPrice = detail.xiandan_price;
+            row.imageLink = detail.imageurl;
+        }
         // A grab run that already wrote the row's state keeps it.
         if (row.productState.text != loadingState())
             return;
@@ -286,7 +291,7 @@ void ZiQiangPage::slotAddZiLink()
     QString answer;
     const bool accepted
         = MessageBoxes::textInput(this, QStringLiteral("增加"), QStringLiteral("请输入商品url链接地址:"), &answer,
-                                  SiteLinkCheck::kMaxLinkLength + 1); // one more: a longer link shows as too long
+            SiteLinkCheck::kMaxLinkLength + 1); // one more: a longer link shows as too long
     const QString link = answer.trimmed();
     if (!accepted) {
         showNotice(QStringLiteral("添加商品链接失败，请重新添加！"), 4);

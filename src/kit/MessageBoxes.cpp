@@ -108,7 +108,8 @@ void MessageBoxes::ask(const QString& title, const QString& text, QWidget* paren
     box->show();
 }
 
-bool MessageBoxes::textInput(QWidget* parent, const QString& title, const QString& label, QString* answer, int maxLength)
+bool MessageBoxes::textInput(
+    QWidget* parent, const QString& title, const QString& label, QString* answer, int maxLength)
 {
     if (g_testMode) {
         record(Kind::TextInput, title, label);

@@ -153,8 +153,8 @@ void GrabRunCoordinator::takeOutcome(const GrabRunRow& row, ApplyOutcome& outcom
         // the same: the page opened, so the row shows what its button read.
         if (outcome.productState.isEmpty() && number >= 0
             && m_model->row(number).productState.text == ApplyOutcome::openFailureText()) {
-            outcome.productState
-                = {ZiGrabStates::normalizedResult(outcome.caption), ProductRowModel::collectedColour(), false, QString()};
+            outcome.productState = {
+                ZiGrabStates::normalizedResult(outcome.caption), ProductRowModel::collectedColour(), false, QString()};
         }
     }
     if (number >= 0)

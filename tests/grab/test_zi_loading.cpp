@@ -148,18 +148,30 @@ void TestZiLoading::linkThatCannotBeFetched_data()
     QTest::addColumn<QString>("state");
     const QString cannotOpen = QStringLiteral("无法打开");
     const QString unrecognized = QStringLiteral("页面无法识别");
-    QTest::newRow("refused") << "refused" << "连接被拒绝" << cannotOpen;
-    QTest::newRow("server error") << "error" << "网站回答错误 500" << cannotOpen;
-    QTest::newRow("no such page") << "missing" << "网站回答错误 404" << cannotOpen;
-    QTest::newRow("empty answer") << "empty" << "网站回答了空白内容" << cannotOpen;
-    QTest::newRow("503") << "status" << "网站回答错误 503" << cannotOpen;
-    QTest::newRow("reset") << "close" << "网络错误" << cannotOpen;
-    QTest::newRow("cut, with length") << "cut-length" << "没有完整收到" << cannotOpen;
-    QTest::newRow("cut, without length") << "cut-no-length" << "没有完整收到" << cannotOpen;
-    QTest::newRow("slow trickle") << "trickle" << "没有完整收到" << cannotOpen;
-    QTest::newRow("redirect loop") << "redirect-loop" << "跳转循环" << cannotOpen;
-    QTest::newRow("garbage") << "garbage" << "不是商品页面" << unrecognized;
-    QTest::newRow("whole page, no product") << "other page" << "不是商品页面" << unrecognized;
+    QTest::newRow("refused") << "refused"
+                             << "连接被拒绝" << cannotOpen;
+    QTest::newRow("server error") << "error"
+                                  << "网站回答错误 500" << cannotOpen;
+    QTest::newRow("no such page") << "missing"
+                                  << "网站回答错误 404" << cannotOpen;
+    QTest::newRow("empty answer") << "empty"
+                                  << "网站回答了空白内容" << cannotOpen;
+    QTest::newRow("503") << "status"
+                         << "网站回答错误 503" << cannotOpen;
+    QTest::newRow("reset") << "close"
+                           << "网络错误" << cannotOpen;
+    QTest::newRow("cut, with length") << "cut-length"
+                                      << "没有完整收到" << cannotOpen;
+    QTest::newRow("cut, without length") << "cut-no-length"
+                                         << "没有完整收到" << cannotOpen;
+    QTest::newRow("slow trickle") << "trickle"
+                                  << "没有完整收到" << cannotOpen;
+    QTest::newRow("redirect loop") << "redirect-loop"
+                                   << "跳转循环" << cannotOpen;
+    QTest::newRow("garbage") << "garbage"
+                             << "不是商品页面" << unrecognized;
+    QTest::newRow("whole page, no product") << "other page"
+                                            << "不是商品页面" << unrecognized;
 }
 
 void TestZiLoading::linkThatCannotBeFetched()
@@ -179,7 +191,11 @@ void TestZiLoading::linkThatCannotBeFetched()
     } else if (kind == QLatin1String("other page")) {
         m_site->setPage(QUrl(bad).path(), "<!DOCTYPE html><html><body><p>活动太火爆，请稍后再来</p></body></html>");
     } else if (DemoSite::failureFromName(kind, &failure)) {
-        m_site->setFailure(QUrl(bad).path(), failure);
+        // A trickle slow enough to outlast the time limit of a page.
+        DemoFailureOptions options;
+        options.pieceBytes = 16;
+        options.pieceMs = 500;
+        m_site->setFailure(QUrl(bad).path(), failure, options);
     } else {
         m_site->setFailure(
             QUrl(bad).path(), kind == QLatin1String("error") ? DemoSite::Failure::Error : DemoSite::Failure::Empty);

@@ -117,8 +117,8 @@ void TestListPageCollector::failuresAreKept()
     ListPageCollector collector(&queue);
     m_site->setFailure(QStringLiteral("/list?p=4"), DemoSite::Failure::Status, burst(2));
     QList<bool> wholes;
-    connect(&collector, &ListPageCollector::pageReady, this,
-        [&](int, const FetchResult&, bool whole) { wholes << whole; });
+    connect(
+        &collector, &ListPageCollector::pageReady, this, [&](int, const FetchResult&, bool whole) { wholes << whole; });
     QSignalSpy finished(&collector, &ListPageCollector::finished);
     collector.start({page(1), page(2), page(3), page(4)});
     QVERIFY(finished.wait(60000));

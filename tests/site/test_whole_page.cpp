@@ -55,18 +55,18 @@ private slots:
         FetchResult late = answer(kPage.left(60));
         late.timedOut = true;
         QTest::newRow("time limit during the body") << late << Verdict::Cut << true << "没有完整收到";
-        QTest::newRow("no page end, no length") << answer(kPage.left(kPage.size() / 2)) << Verdict::Cut << true
-                                                << "没有完整收到";
-        QTest::newRow("junk bytes") << answer(QByteArray("\x1f\x8b\x08\xff\xfe</html>")) << Verdict::Unreadable
-                                    << true << "页面无法识别";
+        QTest::newRow("no page end, no length")
+            << answer(kPage.left(kPage.size() / 2)) << Verdict::Cut << true << "没有完整收到";
+        QTest::newRow("junk bytes") << answer(QByteArray("\x1f\x8b\x08\xff\xfe</html>")) << Verdict::Unreadable << true
+                                    << "页面无法识别";
         QTest::newRow("text, no HTML") << answer("Service busy") << Verdict::Unreadable << true << "页面无法识别";
         FetchResult loop = answer("<html><body>moved</body></html>", 302);
         loop.location = loop.url;
         QTest::newRow("redirect to itself") << loop << Verdict::RedirectLoop << false << "跳转循环";
         FetchResult moved = loop;
         moved.location = QStringLiteral("http://127.0.0.1:8080/login");
-        QTest::newRow("redirect elsewhere") << moved << Verdict::Redirected << false
-                                            << "被转到 http://127.0.0.1:8080/login";
+        QTest::newRow("redirect elsewhere")
+            << moved << Verdict::Redirected << false << "被转到 http://127.0.0.1:8080/login";
     }
 
     void verdicts()
@@ -94,7 +94,8 @@ private slots:
                                     << "采集完毕：共 32 个商品；第 2、5 页无法打开（HTTP 503）";
         QTest::newRow("each kind once, in page order of first appearance")
             << QList<WholePage::Miss> {p2, p3, p4, p5, p6, p7}
-            << "采集完毕：共 32 个商品；第 2、5 页无法打开（HTTP 503）；第 3 页没有完整收到；第 4 页无法打开（跳转循环）；"
+            << "采集完毕：共 32 个商品；第 2、5 页无法打开（HTTP 503）；第 3 页没有完整收到；第 4 "
+               "页无法打开（跳转循环）；"
                "第 6 页页面无法识别；第 7 页无法打开（HTTP 502）";
     }
 

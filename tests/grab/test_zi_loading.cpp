@@ -32,6 +32,7 @@ private slots:
     void linkThatCannotBeFetched_data();
     void linkThatCannotBeFetched();
     void rowsChangedWhileLoading();
+    void overlongLinkIsRefused();
 
 private:
     int id(int index) { return m_site->productIds().at(index); }
@@ -230,6 +231,22 @@ void TestZiLoading::linkThatCannotBeFetched()
     checkCannotOpen(3);
     if (kind == QLatin1String("other page"))
         m_site->removePage(QUrl(bad).path());
+}
+
+// A link longer than the field takes is refused with a message: nothing cut, listed or stored.
+void TestZiLoading::overlongLinkIsRefused()
+{
+    m_page = std::make_unique<ZiQiangPage>();
+    const QString longLink = link(0) + QStringLiteral("?x=") + QString(10 * 1024 * 1024, QLatin1Char('a'));
+    MessageBoxes::clearShown();
+    MessageBoxes::queueTextAnswer(longLink);
+    m_page->addButton()->click();
+    QCOMPARE(m_page->model()->rowCount(), 0);
+    QVERIFY(ZiLinkStore(QStringLiteral("tbProduct")).loadAll().isEmpty());
+    QVERIFY(!MessageBoxes::shown().isEmpty());
+    QVERIFY2(MessageBoxes::shown().last().text.contains(QStringLiteral("链接太长")),
+             qPrintable(MessageBoxes::shown().last().text));
+    QCOMPARE(m_site->requestCount(QStringLiteral("/item/")), 0);
 }
 
 void TestZiLoading::rowsChangedWhileLoading()

@@ -245,7 +245,7 @@ void TestZiLoading::overlongLinkIsRefused()
     QVERIFY(ZiLinkStore(QStringLiteral("tbProduct")).loadAll().isEmpty());
     QVERIFY(!MessageBoxes::shown().isEmpty());
     QVERIFY2(MessageBoxes::shown().last().text.contains(QStringLiteral("链接太长")),
-             qPrintable(MessageBoxes::shown().last().text));
+        qPrintable(MessageBoxes::shown().last().text));
     QCOMPARE(m_site->requestCount(QStringLiteral("/item/")), 0);
 }
 

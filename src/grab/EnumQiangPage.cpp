@@ -13,6 +13,7 @@
 #include "site/EnumGrabStates.h"
 #include "site/ListPageParser.h"
 #include "site/ListUrls.h"
+#include "site/SiteLinkCheck.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -231,6 +232,9 @@ void EnumQiangPage::slotCaiJi()
     case ListUrls::RangeCheck::NotPositive:
         showNotice(QStringLiteral("采集页数必须都大于0"));
         return;
+    case ListUrls::RangeCheck::TooMany:
+        showNotice(QStringLiteral("采集页数一次最多%1页").arg(ListUrls::kMaxPages));
+        return;
     case ListUrls::RangeCheck::Ok:
         break;
     }
@@ -239,6 +243,7 @@ void EnumQiangPage::slotCaiJi()
     // Read once: the addresses and the cutting of every page follow the same choice.
     const bool waiting = waitingMode();
     m_collection = Collection();
+    m_collection.fromPage = fromPage;
     m_collection.waiting = waiting;
     m_collection.logCategoryBase = m_sortKey == QLatin1String("default");
     m_collection.categoryBase = ListUrls::categoryBase(base, m_categoryCode);
@@ -255,26 +260,39 @@ void EnumQiangPage::slotCaiJi()
     if (AppShutdown::isClosing())
         return;
 
-    if (m_collector->pagesCameBack() == 0) {
-        const FetchResult failed = m_collector->firstFailure().value_or(FetchResult());
-        qDebug() << "caiji_failed" << failed.url << failed.failureReason();
-        showNotice(collectionFailure(failed, m_collection.urls.size()));
+    const QList<ListPageCollector::Miss> misses = m_collector->misses();
+    if (m_collector->pagesCameBack() == 0 && !misses.isEmpty()) {
+        const ListPageCollector::Miss& first = misses.first();
+        const QString reason = first.verdict == WholePage::Verdict::Failed
+            ? first.page.failureReason()
+            : WholePage::reason(first.page, first.verdict);
+        qDebug() << "caiji_failed" << first.page.url << reason;
+        showNotice(collectionFailure(first.page.url, reason, m_collection.urls.size()));
         return;
     }
-    showNotice(QStringLiteral("所有商品已经采集完毕!"));
+    if (misses.isEmpty()) {
+        showNotice(QStringLiteral("所有商品已经采集完毕!"));
+    } else {
+        QList<WholePage::Miss> missing;
+        for (const ListPageCollector::Miss& miss : misses) {
+            missing.append(
+                {m_collection.fromPage + miss.index, miss.verdict, WholePage::reason(miss.page, miss.verdict)});
+            qDebug() << "caiji_page_missing" << miss.page.url << missing.last().reason;
+        }
+        showNotice(WholePage::collectionEndLine(m_collection.products, missing).toHtmlEscaped());
+    }
     updateGrabButton();
 }
 
-QString EnumQiangPage::collectionFailure(const FetchResult& failed, int pages)
+QString EnumQiangPage::collectionFailure(const QString& url, const QString& reason, int pages)
 {
-    QString text = QStringLiteral("没有采集到商品：无法打开 %1（%2）")
-                       .arg(failed.url.toHtmlEscaped(), failed.failureReason().toHtmlEscaped());
+    QString text = QStringLiteral("没有采集到商品：无法打开 %1（%2）").arg(url.toHtmlEscaped(), reason.toHtmlEscaped());
     if (pages > 1)
         text += QStringLiteral("，其余 %1 页也都无法打开").arg(pages - 1);
     return text + QStringLiteral("。请检查网络或设置里的商品列表地址。");
 }
 
-void EnumQiangPage::takeListPage(int index, const FetchResult& page)
+void EnumQiangPage::takeListPage(int index, const FetchResult& page, bool whole)
 {
     // The window is closing: nothing more is cut or asked for.
     if (AppShutdown::isClosing()) {
@@ -285,7 +303,9 @@ void EnumQiangPage::takeListPage(int index, const FetchResult& page)
     if (m_collection.logCategoryBase)
         qDebug() << "goodurlgoodurl" << m_collection.categoryBase;
     qDebug() << "goodurl" << m_collection.urls.value(index);
-    insertListPage(page.text(), m_collection.waiting);
+    // Only a whole page is read: the rows of a cut one would end at its last whole block, silently.
+    if (whole)
+        m_collection.products += insertListPage(page.text(), m_collection.waiting);
 }
 
 void EnumQiangPage::showProgress()
@@ -303,7 +323,7 @@ void EnumQiangPage::parseListPage(const QString& page)
     insertListPage(page, waitingMode());
 }
 
-void EnumQiangPage::insertListPage(const QString& page, bool waiting)
+int EnumQiangPage::insertListPage(const QString& page, bool waiting)
 {
     QSet<QString> known;
     for (const ProductRow& row : model()->rows())
@@ -312,6 +332,12 @@ void EnumQiangPage::insertListPage(const QString& page, bool waiting)
     QList<ProductRow> rows;
     rows.reserve(result.products.size());
     for (const ListProduct& product : result.products) {
+        // A list page's link is opened in the logged-in browser later: it passes the check a typed
+        // link passes (the site's own http(s) addresses only).
+        if (!SiteLinkCheck::isConfiguredSiteLink(product.link)) {
+            qDebug() << "list_link_refused" << product.link;
+            continue;
+        }
         ProductRow row;
         row.title = product.title;
         row.orderPrice = product.orderPrice;
@@ -337,6 +363,7 @@ void EnumQiangPage::insertListPage(const QString& page, bool waiting)
         // During a collection the pictures count in its progress.
         m_collector->fetchPicture(imageLink, thumbnailSetter(handle), rowWanted(handle));
     }
+    return int(rows.size());
 }
 
 // ---- grab run ----

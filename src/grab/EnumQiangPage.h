@@ -88,10 +88,11 @@ private:
     QWidget* buildGrabBox();
 
     bool waitingMode() const;
-    void insertListPage(const QString& page, bool waiting);
-    void takeListPage(int index, const FetchResult& page);
+    // Appends the page's new products as rows; returns how many.
+    int insertListPage(const QString& page, bool waiting);
+    void takeListPage(int index, const FetchResult& page, bool whole);
     void showProgress();
-    static QString collectionFailure(const FetchResult& failed, int pages);
+    static QString collectionFailure(const QString& url, const QString& reason, int pages);
 
     // The grab run's side of the tab.
     QString startProblem() const override;
@@ -120,6 +121,8 @@ private:
         bool waiting = false;
         bool logCategoryBase = false; // the site's default order was chosen
         QString categoryBase;
+        int fromPage = 1;
+        int products = 0; // rows added by its pages
     };
     ListPageCollector* m_collector = nullptr;
     Collection m_collection;

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace ProductTable {
@@ -61,8 +62,10 @@ void showFullStateTexts(QTableView* table, const QList<int>& columns)
 
 QString stateToolTip(const QModelIndex& index)
 {
+    // Shown as plain text: a state comes from the site's page and may hold markup of its own.
     const QString own = index.data(Qt::ToolTipRole).toString();
-    return own.isEmpty() ? index.data(Qt::DisplayRole).toString() : own;
+    const QString text = own.isEmpty() ? index.data(Qt::DisplayRole).toString() : own;
+    return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 PreviewSplash* showPreview(const QPixmap& picture)

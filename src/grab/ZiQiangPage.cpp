@@ -12,6 +12,7 @@
 #include "run/ZiLinkStore.h"
 #include "site/ProductDetail.h"
 #include "site/SiteLinkCheck.h"
+#include "site/WholePage.h"
 #include "site/ZiGrabStates.h"
 
 #include <QCheckBox>
@@ -198,8 +199,9 @@ QPersistentModelIndex ZiQiangPage::insertZiLinkRow(const QString& link, qint64 m
         return QPersistentModelIndex();
     const ProductDetail detail = ProductDetail::parse(link, page.text());
     // Both fetches are done before the row exists, so no wait falls between inserting and filling it.
+    const bool readable = WholePage::check(page) == WholePage::Verdict::Whole && detail.recognized;
     const FetchResult picture
-        = page.cameBack() && !detail.imageurl.isEmpty() ? G_COMMON->fetchUrl(detail.imageurl) : FetchResult();
+        = readable && !detail.imageurl.isEmpty() ? G_COMMON->fetchUrl(detail.imageurl) : FetchResult();
     if (!self)
         return QPersistentModelIndex();
 
@@ -237,19 +239,33 @@ void ZiQiangPage::fillRow(const QPersistentModelIndex& handle, const QString& li
     // An answer for a row that went, or whose link was changed meanwhile, is not this row's.
     if (!rowStillShows(handle, link))
         return;
+    // Fields are only taken from a whole product page: a cut one may end in the middle of a price.
+    const bool readable = WholePage::check(page) == WholePage::Verdict::Whole && detail.recognized;
     model()->updateRow(handle, [&](ProductRow& row) {
-        row.title = detail.title;
-        row.orderPrice = detail.huansuan_price;
-        row.grabPrice = detail.xiandan_price;
-        row.imageLink = detail.imageurl;
+        if (readable) {
+            row.title = detail.title;
+            row.orderPrice = detail.huansuan_price;
+            row.grabPrice = detail.xiandan_price;
+            row.imageLink = detail.imageurl;
+        }
         // A grab run that already wrote the row's state keeps it.
         if (row.productState.text != loadingState())
             return;
-        if (page.cameBack())
-            row.productState = {detail.state, ZiGrabStates::blue(), false, QString()};
-        else
-            row.productState = ProductRowModel::openFailureState(link, page.failureReason());
+        row.productState = pageState(link, detail, page);
     });
+}
+
+StateText ZiQiangPage::pageState(const QString& link, const ProductDetail& detail, const FetchResult& page)
+{
+    // Only a whole product page says what its button reads; anything else would show as a chance.
+    const WholePage::Verdict verdict = WholePage::check(page);
+    if (verdict == WholePage::Verdict::Whole && detail.recognized)
+        return {detail.state, ZiGrabStates::blue(), false, QString()};
+    if (verdict == WholePage::Verdict::Whole || verdict == WholePage::Verdict::Unreadable)
+        return ProductRowModel::unrecognizedState(link);
+    const QString reason
+        = verdict == WholePage::Verdict::Failed ? page.failureReason() : WholePage::reason(page, verdict);
+    return ProductRowModel::openFailureState(link, reason);
 }
 
 void ZiQiangPage::setRowPicture(const QPersistentModelIndex& handle, const QString& link, const QByteArray& bytes)
@@ -274,7 +290,8 @@ void ZiQiangPage::slotAddZiLink()
 {
     QString answer;
     const bool accepted
-        = MessageBoxes::textInput(this, QStringLiteral("增加"), QStringLiteral("请输入商品url链接地址:"), &answer);
+        = MessageBoxes::textInput(this, QStringLiteral("增加"), QStringLiteral("请输入商品url链接地址:"), &answer,
+            SiteLinkCheck::kMaxLinkLength + 1); // one more: a longer link shows as too long
     const QString link = answer.trimmed();
     if (!accepted) {
         showNotice(QStringLiteral("添加商品链接失败，请重新添加！"), 4);
@@ -323,6 +340,10 @@ bool ZiQiangPage::checkLink(const QString& link)
 {
     if (link.isEmpty()) {
         showNotice(QStringLiteral("添加商品链接失败，请重新添加！"), 4);
+        return false;
+    }
+    if (link.size() > SiteLinkCheck::kMaxLinkLength) {
+        showNotice(QStringLiteral("链接太长（最多 %1 个字符），请重新添加！").arg(SiteLinkCheck::kMaxLinkLength), 4);
         return false;
     }
     if (!SiteLinkCheck::isConfiguredSiteLink(link)) {

@@ -67,6 +67,8 @@ private:
     // Fetches the row's page and picture through the page's queue and fills the row as they come.
     void loadRow(const QPersistentModelIndex& handle, const QString& link);
     bool rowStillShows(const QPersistentModelIndex& handle, const QString& link) const;
+    // The product state a loaded page gives its row.
+    static StateText pageState(const QString& link, const ProductDetail& detail, const FetchResult& page);
     void fillRow(const QPersistentModelIndex& handle, const QString& link, const ProductDetail& detail,
                  const FetchResult& page);
     void setRowPicture(const QPersistentModelIndex& handle, const QString& link, const QByteArray& bytes);

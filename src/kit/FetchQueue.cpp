@@ -177,6 +177,12 @@ void FetchQueue::finish(QNetworkReply* reply)
     result.body = reply->readAll();
     result.timedOut = running.timedOut;
     result.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid())
+        result.contentLength = length.toLongLong();
+    const QByteArray location = reply->rawHeader("Location");
+    if (!location.isEmpty())
+        result.location = reply->url().resolved(QUrl::fromEncoded(location)).toString();
     if (!running.timedOut) {
         result.networkError = int(reply->error());
         if (reply->error() != QNetworkReply::NoError)

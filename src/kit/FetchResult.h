@@ -23,6 +23,8 @@ struct FetchResult
     bool timedOut = false;
     int networkError = 0; // QNetworkReply::NetworkError
     QString errorText; // the network layer's own words, for the log
+    qint64 contentLength = -1; // the length the answer announced; -1 when it announced none
+    QString location; // a redirect's target, resolved against url
 
     // True when bytes arrived without an error status: a page that can be cut (it may still be cut short).
     bool cameBack() const { return failure() == Failure::None; }

@@ -108,7 +108,8 @@ void MessageBoxes::ask(const QString& title, const QString& text, QWidget* paren
     box->show();
 }
 
-bool MessageBoxes::textInput(QWidget* parent, const QString& title, const QString& label, QString* answer)
+bool MessageBoxes::textInput(
+    QWidget* parent, const QString& title, const QString& label, QString* answer, int maxLength)
 {
     if (g_testMode) {
         record(Kind::TextInput, title, label);
@@ -119,10 +120,15 @@ bool MessageBoxes::textInput(QWidget* parent, const QString& title, const QStrin
             *answer = queued.text;
         return queued.accepted;
     }
-    bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (auto* line = dialog.findChild<QLineEdit*>())
+        line->setMaxLength(maxLength);
+    const bool ok = dialog.exec() == QDialog::Accepted;
     if (ok && answer)
-        *answer = text;
+        *answer = dialog.textValue();
     return ok;
 }
 

@@ -31,7 +31,9 @@ public:
     // and whatever waits below the caller (a grab run) goes on meanwhile.
     static void ask(const QString& title, const QString& text, QWidget* parent, std::function<void(bool)> answered);
     // A one-line text input. Returns false when cancelled.
-    static bool textInput(QWidget* parent, const QString& title, const QString& label, QString* answer);
+    // `maxLength`: the most characters the field takes (a longer paste is cut there).
+    static bool textInput(
+        QWidget* parent, const QString& title, const QString& label, QString* answer, int maxLength = 32767);
 
     // Test hooks.
     static void setTestMode(bool on);

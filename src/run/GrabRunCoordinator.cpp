@@ -10,6 +10,7 @@
 #include "run/ProductRowModel.h"
 #include "run/SiteOutage.h"
 #include "site/ProductLink.h"
+#include "site/ZiGrabStates.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -161,6 +162,13 @@ void GrabRunCoordinator::takeOutcome(const GrabRunRow& row, ApplyOutcome& outcom
         outcome.productState = ProductRowModel::openFailureState(row.link, outcome.openFailure);
     } else {
         m_page->judge(row, outcome, position);
+        // An answer that keeps the row's states would keep "无法打开" for as long as the answers stay
+        // the same: the page opened, so the row shows what its button read.
+        if (outcome.productState.isEmpty() && number >= 0
+            && m_model->row(number).productState.text == ApplyOutcome::openFailureText()) {
+            outcome.productState = {
+                ZiGrabStates::normalizedResult(outcome.caption), ProductRowModel::collectedColour(), false, QString()};
+        }
     }
     if (number >= 0)
         outcome.title = m_model->row(number).title;

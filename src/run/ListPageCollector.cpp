@@ -3,8 +3,10 @@
 #include "kit/AppShutdown.h"
 #include "kit/FetchQueue.h"
 
+#include <QDebug>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 
 ListPageCollector::ListPageCollector(FetchQueue* queue, QObject* parent)
     : QObject(parent)
@@ -45,24 +47,34 @@ void ListPageCollector::start(const QStringList& pageUrls)
     const quint64 run = ++m_run;
     m_tag = m_queue->newTag();
     m_running = true;
+    m_urls = pageUrls;
     m_pages = QList<std::optional<FetchResult>>(pageUrls.size());
+    m_tries = QList<int>(pageUrls.size(), 0);
+    m_misses.clear();
     m_nextToHand = 0;
     m_cameBack = 0;
     m_firstFailure.reset();
     m_progress = Progress();
     m_progress.pagesTotal = pageUrls.size();
-    QPointer<ListPageCollector> self(this);
-    for (int index = 0; index < pageUrls.size(); ++index) {
-        m_queue->get(
-            pageUrls.at(index),
-            [self, run, index](const FetchResult& page) {
-                if (self)
-                    self->pageArrived(run, index, page);
-            },
-            {}, m_tag);
-    }
+    for (int index = 0; index < pageUrls.size(); ++index)
+        ask(run, index);
     emit progressChanged();
     checkFinished();
+}
+
+void ListPageCollector::ask(quint64 run, int index)
+{
+    if (run != m_run || !m_running || index >= m_urls.size())
+        return;
+    ++m_tries[index];
+    QPointer<ListPageCollector> self(this);
+    m_queue->get(
+        m_urls.at(index),
+        [self, run, index](const FetchResult& page) {
+            if (self)
+                self->pageArrived(run, index, page);
+        },
+        {}, m_tag);
 }
 
 void ListPageCollector::fetchPicture(
@@ -120,6 +132,14 @@ void ListPageCollector::pageArrived(quint64 run, int index, const FetchResult& p
 {
     if (run != m_run || !m_running || index >= m_pages.size())
         return;
+    const WholePage::Verdict verdict = WholePage::check(page);
+    if (verdict != WholePage::Verdict::Whole && m_tries.at(index) < kTries && WholePage::worthRetry(page, verdict)) {
+        const int pause = m_firstRetryMs << (m_tries.at(index) - 1);
+        qDebug() << "list_page_retry" << page.url << WholePage::reason(page, verdict) << pause;
+        // A stop or a new collection meanwhile makes the run stale: nothing is asked then.
+        QTimer::singleShot(pause, this, [this, run, index] { ask(run, index); });
+        return;
+    }
     m_pages[index] = page;
     ++m_progress.pagesDone;
     emit progressChanged();
@@ -138,11 +158,16 @@ void ListPageCollector::handOver()
     while (m_running && run == m_run && m_nextToHand < m_pages.size() && m_pages.at(m_nextToHand)) {
         const int index = m_nextToHand++;
         const FetchResult page = *std::exchange(m_pages[index], std::nullopt);
-        if (page.cameBack())
+        const WholePage::Verdict verdict = WholePage::check(page);
+        const bool whole = verdict == WholePage::Verdict::Whole;
+        if (whole) {
             ++m_cameBack;
-        else if (!m_firstFailure)
-            m_firstFailure = page;
-        emit pageReady(index, page);
+        } else {
+            m_misses.append({index, page, verdict});
+            if (!m_firstFailure)
+                m_firstFailure = page;
+        }
+        emit pageReady(index, page, whole);
         if (!self)
             return;
     }

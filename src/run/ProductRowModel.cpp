@@ -67,6 +67,16 @@ StateText ProductRowModel::openFailureState(const QString& link, const QString& 
         ApplyOutcome::openFailureText(), unknownColour(), false, QStringLiteral("无法打开 %1：%2").arg(link, reason)};
 }
 
+StateText ProductRowModel::unrecognizedState(const QString& link)
+{
+    return {unrecognizedText(), unknownColour(), false, QStringLiteral("%1 不是商品页面").arg(link)};
+}
+
+QString ProductRowModel::unrecognizedText()
+{
+    return QStringLiteral("页面无法识别");
+}
+
 QImage ProductRowModel::cellThumbnail(const QByteArray& bytes)
 {
     QImage picture;

@@ -57,6 +57,9 @@ public:
     // The product state of a page that could not be opened: "无法打开" in grey, the link and the
     // reason as its tooltip.
     static StateText openFailureState(const QString& link, const QString& reason);
+    // A page that came whole but is no product page.
+    static StateText unrecognizedState(const QString& link);
+    static QString unrecognizedText(); // "页面无法识别"
     // A picture's bytes as a thumbnail cell shows them: scaled into 200 x 30, aspect kept, fast; null
     // when the bytes are no picture.
     static QImage cellThumbnail(const QByteArray& bytes);

@@ -1,6 +1,7 @@
 #include "run/ZiLinkLoader.h"
 
 #include "kit/FetchQueue.h"
+#include "site/WholePage.h"
 
 #include <QPointer>
 
@@ -18,7 +19,9 @@ void ZiLinkLoader::load(const QString& link, Handlers handlers)
             const ProductDetail detail = ProductDetail::parse(link, page.text());
             if (handlers.page)
                 handlers.page(detail, page);
-            if (!self || !page.cameBack() || detail.imageurl.isEmpty())
+            // Only a whole product page names its picture.
+            if (!self || WholePage::check(page) != WholePage::Verdict::Whole || !detail.recognized
+                || detail.imageurl.isEmpty())
                 return;
             self->fetch(
                 detail.imageurl,

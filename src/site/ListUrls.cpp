@@ -31,6 +31,8 @@ RangeCheck checkRange(int fromPage, int toPage)
         return RangeCheck::WrongOrder;
     if (fromPage < 1 || toPage < 1)
         return RangeCheck::NotPositive;
+    if (qint64(toPage) - fromPage + 1 > kMaxPages)
+        return RangeCheck::TooMany;
     return RangeCheck::Ok;
 }
 

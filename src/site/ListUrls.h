@@ -5,9 +5,14 @@
 // Choices of the collect controls and the list-page addresses built from them.
 namespace ListUrls {
 
-enum class RangeCheck { Ok, WrongOrder, NotPositive };
+enum class RangeCheck { Ok, WrongOrder, NotPositive, TooMany };
 
-// From greater than to is reported first, then any page number below 1.
+// The most pages one collection asks for. The site's lists run to a few dozen pages; 200 pages are
+// 4,000 product rows and a minute of fetching, and the bound keeps a mistyped range from building
+// millions of addresses (and asking the site for them) before anything can stop it.
+constexpr int kMaxPages = 200;
+
+// From greater than to is reported first, then any page number below 1, then more than kMaxPages pages.
 RangeCheck checkRange(int fromPage, int toPage);
 // A page field read as a decimal integer; anything that is no number reads as 0.
 int pageNumber(const QString& fieldText);

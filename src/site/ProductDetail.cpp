@@ -19,6 +19,9 @@ ProductDetail ProductDetail::parse(const QString& link, QStringView html)
         detail.imageurl = TextCut::getSubStr(rest, u"img src=\"", u"\" width");
         detail.imageFound = true;
     }
+    detail.recognized = detail.imageFound || !detail.title.isEmpty();
+    if (!detail.recognized)
+        return detail;
     const qsizetype anchor = rest.indexOf(u"lick=\"showLogin");
     if (anchor < 0) {
         detail.state = QStringLiteral("我要抢购");

@@ -13,7 +13,11 @@ struct ProductDetail
     QString state;          // the caption of the apply button as a visitor sees it
     QString imageurl;
     bool imageFound = false; // false when the page has no details marker (imageurl then untouched)
+    // The page has a product page's marks (its title or its details marker); state is only
+    // meaningful then.
+    bool recognized = false;
 
-    // Cuts the fields out of the page text fetched for link (empty page: empty fields, "我要抢购").
+    // Cuts the fields out of the page text fetched for link. A page that is no product page gives
+    // empty fields and an empty state; a product page without a visitor's apply anchor "我要抢购".
     static ProductDetail parse(const QString& link, QStringView html);
 };

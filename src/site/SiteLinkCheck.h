@@ -6,6 +6,10 @@
 // Decides whether a link the user typed is a product link of the configured site.
 namespace SiteLinkCheck {
 
+// The longest link taken. The site's product links are well under 100 characters, and browsers and
+// servers commonly stop at about 2,000; anything longer is a paste gone wrong, refused rather than cut.
+constexpr int kMaxLinkLength = 2048;
+
 // The site's domains: the host of each configured address without a leading "www.", lower case,
 // duplicates and empty hosts dropped.
 QStringList siteDomains(const QStringList& siteAddresses);

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FUZZ_CHECK(ListUrls::pageNumber(QString::number(fromPage)) == fromPage);
     const ListUrls::RangeCheck range = ListUrls::checkRange(fromPage, toPage);
-    FUZZ_CHECK((range == ListUrls::RangeCheck::Ok) == (fromPage >= 1 && fromPage <= toPage));
+    FUZZ_CHECK((range == ListUrls::RangeCheck::Ok)
+        == (fromPage >= 1 && fromPage <= toPage && qint64(toPage) - fromPage < ListUrls::kMaxPages));
     if (range != ListUrls::RangeCheck::Ok)
         return 0;
 

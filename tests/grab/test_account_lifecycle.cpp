@@ -395,6 +395,18 @@ private slots:
                 QCOMPARE(record.caption, QString()); // read as no button: a chance, not a failure
         }
         QVERIFY2(records >= 2, qPrintable(QString::number(records)));
+
+        // The site answers again: the next answer replaces "无法打开", whatever it says.
+        if (state == QStringLiteral("无法打开") && !missing) {
+            const int before = m_site->clickCount(good, kAccount);
+            RunTrigger again(
+                [&] { return m_site->clickCount(good, kAccount) >= before + 2; }, [page] { page->pauseRunNow(); });
+            page->grabButton()->click();
+            QVERIFY(again.fired());
+            const QModelIndex after = page->model()->index(0, EnumQiangPage::ProductStateColumn);
+            QVERIFY(after.isValid());
+            QVERIFY2(after.data().toString() != QStringLiteral("无法打开"), qPrintable(after.data().toString()));
+        }
         window->close();
     }
 

@@ -187,7 +187,11 @@ void TestEnumCollectParallel::parallelEqualsSerial()
     QCOMPARE(parallel.rows, serial.rows);
     QCOMPARE(parallel.messages, serial.messages);
     QCOMPARE(parallel.lines, serial.lines);
-    QCOMPARE(serial.messages, QStringList {EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+    // A page that failed for good is named; the usual end only when every page came whole.
+    const QString end = failing.isEmpty()
+        ? QStringLiteral("所有商品已经采集完毕!")
+        : QStringLiteral("采集完毕：共 %1 个商品；第 2 页无法打开（HTTP 500）").arg(serial.rows.size());
+    QCOMPARE(serial.messages, QStringList {EnumPageFixture::notice(end)});
     QCOMPARE(serial.lines.filter(QStringLiteral("theurl_is_chongfu")).size(), duplicate ? 1 : 0);
     for (const QStringList& row : serial.rows)
         QCOMPARE(row.at(EnumQiangPage::ThumbnailColumn), QStringLiteral("<picture>"));
@@ -315,15 +319,20 @@ void TestEnumCollectParallel::failureNamesTheAddress()
     QVERIFY(page.collectButton()->isEnabled());
     QVERIFY(!LogCapture::from(QStringLiteral("caiji_failed")).isEmpty());
 
-    // One page that comes back is enough for the usual end.
+    // One page that comes whole gives its rows; the end line names the page that did not.
     if (base != QLatin1String("refused")) {
         m_site->setFailure(base, DemoSite::Failure::None);
         m_site->setFailure(base + QStringLiteral("?p=1"), DemoSite::Failure(failure));
         MessageBoxes::clearShown();
         collect(page, 1, 2);
         QVERIFY(page.model()->rowCount() > 0);
+        const QString shortReason = reason.startsWith(QStringLiteral("网站回答错误 "))
+            ? QStringLiteral("HTTP ") + reason.section(QLatin1Char(' '), 1)
+            : reason;
         QCOMPARE(EnumPageFixture::messageTexts(),
-            QStringList {EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+            QStringList {EnumPageFixture::notice(QStringLiteral("采集完毕：共 %1 个商品；第 1 页无法打开（%2）")
+                                                     .arg(page.model()->rowCount())
+                                                     .arg(shortReason))});
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <QtTest>
@@ -89,6 +90,10 @@ private slots:
     void waitingFilter();
     void brokenPages_data();
     void brokenPages();
+    void faultsNameWhatIsMissing_data();
+    void faultsNameWhatIsMissing();
+    void listLinksPassTheSiteCheck();
+    void stateToolTipIsPlainText();
     void tableClearedDuringCollection_data();
     void tableClearedDuringCollection();
     void closingEndsCollection();
@@ -396,7 +401,10 @@ void TestEnumPage::stateCellsShowTheirFullText()
     const QPoint at = table->visualRect(index).center();
     QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
     QVERIFY(delegate->helpEvent(&help, table, option, index));
-    QTRY_COMPARE(QToolTip::text(), text);
+    QTextDocument shownTip;
+    QTRY_VERIFY(!QToolTip::text().isEmpty());
+    shownTip.setHtml(QToolTip::text());
+    QCOMPARE(shownTip.toPlainText(), text);
     QToolTip::hideText();
 }
 
@@ -430,6 +438,12 @@ void TestEnumPage::rangeMessages_data()
     QTest::newRow("0 to 0") << "0" << "0" << "采集页数必须都大于0";
     QTest::newRow("letters") << "ab" << "1" << "采集页数必须都大于0";
     QTest::newRow("negative") << "-1" << "2" << "采集页数必须都大于0";
+    QTest::newRow("201 pages") << "1"
+                               << "201"
+                               << "采集页数一次最多200页";
+    QTest::newRow("1 to int max") << "1"
+                                  << "2147483647"
+                                  << "采集页数一次最多200页";
 }
 
 void TestEnumPage::rangeMessages()
@@ -627,8 +641,10 @@ void TestEnumPage::brokenPages_data()
     // An empty answer is no page: the collection says which address gave nothing.
     QTest::newRow("empty") << QByteArray() << 0 << "网站回答了空白内容";
     QTest::newRow("no separators") << QByteArray("<html><body>我要抢购 查看此商品 href=\"x\">a</a></body></html>") << 0 << "";
-    QTest::newRow("cut short") << good.left(good.indexOf("goodsShow-btn") + 20) << 0 << "";
-    QTest::newRow("binary junk") << QByteArray("\xff\xfe\x00\x01goodsShow-tit\x80\x81", 12) + QByteArray(5000, '\x9c') << 0 << "";
+    // Bytes that are not a whole page are not read at all.
+    QTest::newRow("cut short") << good.left(good.indexOf("goodsShow-btn") + 20) << 0 << "没有完整收到";
+    QTest::newRow("binary junk") << QByteArray("\xff\xfe\x00\x01goodsShow-tit\x80\x81", 12) + QByteArray(5000, '\x9c')
+                                 << 0 << "页面无法识别";
     QTest::newRow("huge block") << "goodsShow-tit" + QByteArray(3 * 1024 * 1024, 'z') + good << 3 << "";
 }
 
@@ -646,6 +662,126 @@ void TestEnumPage::brokenPages()
                                                : QStringLiteral("没有采集到商品：无法打开 %1?p=1（%2）。请检查网络或设置里的商品列表地址。")
                                                      .arg(G_ALL_GOODS_URL, failure);
     QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(expected)});
+}
+
+void TestEnumPage::faultsNameWhatIsMissing_data()
+{
+    QTest::addColumn<QString>("mode"); // DemoSite failure name, or "down" for a short outage of the whole site
+    QTest::addColumn<int>("times"); // 0: every try fails
+    QTest::addColumn<QStringList>("pages"); // the pages that fail
+    QTest::addColumn<QString>("missing"); // the end line after the count; empty: every page came whole
+
+    const QStringList two = {"2"};
+    QTest::newRow("503") << "status" << 0 << two << "；第 2 页无法打开（HTTP 503）";
+    QTest::newRow("503 on two pages") << "status" << 0 << QStringList {"1", "3"} << "；第 1、3 页无法打开（HTTP 503）";
+    QTest::newRow("reset") << "close" << 0 << two << "；第 2 页无法打开（网络错误（.*））";
+    QTest::newRow("cut, with length") << "cut-length" << 0 << two << "；第 2 页没有完整收到";
+    QTest::newRow("cut, without length") << "cut-no-length" << 0 << two << "；第 2 页没有完整收到";
+    QTest::newRow("slow trickle") << "trickle" << 0 << two << "；第 2 页没有完整收到";
+    QTest::newRow("redirect loop") << "redirect-loop" << 0 << two << "；第 2 页无法打开（跳转循环）";
+    QTest::newRow("garbage") << "garbage" << 0 << two << "；第 2 页页面无法识别";
+    // Short trouble is ridden out by the retries.
+    QTest::newRow("503 burst of two") << "status" << 2 << two << "";
+    QTest::newRow("cut once") << "cut-no-length" << 1 << two << "";
+    QTest::newRow("site down 1.5 s") << "down" << 0 << QStringList() << "";
+}
+
+// Pages 1 to 3 with faults on some: the rows of the pages that came whole, and an end line that names
+// the others; "所有商品已经采集完毕!" only when every page came whole.
+void TestEnumPage::faultsNameWhatIsMissing()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, times);
+    QFETCH(QStringList, pages);
+    QFETCH(QString, missing);
+
+    // The rows each page gives when it comes whole.
+    QList<int> rowsOfPage;
+    for (int number = 1; number <= 3; ++number) {
+        EnumQiangPage clean(nullptr);
+        collect(clean, number, number);
+        rowsOfPage << clean.model()->rowCount();
+        QVERIFY(rowsOfPage.last() > 0);
+    }
+    MessageBoxes::clearShown();
+    m_site.resetRecords();
+
+    if (mode == QLatin1String("down")) {
+        m_site->setDown(1500, DemoSite::Down::Refused);
+    } else {
+        DemoSite::Failure failure = DemoSite::Failure::None;
+        QVERIFY(DemoSite::failureFromName(mode, &failure));
+        DemoFailureOptions options;
+        options.times = times;
+        for (const QString& number : pages)
+            m_site->setFailure(QStringLiteral("/list?p=") + number, failure, options);
+    }
+    EnumQiangPage page(nullptr);
+    collect(page, 1, 3);
+    m_site->clearAnswerRules();
+
+    int expectedRows = 0;
+    for (int number = 1; number <= 3; ++number) {
+        if (missing.isEmpty() || !pages.contains(QString::number(number)))
+            expectedRows += rowsOfPage.at(number - 1);
+    }
+    QCOMPARE(page.model()->rowCount(), expectedRows);
+    const QStringList messages = EnumPageFixture::messageTexts();
+    QCOMPARE(messages.size(), 1);
+    if (missing.isEmpty()) {
+        QCOMPARE(messages.first(), EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!")));
+    } else {
+        const QRegularExpression line(QRegularExpression::anchoredPattern(QRegularExpression::escape(
+            EnumPageFixture::notice(QStringLiteral("采集完毕：共 %1 个商品@").arg(expectedRows)))
+                                                                              .replace('@', missing)));
+        QVERIFY2(line.match(messages.first()).hasMatch(), qPrintable(messages.first()));
+    }
+    // A page that failed for good was tried three times (the network layer may send a request once
+    // more by itself after a broken connection), unless its answer was deliberate.
+    if (!missing.isEmpty()) {
+        const int asked = m_site->requestedPaths().count(QStringLiteral("/list?p=") + pages.first());
+        if (mode == QLatin1String("redirect-loop"))
+            QCOMPARE(asked, 1);
+        else
+            QVERIFY2(asked >= 3 && asked <= 6, qPrintable(QString::number(asked)));
+    }
+    QVERIFY(page.collectButton()->isEnabled());
+}
+
+void TestEnumPage::listLinksPassTheSiteCheck()
+{
+    // Four grab-state products, three of them with links no list page of the site may give.
+    const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 4);
+    QByteArray html = EnumPageFixture::listPage(m_site->baseUrl().toString(), products);
+    const QList<QByteArray> refused = {"javascript:alert(1)", "file:///etc/passwd", "http://other.example/item/1.html"};
+    for (int i = 0; i < refused.size(); ++i)
+        html.replace(m_site->productUrl(products.at(i)->id).toUtf8(), refused.at(i));
+    m_site->setPage(QStringLiteral("/links"), html);
+    G_ALL_GOODS_URL = m_site->baseUrl().toString() + QStringLiteral("/links");
+
+    EnumQiangPage page(nullptr);
+    collect(page, 1, 1);
+    m_site->removePage(QStringLiteral("/links"));
+    QCOMPARE(page.model()->rowCount(), 1);
+    QCOMPARE(EnumPageFixture::cell(page, 0, 7), m_site->productUrl(products.at(3)->id));
+}
+
+void TestEnumPage::stateToolTipIsPlainText()
+{
+    EnumQiangPage page(nullptr);
+    const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 1);
+    page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
+    // A state as a hostile list page could write it.
+    const QString state
+        = QStringLiteral("<b style=\"color:red\">已抢购</b><img src=\"http://127.0.0.1:1/x.png\">&amp;");
+    const QModelIndex index = page.model()->index(0, EnumQiangPage::ProductStateColumn);
+    QVERIFY(page.model()->setData(index, state, Qt::EditRole));
+    const QString tip = ProductTable::stateToolTip(index);
+    QTextDocument shown;
+    shown.setHtml(tip);
+    QCOMPARE(shown.toPlainText(), state);
+    QVERIFY(!tip.contains(QLatin1String("<img")));
+    QVERIFY(!tip.contains(QLatin1String("<b ")));
 }
 
 void TestEnumPage::tableClearedDuringCollection_data()

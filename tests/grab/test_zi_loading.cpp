@@ -32,6 +32,7 @@ private slots:
     void linkThatCannotBeFetched_data();
     void linkThatCannotBeFetched();
     void rowsChangedWhileLoading();
+    void overlongLinkIsRefused();
 
 private:
     int id(int index) { return m_site->productIds().at(index); }
@@ -145,28 +146,57 @@ void TestZiLoading::linkThatCannotBeFetched_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("state");
+    const QString cannotOpen = QStringLiteral("无法打开");
+    const QString unrecognized = QStringLiteral("页面无法识别");
     QTest::newRow("refused") << "refused"
-                             << "连接被拒绝";
+                             << "连接被拒绝" << cannotOpen;
     QTest::newRow("server error") << "error"
-                                  << "网站回答错误 500";
+                                  << "网站回答错误 500" << cannotOpen;
     QTest::newRow("no such page") << "missing"
-                                  << "网站回答错误 404";
+                                  << "网站回答错误 404" << cannotOpen;
     QTest::newRow("empty answer") << "empty"
-                                  << "网站回答了空白内容";
+                                  << "网站回答了空白内容" << cannotOpen;
+    QTest::newRow("503") << "status"
+                         << "网站回答错误 503" << cannotOpen;
+    QTest::newRow("reset") << "close"
+                           << "网络错误" << cannotOpen;
+    QTest::newRow("cut, with length") << "cut-length"
+                                      << "没有完整收到" << cannotOpen;
+    QTest::newRow("cut, without length") << "cut-no-length"
+                                         << "没有完整收到" << cannotOpen;
+    QTest::newRow("slow trickle") << "trickle"
+                                  << "没有完整收到" << cannotOpen;
+    QTest::newRow("redirect loop") << "redirect-loop"
+                                   << "跳转循环" << cannotOpen;
+    QTest::newRow("garbage") << "garbage"
+                             << "不是商品页面" << unrecognized;
+    QTest::newRow("whole page, no product") << "other page"
+                                            << "不是商品页面" << unrecognized;
 }
 
 void TestZiLoading::linkThatCannotBeFetched()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    QFETCH(QString, state);
 
     QString bad = link(5);
+    DemoSite::Failure failure = DemoSite::Failure::None;
     if (kind == QLatin1String("refused")) {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost);
         bad = QStringLiteral("http://127.0.0.1:%1/item/%2.html").arg(probe.serverPort()).arg(id(5));
     } else if (kind == QLatin1String("missing")) {
         bad = m_site->baseUrl().toString() + QStringLiteral("/item/999999.html");
+    } else if (kind == QLatin1String("other page")) {
+        m_site->setPage(QUrl(bad).path(), "<!DOCTYPE html><html><body><p>活动太火爆，请稍后再来</p></body></html>");
+    } else if (DemoSite::failureFromName(kind, &failure)) {
+        // A trickle slow enough to outlast the time limit of a page.
+        DemoFailureOptions options;
+        options.pieceBytes = 16;
+        options.pieceMs = 500;
+        m_site->setFailure(QUrl(bad).path(), failure, options);
     } else {
         m_site->setFailure(
             QUrl(bad).path(), kind == QLatin1String("error") ? DemoSite::Failure::Error : DemoSite::Failure::Empty);
@@ -175,7 +205,7 @@ void TestZiLoading::linkThatCannotBeFetched()
 
     auto checkCannotOpen = [&](int row) {
         QCOMPARE(cell(row, ZiQiangPage::ColLink), bad);
-        QCOMPARE(cell(row, ZiQiangPage::ColProductState), QStringLiteral("无法打开"));
+        QCOMPARE(cell(row, ZiQiangPage::ColProductState), state);
         QCOMPARE(data(row, ZiQiangPage::ColProductState, Qt::ForegroundRole).value<QColor>(), QColor(128, 128, 128));
         const QString hover = ProductTable::stateToolTip(m_page->model()->index(row, ZiQiangPage::ColProductState));
         QVERIFY2(hover.contains(reason), qPrintable(hover));
@@ -199,6 +229,24 @@ void TestZiLoading::linkThatCannotBeFetched()
     m_page->addButton()->click();
     QCOMPARE(m_page->model()->rowCount(), 4);
     checkCannotOpen(3);
+    if (kind == QLatin1String("other page"))
+        m_site->removePage(QUrl(bad).path());
+}
+
+// A link longer than the field takes is refused with a message: nothing cut, listed or stored.
+void TestZiLoading::overlongLinkIsRefused()
+{
+    m_page = std::make_unique<ZiQiangPage>();
+    const QString longLink = link(0) + QStringLiteral("?x=") + QString(10 * 1024 * 1024, QLatin1Char('a'));
+    MessageBoxes::clearShown();
+    MessageBoxes::queueTextAnswer(longLink);
+    m_page->addButton()->click();
+    QCOMPARE(m_page->model()->rowCount(), 0);
+    QVERIFY(ZiLinkStore(QStringLiteral("tbProduct")).loadAll().isEmpty());
+    QVERIFY(!MessageBoxes::shown().isEmpty());
+    QVERIFY2(MessageBoxes::shown().last().text.contains(QStringLiteral("链接太长")),
+        qPrintable(MessageBoxes::shown().last().text));
+    QCOMPARE(m_site->requestCount(QStringLiteral("/item/")), 0);
 }
 
 void TestZiLoading::rowsChangedWhileLoading()

@@ -478,6 +478,8 @@ private slots:
         QCOMPARE(send(url("/fixture/新")).text(), "<p>新</p>");
         m_site->setPage("/list", QByteArray());
         QCOMPARE(send(url("/list?p=1")).body, QByteArray());
+        m_site->removePage("/list");
+        QVERIFY(send(url("/list?p=1")).text().contains("goodsShow-tit"));
     }
 
     void imagesArePngPerProduct()

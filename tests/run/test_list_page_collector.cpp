@@ -25,10 +25,17 @@ private slots:
     void pagesInPageOrder();
     void picturesCountAndFinish();
     void failuresAreKept();
+    void retriesAreDroppedByAStop();
     void stoppedHandsOverNothing();
 
 private:
     QString page(int p) { return m_site->listUrl() + QStringLiteral("?p=%1").arg(p); }
+    static DemoFailureOptions burst(int times)
+    {
+        DemoFailureOptions options;
+        options.times = times;
+        return options;
+    }
     DemoSiteFixture m_site;
 };
 
@@ -108,22 +115,53 @@ void TestListPageCollector::failuresAreKept()
     m_site->setFailure(QStringLiteral("/list?p=3"), DemoSite::Failure::Empty);
     FetchQueue queue;
     ListPageCollector collector(&queue);
-    QList<bool> cameBack;
-    connect(&collector, &ListPageCollector::pageReady, this,
-        [&](int, const FetchResult& answer) { cameBack << answer.cameBack(); });
+    m_site->setFailure(QStringLiteral("/list?p=4"), DemoSite::Failure::Status, burst(2));
+    QList<bool> wholes;
+    connect(
+        &collector, &ListPageCollector::pageReady, this, [&](int, const FetchResult&, bool whole) { wholes << whole; });
     QSignalSpy finished(&collector, &ListPageCollector::finished);
-    collector.start({page(1), page(2), page(3)});
+    collector.start({page(1), page(2), page(3), page(4)});
     QVERIFY(finished.wait(60000));
-    QCOMPARE(cameBack, (QList<bool> {true, false, false}));
-    QCOMPARE(collector.pagesCameBack(), 1);
+    QCOMPARE(wholes, (QList<bool> {true, false, false, true}));
+    QCOMPARE(collector.pagesCameBack(), 2);
     QVERIFY(collector.firstFailure());
     QCOMPARE(collector.firstFailure()->url, page(2));
     QCOMPARE(collector.firstFailure()->httpStatus, 500);
+    QCOMPARE(collector.misses().size(), 2);
+    QCOMPARE(collector.misses().at(1).index, 2);
+    QCOMPARE(collector.misses().at(1).verdict, WholePage::Verdict::Failed);
+    // Every page that failed was tried three times; the burst was ridden out on the third.
+    for (int p = 2; p <= 4; ++p)
+        QCOMPARE(m_site->requestCount(QStringLiteral("/list?p=%1").arg(p)), ListPageCollector::kTries);
 
     // No pages at all: finished at once, nothing came back.
     collector.start({});
     QCOMPARE(finished.size(), 2);
     QCOMPARE(collector.pagesCameBack(), 0);
+}
+
+// A stop while a page waits for its next try: the try never goes out, and nothing is handed over.
+void TestListPageCollector::retriesAreDroppedByAStop()
+{
+    m_site->setFailure(QStringLiteral("/list?p=1"), DemoSite::Failure::Status);
+    FetchQueue queue;
+    ListPageCollector collector(&queue);
+    collector.setFirstRetryMs(2000);
+    int handed = 0;
+    connect(&collector, &ListPageCollector::pageReady, this, [&] { ++handed; });
+    collector.start({page(1)});
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestCount(QStringLiteral("/list?p=1")), 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(queue.pending(), 0, 60000);
+    collector.stop();
+    // A new collection meanwhile is not disturbed by the old one's timer either.
+    m_site->clearAnswerRules();
+    QSignalSpy finished(&collector, &ListPageCollector::finished);
+    collector.start({page(2)});
+    QVERIFY(finished.wait(60000));
+    QTest::qWait(2500);
+    QCOMPARE(m_site->requestCount(QStringLiteral("/list?p=1")), 1);
+    QCOMPARE(handed, 1);
+    QCOMPARE(finished.size(), 1);
 }
 
 void TestListPageCollector::stoppedHandsOverNothing()

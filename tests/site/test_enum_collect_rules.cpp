@@ -137,6 +137,15 @@ void TestEnumCollectRules::range_data()
     QTest::newRow("number then letters") << "2a" << "3" << positive;
     QTest::newRow("empty") << "" << "" << positive;
     QTest::newRow("too large for int") << "99999999999" << "1" << positive;
+    const int tooMany = int(ListUrls::RangeCheck::TooMany);
+    QTest::newRow("200 pages") << "1"
+                               << "200" << ok;
+    QTest::newRow("201 pages") << "1"
+                               << "201" << tooMany;
+    QTest::newRow("200 pages high up") << "2147483448"
+                                       << "2147483647" << ok;
+    QTest::newRow("1 to int max") << "1"
+                                  << "2147483647" << tooMany;
 }
 
 void TestEnumCollectRules::range()

@@ -381,6 +381,12 @@ void DemoSite::setPage(const QString& path, const QByteArray& html)
     m_pages.insert(path, html);
 }
 
+void DemoSite::removePage(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_pages.remove(path);
+}
+
 void DemoSite::setDelay(int ms)
 {
     QMutexLocker lock(&m_mutex);

@@ -65,6 +65,7 @@ public:
 
     // Serves html at path (path only, no query) instead of the built-in page.
     void setPage(const QString& path, const QByteArray& html);
+    void removePage(const QString& path); // the built-in page again
     // Extra delay before every answer.
     void setDelay(int ms);
 

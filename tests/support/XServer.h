@@ -3,12 +3,11 @@
 // A private X server (Xvfb) for tests that run the program as a child on a real X server.
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QtTest>
 
-// A private X server (Xvfb) on the first free display number from 150 on.
+// A private X server (Xvfb) on a free display number.
 class XServer
 {
 public:
@@ -22,29 +21,26 @@ public:
         }
     }
 
+    // Xvfb picks a free display itself and writes its number once it accepts clients, so tests
+    // started side by side never race for the same number.
     bool start()
     {
-        for (int display = 150; display < 200; ++display) {
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
-                continue;
-            m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-            m_process.start(QStringLiteral("Xvfb"),
-                {QStringLiteral(":%1").arg(display), QStringLiteral("-screen"), QStringLiteral("0"),
-                    QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!m_process.waitForStarted(5000))
-                return false;
-            QElapsedTimer timer;
-            timer.start();
-            while (timer.elapsed() < 10000 && m_process.state() == QProcess::Running && !QFile::exists(socket))
-                QTest::qWait(50);
-            if (m_process.state() == QProcess::Running && QFile::exists(socket)) {
-                m_display = QStringLiteral(":%1").arg(display);
-                return true;
-            }
-            m_process.waitForFinished(2000); // that number was taken meanwhile: try the next one
-        }
-        return false;
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_process.waitForStarted(5000))
+            return false;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20000 && m_process.state() == QProcess::Running && !m_process.canReadLine())
+            m_process.waitForReadyRead(100);
+        bool ok = false;
+        const int display = m_process.readLine().trimmed().toInt(&ok);
+        if (!ok || m_process.state() != QProcess::Running)
+            return false;
+        m_display = QStringLiteral(":%1").arg(display);
+        return true;
     }
 
     QString display() const { return m_display; }

@@ -4,6 +4,7 @@
 #include "grab/ApplyHistoryChart.h"
 #include "history/ApplyHistoryCsv.h"
 #include "history/ApplyHistoryModel.h"
+#include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
 #include "kit/FileDialog.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -156,15 +156,17 @@ ApplyFilter ApplyHistoryPage::currentFilter() const
 {
     ApplyFilter filter;
     filter.day = m_dayFilter->currentData().toDate();
-    if (m_stateFilter->currentIndex() > 0)
-        filter.productState = m_stateFilter->currentText();
+    if (m_stateFilter->currentIndex() > 0) {
+        filter.productState = m_stateFilter->currentData().toString();
+        filter.noState = filter.productState.isEmpty();
+    }
     return filter;
 }
 
 void ApplyHistoryPage::fillFilters()
 {
     const QVariant day = m_dayFilter->currentData();
-    const QString state = m_stateFilter->currentIndex() > 0 ? m_stateFilter->currentText() : QString();
+    const QVariant state = m_stateFilter->currentIndex() > 0 ? m_stateFilter->currentData() : QVariant();
     m_filling = true;
     m_dayFilter->clear();
     m_dayFilter->addItem(kAllDays);
@@ -174,8 +176,10 @@ void ApplyHistoryPage::fillFilters()
     m_dayFilter->setCurrentIndex(qMax(0, dayIndex));
     m_stateFilter->clear();
     m_stateFilter->addItem(kAllStates);
-    m_stateFilter->addItems(m_history->productStates());
-    const int stateIndex = state.isEmpty() ? 0 : m_stateFilter->findText(state);
+    // Records without a state are offered under the chart's name for them.
+    for (const QString& each : m_history->productStates())
+        m_stateFilter->addItem(ApplyHistoryChart::stateLabel(each), each);
+    const int stateIndex = state.isValid() ? m_stateFilter->findData(state) : 0;
     m_stateFilter->setCurrentIndex(qMax(0, stateIndex));
     m_filling = false;
 }
@@ -235,8 +239,9 @@ bool ApplyHistoryPage::exportTo(const QString& path)
     };
 
     QString error;
+    QString systemError;
     qint64 written = 0;
-    const bool ok = ApplyHistoryCsv::writeQuery(path, query, onProgress, &error, &written);
+    const bool ok = ApplyHistoryCsv::writeQuery(path, query, onProgress, &error, &written, &systemError);
     if (!self)
         return false;
     delete progress.data();
@@ -245,7 +250,7 @@ bool ApplyHistoryPage::exportTo(const QString& path)
             qDebug() << "apply_log_export_cancelled";
             return false;
         }
-        qDebug() << "apply_log_export_fail" << error;
+        qDebug() << "apply_log_export_fail" << error << systemError;
         showNotice(error, QStringLiteral("red"));
         return false;
     }
@@ -256,7 +261,7 @@ bool ApplyHistoryPage::exportTo(const QString& path)
 
 void ApplyHistoryPage::slotExport()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = AppPaths::saveFolder();
     const QString suggested
         = folder + QStringLiteral("/申请记录-%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     const QString path = FileDialog::getSaveFileName(

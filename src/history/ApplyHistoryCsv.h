@@ -29,8 +29,10 @@ using Progress = std::function<bool(qint64 written)>;
 
 // Streams the rows of an executed query of ApplyHistoryStore::select (forward-only) into the file,
 // a page at a time, so memory stays the same whatever the count. A cancelled export leaves nothing
-// and returns false with *error empty. *written gets the number of records.
-bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress, QString* error, qint64* written);
+// and returns false with *error empty. *written gets the number of records; *systemError the
+// system's own text of a failed file (for the log).
+bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress, QString* error, qint64* written,
+    QString* systemError = nullptr);
 
 constexpr int kPageRows = 2000;
 

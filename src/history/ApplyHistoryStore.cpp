@@ -60,7 +60,9 @@ QString dayWhere(const ApplyFilter& filter, QVariantList* values)
         where += QStringLiteral(" and hday = ?");
         *values << dayKey(filter.day);
     }
-    if (!filter.productState.isEmpty()) {
+    if (filter.noState) {
+        where += QStringLiteral(" and hproduct = ''");
+    } else if (!filter.productState.isEmpty()) {
         where += QStringLiteral(" and hproduct = ?");
         *values << filter.productState;
     }
@@ -313,7 +315,10 @@ QSqlQuery ApplyHistoryStore::select(const ApplyFilter& filter, const QString& or
     QString sql = QStringLiteral("select %1 from %2 where 1 = 1").arg(kColumns, kTable);
     if (filter.day.isValid())
         sql += QStringLiteral(" and htime >= ? and htime < ?");
-    if (!filter.productState.isEmpty())
+    // A record without a state may hold null (older versions) or an empty text.
+    if (filter.noState)
+        sql += QStringLiteral(" and coalesce(hproduct, '') = ''");
+    else if (!filter.productState.isEmpty())
         sql += QStringLiteral(" and hproduct = ?");
     sql += QStringLiteral(" order by ") + (orderBy.isEmpty() ? defaultOrder() : orderBy);
     QSqlQuery query(m_db);
@@ -326,7 +331,7 @@ QSqlQuery ApplyHistoryStore::select(const ApplyFilter& filter, const QString& or
         query.addBindValue(dayStartMs(filter.day));
         query.addBindValue(dayStartMs(filter.day.addDays(1)));
     }
-    if (!filter.productState.isEmpty())
+    if (!filter.noState && !filter.productState.isEmpty())
         query.addBindValue(filter.productState);
     if (!query.exec())
         qDebug() << "apply_log_select_fail" << query.lastError().text();
@@ -388,7 +393,7 @@ QStringList ApplyHistoryStore::productStates() const
     QStringList result;
     QSqlQuery query(m_db);
     if (!query.exec(
-            QStringLiteral("select distinct hproduct from %1 where hproduct <> '' order by hproduct").arg(kDayTable)))
+            QStringLiteral("select distinct hproduct from %1 order by hproduct = '', hproduct").arg(kDayTable)))
         return result;
     while (query.next())
         result.append(query.value(0).toString());

@@ -15,6 +15,7 @@ GrabRunFollower::GrabRunFollower(GrabRunCoordinator* run, const QString& tab, QO
     connect(run, &GrabRunCoordinator::applyResult, this,
         [this](const QPersistentModelIndex&, const ApplyOutcome& outcome) { applyResult(outcome); });
     connect(m_recorder, &ApplyHistoryRecorder::recordLost, this, &GrabRunFollower::notice);
+    connect(m_recorder, &ApplyHistoryRecorder::recordsWaiting, this, &GrabRunFollower::notice);
 }
 
 QString GrabRunFollower::endReasonText(GrabRunCoordinator::EndReason reason)

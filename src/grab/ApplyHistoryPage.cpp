@@ -2,6 +2,7 @@
 
 #include "config/ConfigValues.h"
 #include "grab/ApplyHistoryChart.h"
+#include "grab/ColumnFitter.h"
 #include "history/ApplyHistoryCsv.h"
 #include "history/ApplyHistoryModel.h"
 #include "kit/AppPaths.h"
@@ -83,9 +84,12 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
     m_view->verticalHeader()->setDefaultSectionSize(22);
     // Fixed heights: the view never asks the model for every row to size them.
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[] = {135, 55, 80, 140, 70, 120, 65, 40, 200};
+    // The whole width goes to the columns: the title and the link share what the others leave,
+    // never narrower than their headers.
+    const QList<int> widths = {135, 55, 80, 140, 70, 120, 65, 40, 200};
     for (int column = 0; column < ColumnCount; ++column)
-        m_view->setColumnWidth(column, widths[column]);
+        m_view->setColumnWidth(column, widths.at(column));
+    new ColumnFitter(m_view, {widths, {ColApplyState}, {ColTitle, ColLink}, {120, 100}});
 
     m_chart = new ApplyHistoryChart(this);
 

@@ -86,7 +86,7 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // The whole width goes to the columns: the title and the link share what the others leave,
     // never narrower than their headers.
-    const QList<int> widths = {135, 55, 80, 140, 70, 120, 65, 40, 200};
+    const QList<int> widths = {140, 60, 80, 140, 80, 120, 80, 45, 200};
     for (int column = 0; column < ColumnCount; ++column)
         m_view->setColumnWidth(column, widths.at(column));
     new ColumnFitter(m_view, {widths, {ColApplyState}, {ColTitle, ColLink}, {120, 100}});

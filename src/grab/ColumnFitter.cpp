@@ -62,8 +62,6 @@ QList<int> ColumnFitter::widthsFor(const Plan& plan, int available, int stateWid
 
 ColumnFitter::Plan ColumnFitter::withHeaders(Plan plan, const QList<int>& headerWidths)
 {
-    for (int column = 0; column < plan.baseWidths.size(); ++column)
-        plan.baseWidths[column] = qMax(plan.baseWidths.at(column), headerWidths.value(column));
     for (int i = 0; i < plan.textColumns.size(); ++i) {
         const int column = plan.textColumns.at(i);
         const int header = headerWidths.value(column);

@@ -30,8 +30,8 @@ public:
 
     // The widths for a view `available` pixels wide.
     static QList<int> widthsFor(const Plan& plan, int available, int stateWidth);
-    // The plan with every column at least as wide as its header's text (headerWidths, by column), a
-    // text column too when it shrinks.
+    // The plan with each text column at least as wide as its header's text (headerWidths, by column),
+    // so that a shrunk column still shows its whole title.
     static Plan withHeaders(Plan plan, const QList<int>& headerWidths);
     // The width a header's text takes in the table's bold header font.
     static int headerWidth(const QTableView* table, int column);

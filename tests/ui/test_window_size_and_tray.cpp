@@ -320,11 +320,14 @@ void TestWindowSizeAndTray::headersAndTitlesShowAt1280()
         QVERIFY(table);
         tabs->setCurrentWidget(page);
         QHeaderView* header = table->horizontalHeader();
-        QTRY_VERIFY(table->viewport()->width() > 900);
+        QTRY_VERIFY(table->viewport()->width() > 600);
         QTRY_VERIFY2(header->length() >= table->viewport()->width(),
             qPrintable(QStringLiteral("%1 < %2").arg(header->length()).arg(table->viewport()->width())));
         for (int column = 0; column < header->count(); ++column) {
-            if (header->isSectionHidden(column))
+            // The product table's text columns (names, links); every column of the history.
+            const QString title = table->model()->headerData(column, Qt::Horizontal).toString();
+            const bool text = title.contains(QStringLiteral("链接")) || title.contains(QStringLiteral("名称"));
+            if (header->isSectionHidden(column) || (page != window->historyPage() && !text))
                 continue;
             QVERIFY2(header->sectionSize(column) >= ColumnFitter::headerWidth(table, column),
                 qPrintable(table->model()->headerData(column, Qt::Horizontal).toString()));

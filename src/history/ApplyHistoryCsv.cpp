@@ -137,8 +137,7 @@ bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress,
     if (written)
         *written = 0;
     QSaveFile file(path);
-    if (!begin(file, path, error, systemError)
-        || !put(file, kBom + headerLine().toUtf8(), path, error, systemError))
+    if (!begin(file, path, error, systemError) || !put(file, kBom + headerLine().toUtf8(), path, error, systemError))
         return false;
     QString page;
     int inPage = 0;

@@ -392,8 +392,7 @@ QStringList ApplyHistoryStore::productStates() const
 {
     QStringList result;
     QSqlQuery query(m_db);
-    if (!query.exec(
-            QStringLiteral("select distinct hproduct from %1 order by hproduct = '', hproduct").arg(kDayTable)))
+    if (!query.exec(QStringLiteral("select distinct hproduct from %1 order by hproduct = '', hproduct").arg(kDayTable)))
         return result;
     while (query.next())
         result.append(query.value(0).toString());

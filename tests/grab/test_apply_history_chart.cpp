@@ -33,9 +33,9 @@ double distance(const QColor& a, const QColor& b)
     return std::sqrt((2 + r / 256) * dr * dr + 4 * dg * dg + (2 + (255 - r) / 256) * db * db);
 }
 
-const QStringList kStates = {QStringLiteral("已抢购"), QStringLiteral("还有机会"), QStringLiteral("即将上线"),
-    QStringLiteral("活动结束"), QString(), QStringLiteral("抢购中"), QStringLiteral("我要抢购"),
-    QStringLiteral("无法打开")};
+const QStringList kStates
+    = {QStringLiteral("已抢购"), QStringLiteral("还有机会"), QStringLiteral("即将上线"), QStringLiteral("活动结束"),
+        QString(), QStringLiteral("抢购中"), QStringLiteral("我要抢购"), QStringLiteral("无法打开")};
 
 } // namespace
 
@@ -105,8 +105,8 @@ private slots:
         QVERIFY(won.red() > 180 && won.green() < 80 && won.blue() < 80);
         for (int i = 0; i < kStates.size(); ++i) {
             for (int j = i + 1; j < kStates.size(); ++j) {
-                const double apart
-                    = distance(ApplyHistoryChart::stateColor(kStates.at(i)), ApplyHistoryChart::stateColor(kStates.at(j)));
+                const double apart = distance(
+                    ApplyHistoryChart::stateColor(kStates.at(i)), ApplyHistoryChart::stateColor(kStates.at(j)));
                 QVERIFY2(apart > 150, qPrintable(kStates.at(i) + QLatin1Char('/') + kStates.at(j)));
             }
         }
@@ -124,7 +124,8 @@ private slots:
         ApplyHistoryChart chart;
         chart.setCounts(countsOf(QDate(2026, 3, 1), 4, {QStringLiteral("已抢购"), QStringLiteral("还有机会")}));
         const QHash<QString, QColor> first = colours(chart);
-        chart.setCounts(countsOf(QDate(2026, 3, 1), 2, {QStringLiteral("活动结束"), QStringLiteral("还有机会"), QString()}));
+        chart.setCounts(
+            countsOf(QDate(2026, 3, 1), 2, {QStringLiteral("活动结束"), QStringLiteral("还有机会"), QString()}));
         const QHash<QString, QColor> second = colours(chart);
         QCOMPARE(second.value(QStringLiteral("还有机会")), first.value(QStringLiteral("还有机会")));
         QCOMPARE(first.value(QStringLiteral("已抢购")), won);

@@ -512,7 +512,8 @@ private slots:
             QCOMPARE(m_history->count(ApplyFilter()), 1);
             QTRY_COMPARE_WITH_TIMEOUT(recorder.lostInRun(), extra, 30000);
             QCOMPARE(lost.count(), 1);
-            QCOMPARE(lost.first().first().toString(), ApplyHistoryRecorder::lostMessage(QStringLiteral("database is locked")));
+            QCOMPARE(lost.first().first().toString(),
+                ApplyHistoryRecorder::lostMessage(QStringLiteral("database is locked")));
             QVERIFY(lost.first().first().toString().contains(QStringLiteral("锁定")));
 
             QVERIFY(hold.exec(QStringLiteral("rollback")));

@@ -10,13 +10,13 @@
 
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
-#include "grab/ColumnFitter.h"
 #include "grab/ApplyHistoryPage.h"
+#include "grab/ColumnFitter.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/ProductTable.h"
 #include "grab/ZiQiangPage.h"
-#include "kit/DesktopNotifier.h"
 #include "kit/AppShutdown.h"
+#include "kit/DesktopNotifier.h"
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
@@ -313,9 +313,9 @@ void TestWindowSizeAndTray::headersAndTitlesShowAt1280()
     window->resize(1280, 800);
     QTabWidget* tabs = window->findChild<QTabWidget*>();
     QVERIFY(tabs);
-    const QList<QPair<QWidget*, QTableView*>> tables = {
-        {window->enumPage(), window->enumPage()->findChild<QTableView*>()},
-        {window->historyPage(), window->historyPage()->view()}};
+    const QList<QPair<QWidget*, QTableView*>> tables
+        = {{window->enumPage(), window->enumPage()->findChild<QTableView*>()},
+            {window->historyPage(), window->historyPage()->view()}};
     for (const auto& [page, table] : tables) {
         QVERIFY(table);
         tabs->setCurrentWidget(page);

@@ -134,47 +134,43 @@ int main(int argc, char** argv)
             site.setAnswerDelay(QStringLiteral("/img/%1.png").arg(id), imageDelay);
     }
 
-    benchmark::RegisterBenchmark("ApplyTenProducts",
-        [&](benchmark::State& state) {
-            for (auto _ : state) {
-                std::vector<double> overhead, load, wall;
-                const double cpuBefore = ownCpuMs();
-                const double helpersBefore = helperCpuMs();
-                StallMeter stalls;
-                stalls.start();
-                QElapsedTimer runClock;
-                runClock.start();
-                for (int id : products) {
-                    QString caption;
-                    QElapsedTimer clock;
-                    clock.start();
-                    const bool clicked = driver->clickApplyButton(site.productUrl(id), caption);
-                    const double wallMs = clock.nsecsElapsed() / 1e6;
-                    const double loadMs = driver->browserControl()->loadDurationMs();
-                    if (!clicked || loadMs < 0) {
-                        state.SkipWithError("apply failed");
-                        return;
-                    }
-                    wall.push_back(wallMs);
-                    load.push_back(loadMs);
-                    overhead.push_back(wallMs - loadMs - kAfterClickMs);
-                    std::fprintf(stderr, "apply %3d: wall %7.1f ms, page load %6.1f ms, overhead %6.1f ms\n", id,
-                        wallMs, loadMs, overhead.back());
+    benchmark::RegisterBenchmark("ApplyTenProducts", [&](benchmark::State& state) {
+        for (auto _ : state) {
+            std::vector<double> overhead, load, wall;
+            const double cpuBefore = ownCpuMs();
+            const double helpersBefore = helperCpuMs();
+            StallMeter stalls;
+            stalls.start();
+            QElapsedTimer runClock;
+            runClock.start();
+            for (int id : products) {
+                QString caption;
+                QElapsedTimer clock;
+                clock.start();
+                const bool clicked = driver->clickApplyButton(site.productUrl(id), caption);
+                const double wallMs = clock.nsecsElapsed() / 1e6;
+                const double loadMs = driver->browserControl()->loadDurationMs();
+                if (!clicked || loadMs < 0) {
+                    state.SkipWithError("apply failed");
+                    return;
                 }
-                const double runMs = runClock.nsecsElapsed() / 1e6;
-                stalls.stop();
-                state.counters["wall_ms"] = mean(wall);
-                state.counters["load_ms"] = mean(load);
-                state.counters["overhead_ms"] = mean(overhead);
-                state.counters["overhead_max_ms"] = *std::max_element(overhead.begin(), overhead.end());
-                state.counters["cpu_program"] = (ownCpuMs() - cpuBefore) / runMs;
-                state.counters["cpu_engine"] = (helperCpuMs() - helpersBefore) / runMs;
-                state.counters["longest_stall_ms"] = stalls.longestStallMs();
+                wall.push_back(wallMs);
+                load.push_back(loadMs);
+                overhead.push_back(wallMs - loadMs - kAfterClickMs);
+                std::fprintf(stderr, "apply %3d: wall %7.1f ms, page load %6.1f ms, overhead %6.1f ms\n", id, wallMs,
+                             loadMs, overhead.back());
             }
-        })
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+            const double runMs = runClock.nsecsElapsed() / 1e6;
+            stalls.stop();
+            state.counters["wall_ms"] = mean(wall);
+            state.counters["load_ms"] = mean(load);
+            state.counters["overhead_ms"] = mean(overhead);
+            state.counters["overhead_max_ms"] = *std::max_element(overhead.begin(), overhead.end());
+            state.counters["cpu_program"] = (ownCpuMs() - cpuBefore) / runMs;
+            state.counters["cpu_engine"] = (helperCpuMs() - helpersBefore) / runMs;
+            state.counters["longest_stall_ms"] = stalls.longestStallMs();
+        }
+    })->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

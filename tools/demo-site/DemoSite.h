@@ -65,10 +65,10 @@ public:
     // Targets (matched like answer delays) that fail on purpose.
     enum class Failure {
         None,
-        Close, // the connection is closed without an answer
-        Silent, // nothing is ever sent; the client has to give up
-        Empty, // 200 with an empty body
-        Error, // 500 with a short error page
+        Close,   // the connection is closed without an answer
+        Silent,  // nothing is ever sent; the client has to give up
+        Empty,   // 200 with an empty body
+        Error,   // 500 with a short error page
     };
     void setFailure(const QString& target, Failure failure);
     void clearAnswerRules(); // forgets answer delays and failures

@@ -89,7 +89,7 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
     const QList<int> widths = {140, 60, 80, 140, 80, 120, 80, 45, 200};
     for (int column = 0; column < ColumnCount; ++column)
         m_view->setColumnWidth(column, widths.at(column));
-    new ColumnFitter(m_view, {widths, {ColApplyState}, {ColTitle, ColLink}, {120, 100}});
+    new ColumnFitter(m_view, {widths, {ColApplyState}, {ColTitle, ColLink}, {120, 100}, true});
 
     m_chart = new ApplyHistoryChart(this);
 

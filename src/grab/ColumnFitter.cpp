@@ -92,7 +92,8 @@ void ColumnFitter::fit()
     for (int column = 0; column < m_plan.baseWidths.size(); ++column)
         headers << headerWidth(m_table, column);
     const QList<int> widths
-        = widthsFor(withHeaders(m_plan, headers), m_table->viewport()->width(), stateWidth(QFontMetrics(bold)));
+        = widthsFor(m_plan.headerFloors ? withHeaders(m_plan, headers) : m_plan, m_table->viewport()->width(),
+            stateWidth(QFontMetrics(bold)));
     QHeaderView* header = m_table->horizontalHeader();
     for (int column = 0; column < widths.size() && column < header->count(); ++column) {
         if (header->sectionSize(column) != widths.at(column))

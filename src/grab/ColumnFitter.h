@@ -24,6 +24,7 @@ public:
         QList<int> stateColumns; // grown first, up to the state width
         QList<int> textColumns; // take what is left
         QList<int> textFloors; // the least width of each text column while every column is shown
+        bool headerFloors = false; // text columns never narrower than their headers' text
     };
 
     ColumnFitter(QTableView* table, Plan plan);

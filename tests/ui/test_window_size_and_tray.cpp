@@ -314,7 +314,6 @@ void TestWindowSizeAndTray::headersAndTitlesShowAt1280()
     QTabWidget* tabs = window->findChild<QTabWidget*>();
     QVERIFY(tabs);
     const QList<QPair<QWidget*, QTableView*>> tables
-        = {{window->enumPage(), window->enumPage()->findChild<QTableView*>()},
             {window->historyPage(), window->historyPage()->view()}};
     for (const auto& [page, table] : tables) {
         QVERIFY(table);

@@ -314,7 +314,7 @@ void TestWindowSizeAndTray::headersAndTitlesShowAt1280()
     QTabWidget* tabs = window->findChild<QTabWidget*>();
     QVERIFY(tabs);
     const QList<QPair<QWidget*, QTableView*>> tables
-            {window->historyPage(), window->historyPage()->view()}};
+        = {{window->historyPage(), window->historyPage()->view()}};
     for (const auto& [page, table] : tables) {
         QVERIFY(table);
         tabs->setCurrentWidget(page);

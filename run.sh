@@ -14,6 +14,27 @@ BIN_DIR=$(cd "$BUILD_DIR/bin" && pwd)
 RUN_DIR=$(cd "$BUILD_DIR" && pwd)/demo-run
 mkdir -p "$RUN_DIR"
 
+# A demo run already open: its program file is busy and its demo site holds the port, so this one
+# starts nothing.
+running_pid() {
+    local exe
+    for exe in /proc/[0-9]*/exe; do
+        case "$(readlink "$exe" 2>/dev/null)" in
+            "$RUN_DIR/korvel" | "$RUN_DIR/korvel (deleted)")
+                exe=${exe#/proc/}
+                echo "${exe%/exe}"
+                return 0
+                ;;
+        esac
+    done
+    return 1
+}
+if pid=$(running_pid); then
+    echo "run.sh: Korvel is already running from $RUN_DIR (process $pid); switch to its window," \
+        "or close it and run ./run.sh again"
+    exit 0
+fi
+
 # The demo site on a fixed port of 127.0.0.1, so custom links stored in one demo run still load in
 # the next; when that port is taken, on a free one. It prints its address as its first line.
 DEMO_PORT=${KORVEL_DEMO_PORT:-28451}

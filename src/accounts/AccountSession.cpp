@@ -87,6 +87,12 @@ WebBrowserClick* AccountSession::beginLogin(const QString& account)
     return driver;
 }
 
+QString AccountSession::notKeptMessage()
+{
+    return QStringLiteral("登录成功，但登录状态无法保存到数据文件夹（磁盘已满或文件夹不可写），"
+                          "下次启动需要重新登录。请腾出磁盘空间后再登录一次。");
+}
+
 bool AccountSession::loginSucceeded(WebBrowserClick* driver)
 {
     if (!driver || driver != m_loginDriver || m_state != State::LoggingIn) {
@@ -95,8 +101,13 @@ bool AccountSession::loginSucceeded(WebBrowserClick* driver)
     }
     m_loginDriver.clear();
     m_drivers = {driver};
-    LoginProfiles::recordLogin(m_account);
+    m_notKeptSaid = false;
+    const bool kept = LoginProfiles::recordLogin(m_account);
     setState(State::LoggedIn, m_account);
+    if (!kept) {
+        m_notKeptSaid = true;
+        emit loginNotKept(notKeptMessage());
+    }
     return true;
 }
 
@@ -167,8 +178,12 @@ bool AccountSession::renewed(int round, WebBrowserClick* expired, WebBrowserClic
     else
         m_drivers.append(fresh);
     retireOwned(expired);
-    LoginProfiles::recordLogin(m_account);
+    const bool kept = LoginProfiles::recordLogin(m_account);
     setState(State::LoggedIn, m_account);
+    if (!kept && !m_notKeptSaid) {
+        m_notKeptSaid = true;
+        emit loginNotKept(notKeptMessage());
+    }
     return true;
 }
 

@@ -75,8 +75,13 @@ public:
     // Retires a browser that is no longer wanted (see WebBrowserClick::retire).
     static void retire(WebBrowserClick* driver);
 
+    // Said when a login holds but cannot be kept for the next start.
+    static QString notKeptMessage();
+
 signals:
     void stateChanged(AccountSession::State state);
+    // The login holds, but its record for the next start could not be written; once per login.
+    void loginNotKept(const QString& message);
 
 private:
     AccountSession() = default;
@@ -99,4 +104,5 @@ private:
     QList<QPointer<WebBrowserClick>> m_others; // renewal and login browsers not (yet) in m_drivers
     QList<QPointer<WebBrowserClick>> m_owned;
     QSet<QString> m_forgotten; // accounts whose folders wait for their last browser
+    bool m_notKeptSaid = false;
 };

@@ -120,11 +120,11 @@ QString browserFolder(const QString& account)
     return browser;
 }
 
-void recordLogin(const QString& account)
+bool recordLogin(const QString& account)
 {
     const QString folder = accountFolder(account);
     if (!QFileInfo(folder).isDir())
-        return; // the login was kept in memory only
+        return true; // the login was kept in memory only, as the profile's start said
     const QString path = folder + QLatin1Char('/') + kRecordName;
     {
         QSettings settings(path, QSettings::IniFormat);
@@ -133,10 +133,13 @@ void recordLogin(const QString& account)
         settings.setValue(QStringLiteral("profile/account"), QString::fromLatin1(account.toUtf8().toBase64()));
         settings.setValue(QStringLiteral("profile/lastlogin"), QDateTime::currentDateTimeUtc());
         settings.sync();
-        if (settings.status() != QSettings::NoError)
+        if (settings.status() != QSettings::NoError) {
             qDebug() << "profile_record_failed" << folder;
+            return false;
+        }
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 QString accountToRestore(const QString& preferred)

@@ -20,8 +20,9 @@ QString accountFolder(const QString& account);
 // or used: the login is then kept in memory only.
 QString browserFolder(const QString& account);
 
-// A login of `account` succeeded: from now on a start restores it.
-void recordLogin(const QString& account);
+// A login of `account` succeeded: from now on a start restores it. False when its record could not
+// be written (a full disk): the login holds now but the next start will not find it.
+bool recordLogin(const QString& account);
 
 // The account whose kept login a start should check: `preferred` when it has one (nothing when it
 // has none), else the most recent. Empty when there is none.

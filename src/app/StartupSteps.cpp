@@ -28,6 +28,14 @@ QString damagedDatabaseText(const QString& setAside)
         .arg(setAside.toHtmlEscaped());
 }
 
+// Shown once, on the start that found the history file damaged and began a new one.
+QString damagedHistoryText(const QString& setAside)
+{
+    return QStringLiteral("<font color='red' size=4><B>申请记录文件已损坏，无法读取，已重新建立。<br>"
+                          "以前的申请记录不在新文件中；损坏的文件已另存为：<br>%1</B></font>")
+        .arg(QDir::toNativeSeparators(setAside).toHtmlEscaped());
+}
+
 // Shown when the links file is there but cannot be used now; it is left untouched.
 QString troubleText(SqliteFile::Trouble trouble, const QString& file)
 {
@@ -79,13 +87,15 @@ void StartupSteps::openHistory()
     const QString path = ApplyHistory::pathBesideLinks();
     if (!ApplyHistory::hasRecordsToMove()) {
         history->open(path);
-        return;
+    } else {
+        MoveProgressWindow window;
+        window.show();
+        QCoreApplication::processEvents();
+        history->open(path, [&window](qint64 done, qint64 total) { window.showMoved(done, total); });
+        qDebug() << "apply_log_moved_at_start" << history->movedRecords();
     }
-    MoveProgressWindow window;
-    window.show();
-    QCoreApplication::processEvents();
-    history->open(path, [&window](qint64 done, qint64 total) { window.showMoved(done, total); });
-    qDebug() << "apply_log_moved_at_start" << history->movedRecords();
+    if (!history->setAsidePath().isEmpty())
+        G_COMMON->showMessageBox(QStringLiteral("提示"), damagedHistoryText(history->setAsidePath()), nullptr);
 }
 
 bool StartupSteps::openDatabase()

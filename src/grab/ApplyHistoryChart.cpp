@@ -1,15 +1,45 @@
 #include "grab/ApplyHistoryChart.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
+#include <QFontMetrics>
 #include <QHash>
+#include <QLegend>
 #include <QStackedBarSeries>
 #include <QValueAxis>
+
+#include <cmath>
 
 namespace {
 
 const QString kWon = QStringLiteral("已抢购");
+const QString kDayFormat = QStringLiteral("MM-dd");
+
+// The states a run writes, each with a colour of its own; red is only for a won product.
+struct StateColor
+{
+    const char* state;
+    QRgb color;
+};
+const StateColor kStateColors[] = {
+    {"已抢购", qRgb(214, 39, 40)},
+    {"还有机会", qRgb(31, 119, 180)},
+    {"即将上线", qRgb(44, 160, 44)},
+    {"活动结束", qRgb(127, 127, 127)},
+    {"", qRgb(174, 199, 232)}, // no state written
+    {"抢购中", qRgb(255, 127, 14)},
+    {"我要抢购", qRgb(227, 119, 194)},
+    {"无法打开", qRgb(188, 189, 34)},
+};
+// For a state none of the above names: chosen by its text, so it too stays the same.
+const QRgb kOtherColors[] = {qRgb(23, 190, 207), qRgb(148, 103, 189), qRgb(57, 59, 121), qRgb(99, 121, 57)};
+
+QFont smallFont(QFont font, int points)
+{
+    font.setPointSize(points);
+    return font;
+}
 
 } // namespace
 
@@ -18,20 +48,93 @@ ApplyHistoryChart::ApplyHistoryChart(QWidget* parent)
 {
     // The view's own chart: a chart set in its place would leave this one to nobody.
     QChart* chart = this->chart();
-    chart->setMargins(QMargins(2, 2, 2, 2));
+    chart->setMargins(QMargins(2, 0, 2, 0));
     chart->setBackgroundRoundness(0);
-    chart->legend()->setAlignment(Qt::AlignRight);
-    QFont small = chart->legend()->font();
-    small.setPointSize(8);
-    chart->legend()->setFont(small);
+    // One row above the bars: wide enough for every state, where a column beside them was cut.
+    chart->legend()->setAlignment(Qt::AlignTop);
+    chart->legend()->setFont(smallFont(chart->legend()->font(), 8));
     setRenderHint(QPainter::Antialiasing, false);
-    setMinimumHeight(130);
-    setMaximumHeight(170);
+    setMinimumHeight(170);
+    setMaximumHeight(220);
+    connect(chart, &QChart::plotAreaChanged, this, [this] { placeDayLabels(); });
 }
 
 QString ApplyHistoryChart::stateLabel(const QString& productState)
 {
     return productState.isEmpty() ? QStringLiteral("未写状态") : productState;
+}
+
+QColor ApplyHistoryChart::stateColor(const QString& productState)
+{
+    for (const StateColor& each : kStateColors) {
+        if (productState == QString::fromUtf8(each.state))
+            return QColor(each.color);
+    }
+    uint sum = 0;
+    for (const QChar c : productState)
+        sum = sum * 31 + c.unicode();
+    return QColor(kOtherColors[sum % std::size(kOtherColors)]);
+}
+
+ApplyHistoryChart::Scale ApplyHistoryChart::scaleFor(qint64 highest)
+{
+    const qint64 wanted = qMax<qint64>(highest, 1);
+    for (qint64 power = 1;; power *= 10) {
+        for (const qint64 factor : {1, 2, 5}) {
+            const qint64 step = factor * power;
+            if (wanted <= 5 * step)
+                return Scale {(wanted + step - 1) / step * step, step};
+        }
+    }
+}
+
+int ApplyHistoryChart::labelEvery(int days, qreal width, int labelWidth)
+{
+    if (days <= 0 || labelWidth <= 0)
+        return 1;
+    const int fit = qMax(1, int(width / labelWidth));
+    return qMax(1, (days + fit - 1) / fit);
+}
+
+QList<QDate> ApplyHistoryChart::labelledDays() const
+{
+    QList<QDate> labelled;
+    if (!m_dayAxis)
+        return labelled;
+    const QStringList labels = m_dayAxis->categoriesLabels();
+    for (const QDate& day : m_days) {
+        if (labels.contains(day.toString(kDayFormat)))
+            labelled.append(day);
+    }
+    return labelled;
+}
+
+void ApplyHistoryChart::setHighest(qint64 highest)
+{
+    const Scale scale = scaleFor(highest);
+    m_countAxis->setRange(0, double(scale.top));
+    m_countAxis->setTickCount(int(scale.top / scale.step) + 1);
+}
+
+void ApplyHistoryChart::placeDayLabels()
+{
+    if (!m_dayAxis)
+        return;
+    const QFontMetrics metrics(m_dayAxis->labelsFont());
+    // A label and a gap as wide as a digit pair.
+    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00-0000"));
+    const int every = labelEvery(int(m_days.size()), chart()->plotArea().width(), labelWidth);
+    if (every == m_labelEvery)
+        return;
+    m_labelEvery = every;
+    const QStringList old = m_dayAxis->categoriesLabels();
+    for (const QString& label : old)
+        m_dayAxis->remove(label);
+    // The newest day always has its label; the others count back from it.
+    for (int i = 0; i < m_days.size(); ++i) {
+        if ((m_days.size() - 1 - i) % every == 0)
+            m_dayAxis->append(m_days.at(i).toString(kDayFormat), i);
+    }
 }
 
 void ApplyHistoryChart::setCounts(const QList<ApplyHistory::DayCount>& counts)
@@ -51,6 +154,9 @@ void ApplyHistoryChart::setCounts(const QList<ApplyHistory::DayCount>& counts)
             return a == kWon;
         return a < b;
     });
+    auto highestOf = [](const QList<qint64>& totals) {
+        return totals.isEmpty() ? 0 : *std::max_element(totals.begin(), totals.end());
+    };
 
     // The same days and states as shown (records of a run coming in): only the values change, the
     // chart is not built again.
@@ -66,9 +172,7 @@ void ApplyHistoryChart::setCounts(const QList<ApplyHistory::DayCount>& counts)
                     sets.at(s)->replace(i, double(n));
             }
         }
-        const qint64 highest = totals.isEmpty() ? 0 : *std::max_element(totals.begin(), totals.end());
-        if (auto* countAxis = qobject_cast<QValueAxis*>(chart()->axes(Qt::Vertical).value(0)))
-            countAxis->setRange(0, double(qMax<qint64>(highest, 1)));
+        setHighest(highestOf(totals));
         return;
     }
     m_days = days;
@@ -80,13 +184,15 @@ void ApplyHistoryChart::setCounts(const QList<ApplyHistory::DayCount>& counts)
         chart->removeAxis(axis);
         delete axis;
     }
+    chart->setTitle(m_days.isEmpty() ? QStringLiteral("暂无申请记录") : QString());
+    chart->setTitleFont(smallFont(chart->titleFont(), 9));
 
     m_series = new QStackedBarSeries;
     QList<qint64> totals(m_days.size(), 0);
     for (const QString& state : qAsConst(states)) {
         auto* set = new QBarSet(stateLabel(state));
-        if (state == kWon)
-            set->setColor(QColor(220, 40, 40));
+        set->setColor(stateColor(state));
+        set->setBorderColor(stateColor(state).darker(120));
         const QHash<QDate, qint64>& perDay = byState.value(state);
         for (int i = 0; i < m_days.size(); ++i) {
             const qint64 n = perDay.value(m_days.at(i));
@@ -97,24 +203,29 @@ void ApplyHistoryChart::setCounts(const QList<ApplyHistory::DayCount>& counts)
     }
     m_series->setBarWidth(0.8);
     chart->addSeries(m_series);
+    chart->legend()->setVisible(!states.isEmpty());
 
-    QStringList labels;
-    for (const QDate& day : qAsConst(m_days))
-        labels << day.toString(QStringLiteral("MM-dd"));
-    auto* dayAxis = new QBarCategoryAxis;
-    dayAxis->append(labels);
-    dayAxis->setLabelsAngle(m_days.size() > 12 ? -90 : 0);
-    QFont small = dayAxis->labelsFont();
-    small.setPointSize(7);
-    dayAxis->setLabelsFont(small);
-    chart->addAxis(dayAxis, Qt::AlignBottom);
-    m_series->attachAxis(dayAxis);
+    const QFont labels = smallFont(font(), 7);
+    const QFont titles = smallFont(font(), 8);
+    // Bars stand at 0, 1, 2, …; the labels are placed on those values, not one per bar.
+    m_dayAxis = new QCategoryAxis;
+    m_dayAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_dayAxis->setRange(-0.5, qMax<qsizetype>(m_days.size(), 1) - 0.5);
+    m_dayAxis->setLabelsFont(labels);
+    m_dayAxis->setGridLineVisible(false);
+    m_dayAxis->setTitleText(QStringLiteral("日期"));
+    m_dayAxis->setTitleFont(titles);
+    m_labelEvery = 0;
+    chart->addAxis(m_dayAxis, Qt::AlignBottom);
+    m_series->attachAxis(m_dayAxis);
 
-    auto* countAxis = new QValueAxis;
-    const qint64 highest = totals.isEmpty() ? 0 : *std::max_element(totals.begin(), totals.end());
-    countAxis->setRange(0, double(qMax<qint64>(highest, 1)));
-    countAxis->setLabelFormat(QStringLiteral("%d"));
-    countAxis->setLabelsFont(small);
-    chart->addAxis(countAxis, Qt::AlignLeft);
-    m_series->attachAxis(countAxis);
+    m_countAxis = new QValueAxis;
+    m_countAxis->setLabelFormat(QStringLiteral("%d"));
+    m_countAxis->setLabelsFont(labels);
+    m_countAxis->setTitleText(QStringLiteral("申请次数"));
+    m_countAxis->setTitleFont(titles);
+    setHighest(highestOf(totals));
+    chart->addAxis(m_countAxis, Qt::AlignLeft);
+    m_series->attachAxis(m_countAxis);
+    placeDayLabels();
 }

@@ -3,7 +3,9 @@
 #include "config/ConfigValues.h"
 #include "grab/ApplyHistoryChart.h"
 #include "history/ApplyHistoryExport.h"
+#include "grab/ColumnFitter.h"
 #include "history/ApplyHistoryModel.h"
+#include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
 #include "kit/FileDialog.h"
@@ -85,9 +87,12 @@ ApplyHistoryPage::ApplyHistoryPage(QWidget* parent)
     m_view->verticalHeader()->setDefaultSectionSize(22);
     // Fixed heights: the view never asks the model for every row to size them.
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[] = {135, 55, 80, 140, 70, 120, 65, 40, 200};
+    // The whole width goes to the columns: the title and the link share what the others leave,
+    // never narrower than their headers.
+    const QList<int> widths = {140, 60, 80, 140, 80, 120, 80, 45, 200};
     for (int column = 0; column < ColumnCount; ++column)
-        m_view->setColumnWidth(column, widths[column]);
+        m_view->setColumnWidth(column, widths.at(column));
+    new ColumnFitter(m_view, {widths, {ColApplyState}, {ColTitle, ColLink}, {120, 100}, true});
 
     m_chart = new ApplyHistoryChart(this);
 
@@ -159,15 +164,17 @@ ApplyFilter ApplyHistoryPage::currentFilter() const
 {
     ApplyFilter filter;
     filter.day = m_dayFilter->currentData().toDate();
-    if (m_stateFilter->currentIndex() > 0)
-        filter.productState = m_stateFilter->currentText();
+    if (m_stateFilter->currentIndex() > 0) {
+        filter.productState = m_stateFilter->currentData().toString();
+        filter.noState = filter.productState.isEmpty();
+    }
     return filter;
 }
 
 void ApplyHistoryPage::fillFilters()
 {
     const QVariant day = m_dayFilter->currentData();
-    const QString state = m_stateFilter->currentIndex() > 0 ? m_stateFilter->currentText() : QString();
+    const QVariant state = m_stateFilter->currentIndex() > 0 ? m_stateFilter->currentData() : QVariant();
     m_filling = true;
     m_dayFilter->clear();
     m_dayFilter->addItem(kAllDays);
@@ -177,8 +184,10 @@ void ApplyHistoryPage::fillFilters()
     m_dayFilter->setCurrentIndex(qMax(0, dayIndex));
     m_stateFilter->clear();
     m_stateFilter->addItem(kAllStates);
-    m_stateFilter->addItems(m_history->productStates());
-    const int stateIndex = state.isEmpty() ? 0 : m_stateFilter->findText(state);
+    // Records without a state are offered under the chart's name for them.
+    for (const QString& each : m_history->productStates())
+        m_stateFilter->addItem(ApplyHistoryChart::stateLabel(each), each);
+    const int stateIndex = state.isValid() ? m_stateFilter->findData(state) : 0;
     m_stateFilter->setCurrentIndex(qMax(0, stateIndex));
     m_filling = false;
 }
@@ -255,7 +264,7 @@ bool ApplyHistoryPage::exportTo(const QString& path)
             qDebug() << "apply_log_export_cancelled";
             return false;
         }
-        qDebug() << "apply_log_export_fail" << job.error();
+        qDebug() << "apply_log_export_fail" << job.error() << job.systemError();
         showNotice(job.error(), QStringLiteral("red"));
         return false;
     }
@@ -266,7 +275,7 @@ bool ApplyHistoryPage::exportTo(const QString& path)
 
 void ApplyHistoryPage::slotExport()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = AppPaths::saveFolder();
     const QString suggested
         = folder + QStringLiteral("/申请记录-%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
     const QString path = FileDialog::getSaveFileName(

@@ -60,6 +60,25 @@ QList<int> ColumnFitter::widthsFor(const Plan& plan, int available, int stateWid
     return widths;
 }
 
+ColumnFitter::Plan ColumnFitter::withHeaders(Plan plan, const QList<int>& headerWidths)
+{
+    for (int i = 0; i < plan.textColumns.size(); ++i) {
+        const int column = plan.textColumns.at(i);
+        const int header = headerWidths.value(column);
+        plan.textFloors[i] = qMax(plan.textFloors.at(i), header);
+        plan.baseWidths[column] = qMax(plan.baseWidths.at(column), plan.textFloors.at(i));
+    }
+    return plan;
+}
+
+int ColumnFitter::headerWidth(const QTableView* table, int column)
+{
+    QFont bold = table->horizontalHeader()->font();
+    bold.setBold(true);
+    const QString text = table->model() ? table->model()->headerData(column, Qt::Horizontal).toString() : QString();
+    return QFontMetrics(bold).horizontalAdvance(text) + kStatePadding;
+}
+
 int ColumnFitter::stateWidth(const QFontMetrics& metrics)
 {
     return metrics.horizontalAdvance(QStringLiteral("正在抢购(第999次)")) + kStatePadding;
@@ -69,8 +88,12 @@ void ColumnFitter::fit()
 {
     QFont bold = m_table->font();
     bold.setBold(true);
+    QList<int> headers;
+    for (int column = 0; column < m_plan.baseWidths.size(); ++column)
+        headers << headerWidth(m_table, column);
     const QList<int> widths
-        = widthsFor(m_plan, m_table->viewport()->width(), stateWidth(QFontMetrics(bold)));
+        = widthsFor(m_plan.headerFloors ? withHeaders(m_plan, headers) : m_plan, m_table->viewport()->width(),
+            stateWidth(QFontMetrics(bold)));
     QHeaderView* header = m_table->horizontalHeader();
     for (int column = 0; column < widths.size() && column < header->count(); ++column) {
         if (header->sectionSize(column) != widths.at(column))

@@ -102,6 +102,7 @@ bool ApplyHistory::open(const QString& path, const MoveProgress& progress)
     if (!path.isEmpty() && path == m_path)
         return true;
     close();
+    m_setAside.clear();
     if (path.isEmpty())
         return false;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
@@ -118,6 +119,7 @@ bool ApplyHistory::open(const QString& path, const MoveProgress& progress)
         db.close();
         const QString aside = SqliteFile::setAside(path);
         qDebug() << "apply_log_damaged" << path << aside << detail;
+        m_setAside = aside;
         SqliteFile::keepPrivate(path);
         if (aside.isEmpty() || !db.open())
             return false;
@@ -145,6 +147,10 @@ bool ApplyHistory::open(const QString& path, const MoveProgress& progress)
     connect(m_writer, &ApplyHistoryWriter::written, this, &ApplyHistory::written);
     connect(m_writer, &ApplyHistoryWriter::failed, this, &ApplyHistory::failed);
     connect(m_writer, &ApplyHistoryWriter::pruned, this, &ApplyHistory::pruned);
+    connect(m_writer, &ApplyHistoryWriter::lockChanged, this, [this](bool locked) {
+        m_locked = locked;
+        emit lockChanged(locked);
+    });
     return true;
 }
 
@@ -158,6 +164,8 @@ void ApplyHistory::close()
         m_writer = nullptr;
     }
     m_path.clear();
+    if (std::exchange(m_locked, false))
+        emit lockChanged(false);
     for (const QString& name : {m_modelConnection, m_connection}) {
         if (QSqlDatabase::contains(name)) {
             QSqlDatabase::database(name, false).close();
@@ -255,17 +263,47 @@ ApplyHistoryRecorder::ApplyHistoryRecorder(const QString& tab, QObject* parent, 
     , m_serial(++g_recorderSerial)
 {
     connect(m_history, &ApplyHistory::failed, this, &ApplyHistoryRecorder::lost);
+    connect(m_history, &ApplyHistory::lockChanged, this, &ApplyHistoryRecorder::lockChanged);
 }
 
 void ApplyHistoryRecorder::beginRun()
 {
     ++m_run;
     m_lostInRun = 0;
+    m_waitSaid = false;
+    // A lock that began before this run is said in it too.
+    if (m_history && m_history->isLocked())
+        lockChanged(true);
 }
 
-QString ApplyHistoryRecorder::lostMessage()
+QString ApplyHistoryRecorder::lostMessage(const QString& error)
 {
+    if (ApplyHistoryWriter::isLockError(error))
+        return QStringLiteral("申请记录文件被其他程序锁定，等待写入的记录太多，多出的记录没有保存。抢购照常进行。");
     return QStringLiteral("申请记录无法写入数据文件（磁盘已满或文件只读），抢购照常进行，本次的记录不会保存。");
+}
+
+QString ApplyHistoryRecorder::waitingMessage()
+{
+    return QStringLiteral("申请记录文件被其他程序锁定（例如打开它的数据库工具），记录先在内存中排队，"
+                          "解锁后自动写入。抢购照常进行。");
+}
+
+QString ApplyHistoryRecorder::unlockedMessage()
+{
+    return QStringLiteral("申请记录文件已解锁，排队的记录已写入。");
+}
+
+void ApplyHistoryRecorder::lockChanged(bool locked)
+{
+    // Said once per run, and its end only where its start was said.
+    if (locked && !m_waitSaid && m_run > 0) {
+        m_waitSaid = true;
+        emit recordsWaiting(waitingMessage());
+    } else if (!locked && m_waitSaid) {
+        m_waitSaid = false;
+        emit recordsWaiting(unlockedMessage());
+    }
 }
 
 void ApplyHistoryRecorder::record(ApplyRecord record)
@@ -297,7 +335,7 @@ void ApplyHistoryRecorder::lost(const QList<quint64>& tags, const QString& error
     // The run goes on: the records are lost, said once per run.
     if (m_lostInRun == 0) {
         qDebug() << "apply_log_write_fail" << error;
-        emit recordLost(lostMessage());
+        emit recordLost(lostMessage(error));
     }
     m_lostInRun += count;
 }

@@ -48,6 +48,10 @@ public:
     QString path() const { return m_path; }
     // The records the last open() moved from the stored links.
     qint64 movedRecords() const { return m_moved; }
+    // Where the last open() put a damaged file it replaced; empty when it found none.
+    QString setAsidePath() const { return m_setAside; }
+    // Whether another program holds the file's lock now (the records wait for it).
+    bool isLocked() const { return m_locked; }
     // Writes everything queued, ends the writer and closes the file.
     void close();
 
@@ -83,6 +87,8 @@ signals:
     void pruned(int removed);
     // Before the file closes: readers of their own let go of it.
     void closing();
+    // Another program holds the file's lock: records wait in memory; false when they went in.
+    void lockChanged(bool locked);
 
 private:
     ApplyHistoryStore readStore(const QString& connection);
@@ -93,13 +99,16 @@ private:
     const QString m_writerConnection;
     QString m_path;
     qint64 m_moved = 0;
+    QString m_setAside;
+    bool m_locked = false;
     ApplyHistoryWriter* m_writer = nullptr;
     // Tags of records that came while no file was open.
     QList<quint64> m_unwritten;
 };
 
 // Writes a run's records through the history; a record that cannot be written is lost without
-// stopping the run. The first loss of a run is logged and reported once through recordLost().
+// stopping the run. The first loss of a run is logged and reported once through recordLost(); a
+// lock that holds the records back, and its end, are reported through recordsWaiting().
 class ApplyHistoryRecorder : public QObject
 {
     Q_OBJECT
@@ -115,13 +124,18 @@ public:
     bool flush();
     int lostInRun() const { return m_lostInRun; }
 
-    static QString lostMessage();
+    // error: the writer's (a lock has its own text).
+    static QString lostMessage(const QString& error = QString());
+    static QString waitingMessage();
+    static QString unlockedMessage();
 
 signals:
     void recordLost(const QString& message);
+    void recordsWaiting(const QString& message);
 
 private:
     void lost(const QList<quint64>& tags, const QString& error);
+    void lockChanged(bool locked);
     quint64 tag() const { return (m_serial << 32) | m_run; }
 
     QPointer<ApplyHistory> m_history;
@@ -129,4 +143,5 @@ private:
     quint64 m_serial = 0;
     quint32 m_run = 0;
     int m_lostInRun = 0;
+    bool m_waitSaid = false;
 };

@@ -38,8 +38,16 @@ QString failure(const QString& path, const QString& reason)
     return QStringLiteral("无法保存到 %1：%2").arg(QDir::toNativeSeparators(path), reason);
 }
 
+// The user's text for a failed file, and the system's text kept beside it for the log.
+QString fileFailure(const QString& path, const QFileDevice& file, QString* systemError)
+{
+    if (systemError)
+        *systemError = file.errorString();
+    return failure(path, FileErrorText::of(file));
+}
+
 // Opens the save file; false with the user's message when the place cannot be written.
-bool begin(QSaveFile& file, const QString& path, QString* error)
+bool begin(QSaveFile& file, const QString& path, QString* error, QString* systemError = nullptr)
 {
     if (path.trimmed().isEmpty()) {
         if (error)
@@ -49,22 +57,24 @@ bool begin(QSaveFile& file, const QString& path, QString* error)
     // Never write into the file in place: a failure must not leave half a file.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly)) {
+        const QString text = fileFailure(path, file, systemError);
         if (error)
-            *error = failure(path, FileErrorText::of(file));
+            *error = text;
         return false;
     }
     return true;
 }
 
-bool put(QSaveFile& file, const QByteArray& bytes, const QString& path, QString* error)
+bool put(QSaveFile& file, const QByteArray& bytes, const QString& path, QString* error, QString* systemError = nullptr)
 {
     // A disk that fills up takes part of a block without an error; the next write reports why.
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0) {
+            const QString text = fileFailure(path, file, systemError);
             if (error)
-                *error = failure(path, FileErrorText::of(file));
+                *error = text;
             file.cancelWriting();
             return false;
         }
@@ -117,15 +127,17 @@ bool write(const QString& path, const QList<ApplyRecord>& records, QString* erro
 }
 
 bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress, QString* error, qint64* written,
-    const std::function<bool()>& beforeCommit)
+    const std::function<bool()>& beforeCommit, QString* systemError)
 {
     if (error)
         error->clear();
+    if (systemError)
+        systemError->clear();
     qint64 count = 0;
     if (written)
         *written = 0;
     QSaveFile file(path);
-    if (!begin(file, path, error) || !put(file, kBom + headerLine().toUtf8(), path, error))
+    if (!begin(file, path, error, systemError) || !put(file, kBom + headerLine().toUtf8(), path, error, systemError))
         return false;
     QString page;
     int inPage = 0;
@@ -134,7 +146,7 @@ bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress,
         ++count;
         if (++inPage < kPageRows)
             continue;
-        if (!put(file, page.toUtf8(), path, error))
+        if (!put(file, page.toUtf8(), path, error, systemError))
             return false;
         page.clear();
         inPage = 0;
@@ -146,18 +158,21 @@ bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress,
     if (!query.isActive() || query.lastError().isValid()) {
         if (error)
             *error = failure(path, QStringLiteral("无法读取申请记录"));
+        if (systemError)
+            *systemError = query.lastError().text();
         file.cancelWriting();
         return false;
     }
-    if (!put(file, page.toUtf8(), path, error))
+    if (!put(file, page.toUtf8(), path, error, systemError))
         return false;
     if (beforeCommit && !beforeCommit()) {
         file.cancelWriting();
         return false;
     }
     if (!file.commit()) {
+        const QString text = fileFailure(path, file, systemError);
         if (error)
-            *error = failure(path, FileErrorText::of(file));
+            *error = text;
         return false;
     }
     if (written)

@@ -29,10 +29,11 @@ using Progress = std::function<bool(qint64 written)>;
 
 // Streams the rows of an executed query of ApplyHistoryStore::select (forward-only) into the file,
 // a page at a time, so memory stays the same whatever the count. A cancelled export leaves nothing
-// and returns false with *error empty. *written gets the number of records. beforeCommit, when
-// given, is asked last: false cancels the export then.
+// and returns false with *error empty. *written gets the number of records; *systemError the
+// system's own text of a failed file (for the log). beforeCommit, when given, is asked last: false
+// cancels the export then.
 bool writeQuery(const QString& path, QSqlQuery& query, const Progress& progress, QString* error, qint64* written,
-    const std::function<bool()>& beforeCommit = {});
+    const std::function<bool()>& beforeCommit = {}, QString* systemError = nullptr);
 
 constexpr int kPageRows = 2000;
 

@@ -78,7 +78,7 @@ void ApplyHistoryExport::run()
                 m_credits.acquire(kAhead);
                 return !m_cancelled.load();
             };
-            m_ok = ApplyHistoryCsv::writeQuery(m_path, query, onProgress, &m_error, &m_written, beforeCommit);
+            m_ok = ApplyHistoryCsv::writeQuery(m_path, query, onProgress, &m_error, &m_written, beforeCommit, &m_systemError);
             if (m_cancelled && !m_ok)
                 m_error.clear();
         }

@@ -35,6 +35,8 @@ public:
     bool succeeded() const { return m_ok; }
     // Empty when cancelled.
     QString error() const { return m_error; }
+    // The system's own text of a failed file (for the log).
+    QString systemError() const { return m_systemError; }
     qint64 written() const { return m_written; }
 
 signals:
@@ -54,5 +56,6 @@ private:
     std::atomic_bool m_cancelled {false};
     bool m_ok = false;
     QString m_error;
+    QString m_systemError;
     qint64 m_written = 0;
 };

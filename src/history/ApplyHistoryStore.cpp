@@ -61,7 +61,9 @@ QString dayWhere(const ApplyFilter& filter, QVariantList* values)
         where += QStringLiteral(" and hday = ?");
         *values << dayKey(filter.day);
     }
-    if (!filter.productState.isEmpty()) {
+    if (filter.noState) {
+        where += QStringLiteral(" and hproduct = ''");
+    } else if (!filter.productState.isEmpty()) {
         where += QStringLiteral(" and hproduct = ?");
         *values << filter.productState;
     }
@@ -374,7 +376,10 @@ QList<ApplyRecord> ApplyHistoryStore::page(const PageQuery& request) const
         where += QStringLiteral(" and htime >= ? and htime < ?");
         values << dayStartMs(request.filter.day) << dayStartMs(request.filter.day.addDays(1));
     }
-    if (!request.filter.productState.isEmpty()) {
+    // A record without a state may hold null (older versions) or an empty text.
+    if (request.filter.noState) {
+        where += QStringLiteral(" and coalesce(hproduct, '') = ''");
+    } else if (!request.filter.productState.isEmpty()) {
         where += QStringLiteral(" and hproduct = ?");
         values << request.filter.productState;
     }
@@ -431,7 +436,10 @@ QSqlQuery ApplyHistoryStore::select(const ApplyFilter& filter, const QString& or
     QString sql = QStringLiteral("select %1 from %2 where 1 = 1").arg(kColumns, kTable);
     if (filter.day.isValid())
         sql += QStringLiteral(" and htime >= ? and htime < ?");
-    if (!filter.productState.isEmpty())
+    // A record without a state may hold null (older versions) or an empty text.
+    if (filter.noState)
+        sql += QStringLiteral(" and coalesce(hproduct, '') = ''");
+    else if (!filter.productState.isEmpty())
         sql += QStringLiteral(" and hproduct = ?");
     sql += QStringLiteral(" order by ") + (orderBy.isEmpty() ? defaultOrder() : orderBy);
     QSqlQuery query(m_db);
@@ -444,7 +452,7 @@ QSqlQuery ApplyHistoryStore::select(const ApplyFilter& filter, const QString& or
         query.addBindValue(dayStartMs(filter.day));
         query.addBindValue(dayStartMs(filter.day.addDays(1)));
     }
-    if (!filter.productState.isEmpty())
+    if (!filter.noState && !filter.productState.isEmpty())
         query.addBindValue(filter.productState);
     if (!query.exec())
         qDebug() << "apply_log_select_fail" << query.lastError().text();
@@ -505,8 +513,7 @@ QStringList ApplyHistoryStore::productStates() const
 {
     QStringList result;
     QSqlQuery query(m_db);
-    if (!query.exec(
-            QStringLiteral("select distinct hproduct from %1 where hproduct <> '' order by hproduct").arg(kDayTable)))
+    if (!query.exec(QStringLiteral("select distinct hproduct from %1 order by hproduct = '', hproduct").arg(kDayTable)))
         return result;
     while (query.next())
         result.append(query.value(0).toString());

@@ -26,11 +26,15 @@ struct ApplyRecord
     int pass = 0;
 };
 
-// What the tab shows: an invalid day or an empty state means no filter on it.
+// What the tab shows: an invalid day or an empty state means no filter on it; noState keeps only
+// the records written with no product state.
 struct ApplyFilter
 {
     QDate day;
     QString productState;
+    bool noState = false;
+
+    bool filtersState() const { return noState || !productState.isEmpty(); }
 };
 
 // The SQL of the run history on one open connection: one record per apply in the table tbApplyLog,
@@ -68,7 +72,8 @@ public:
 
     // Newest first. For small histories.
     QList<ApplyRecord> load(const QDate& day = QDate(), const QString& productState = QString()) const;
-    // The days that have records, newest first, and the product states that occur.
+    // The days that have records, newest first, and the product states that occur (an empty one,
+    // records with no state, last).
     QList<QDate> days() const;
     QStringList productStates() const;
     qint64 count(const ApplyFilter& filter) const;

@@ -22,6 +22,9 @@ bool reopen(const QString& connection, const QString& path)
         return false;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(path);
+    // Short: while another program holds the lock the writer tries again itself, and a read waits
+    // for no longer than one try.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(ApplyHistoryWriter::kBusyTimeoutMs));
     if (!db.open()) {
         qDebug() << "apply_log_writer_open_fail" << path;
         return false;
@@ -78,7 +81,7 @@ bool ApplyHistoryWriter::flush(int timeoutMs)
     {
         QMutexLocker lock(&m_mutex);
         QDeadlineTimer deadline(timeoutMs);
-        while ((!m_queue.isEmpty() || m_busy) && !m_stopping) {
+        while ((!m_queue.isEmpty() || m_busy) && !m_stopping && !m_locked) {
             if (!m_idle.wait(&m_mutex, deadline)) {
                 done = false;
                 break;
@@ -149,7 +152,19 @@ void ApplyHistoryWriter::writeWhatComes()
         }
 
         QMutexLocker lock(&m_mutex);
-        if (!batch.isEmpty()) {
+        const bool held = !batch.isEmpty() && !written && open && isLockError(error);
+        if (held && !m_stopping) {
+            // Back to the front, in their order; the newest beyond the bound are lost.
+            batch += m_queue;
+            m_queue.swap(batch);
+            while (m_queue.size() > kMaxWaiting)
+                m_lostTags.append(m_queue.takeLast().tag);
+            if (m_lostTags.size() > 0)
+                m_lostError = error;
+            m_locked = true;
+            m_lockError = error;
+        } else if (!batch.isEmpty()) {
+            m_locked = false;
             if (written) {
                 m_written += records;
             } else {
@@ -169,10 +184,22 @@ void ApplyHistoryWriter::writeWhatComes()
             QMetaObject::invokeMethod(
                 this, [this] { deliver(); }, Qt::QueuedConnection);
         }
+        if (held && !m_stopping) {
+            // A pause before the next try; new records do not cut it short, stop() does.
+            QDeadlineTimer pause(kRetryMs);
+            while (!m_stopping && !pause.hasExpired())
+                m_wake.wait(&m_mutex, pause);
+        }
     }
     reopen(m_connection, QString());
     QMutexLocker lock(&m_mutex);
     m_idle.wakeAll();
+}
+
+bool ApplyHistoryWriter::isLockError(const QString& error)
+{
+    // SQLITE_BUSY ("database is locked") and SQLITE_LOCKED ("database table is locked").
+    return error.contains(QLatin1String("is locked"));
 }
 
 void ApplyHistoryWriter::deliver()
@@ -181,14 +208,24 @@ void ApplyHistoryWriter::deliver()
     QList<quint64> lostTags;
     QString error;
     int pruned = 0;
+    bool lockChange = false;
+    bool locked = false;
+    QString lockError;
     {
         QMutexLocker lock(&m_mutex);
+        lockChange = m_locked != m_lockReported;
+        locked = m_lockReported = m_locked;
+        lockError = m_lockError;
         m_deliveryPosted = false;
         written.swap(m_written);
         lostTags.swap(m_lostTags);
         error = m_lostError;
         pruned = m_pruned;
         m_pruned = 0;
+    }
+    if (lockChange) {
+        qDebug() << (locked ? "apply_log_locked" : "apply_log_unlocked") << lockError;
+        emit lockChanged(locked, lockError);
     }
     if (!lostTags.isEmpty())
         emit failed(lostTags, error);

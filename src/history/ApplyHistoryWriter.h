@@ -13,7 +13,8 @@ class QThread;
 // The writer of one open history file, owned by ApplyHistory: a thread with its own connection that
 // writes what is queued, everything waiting in one transaction, and removes old records in short
 // slices between writes. A record waits at most for the write before it; stop() writes everything
-// still queued.
+// still queued. While another program holds the file's lock the records wait (up to kMaxWaiting)
+// and go in when it is free; only stop() during the lock, or more than that many, loses them.
 class ApplyHistoryWriter : public QObject
 {
     Q_OBJECT
@@ -30,18 +31,29 @@ public:
     // Adds the missing sort indexes, one at a time while nothing else is waiting. Building one is
     // not counted as busy: flush() does not wait for it unless records came meanwhile.
     void addSortIndexes();
-    // Waits until everything queued so far is written or lost, and reports it. False on time-out.
+    // Waits until everything queued so far is written, lost, or held by another program's lock, and
+    // reports it. False on time-out.
     bool flush(int timeoutMs = 30000);
     // Writes what is queued, ends the thread and reports the last results.
     void stop();
 
     static constexpr int kPruneSlice = 2000;
+    // Records kept while the file is locked; those beyond are lost.
+    static constexpr int kMaxWaiting = 20000;
+    // How long a write waits for the lock, and the pause before it tries again.
+    static constexpr int kBusyTimeoutMs = 1000;
+    static constexpr int kRetryMs = 1000;
+
+    // Whether an error text of SQLite says another connection holds the lock.
+    static bool isLockError(const QString& error);
 
 signals:
     // They come on the GUI thread.
     void written(const QList<ApplyRecord>& records);
     void failed(const QList<quint64>& tags, const QString& error);
     void pruned(int removed);
+    // Another program holds the file's lock (the records wait), or no longer does.
+    void lockChanged(bool locked, const QString& error);
 
 private:
     void writeWhatComes();
@@ -70,4 +82,7 @@ private:
     QString m_lostError;
     int m_pruned = 0;
     bool m_deliveryPosted = false;
+    bool m_locked = false;
+    bool m_lockReported = false;
+    QString m_lockError;
 };

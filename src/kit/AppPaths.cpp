@@ -3,6 +3,7 @@
 #include "kit/Platform.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -61,6 +62,18 @@ QString dataFolder()
 void setAppDataBaseForTests(const QString& folder)
 {
     g_appDataBase = folder;
+}
+
+QString saveFolder()
+{
+    // Qt names ~/Documents even where it does not exist; a dialog given a missing folder opens in
+    // the working folder, which for an installed program is its own.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && Platform::folderWritable(documents))
+        return documents;
+    if (Platform::folderWritable(QDir::homePath()))
+        return QDir::homePath();
+    return QDir::tempPath();
 }
 
 QString userConfigFolder()

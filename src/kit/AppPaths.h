@@ -33,6 +33,10 @@ QString userConfigFolder();
 // The per-user state folder of an installed program: switch files and log.
 QString userStateFolder();
 
+// The folder a save dialog proposes: the user's documents when that folder exists and can be
+// written, else the home folder, else the temporary one; never the program's folder.
+QString saveFolder();
+
 // True when the program folder cannot be written, so the user's files live in the per-user folders.
 // Decided once per application folder.
 bool usesUserFolders();

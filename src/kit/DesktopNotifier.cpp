@@ -10,7 +10,7 @@
 namespace {
 
 // A tray icon needs a picture; the window's own icon, or a plain blue square.
-QIcon trayIcon()
+QIcon fallbackIcon()
 {
     QIcon icon = QApplication::windowIcon();
     if (!icon.isNull())
@@ -64,12 +64,32 @@ DesktopNotifier::Channel DesktopNotifier::notify(const QString& summary, const Q
     return Channel::None;
 }
 
+void DesktopNotifier::useTrayIcon(QSystemTrayIcon* icon)
+{
+    m_shared = icon;
+    // Its own icon, shown for an earlier notice, is not needed any more.
+    if (icon && m_tray) {
+        delete m_tray;
+        m_tray = nullptr;
+    }
+}
+
+QSystemTrayIcon* DesktopNotifier::trayIcon() const
+{
+    return m_shared ? m_shared.data() : m_tray;
+}
+
 bool DesktopNotifier::showTrayMessage(const QString& summary, const QString& body)
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
         return false;
+    if (m_shared) {
+        m_shared->show();
+        m_shared->showMessage(summary, body, QSystemTrayIcon::Information, 10000);
+        return true;
+    }
     if (!m_tray) {
-        m_tray = new QSystemTrayIcon(trayIcon(), this);
+        m_tray = new QSystemTrayIcon(fallbackIcon(), this);
         m_tray->setToolTip(applicationName());
     }
     m_tray->show();

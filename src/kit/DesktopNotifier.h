@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QSystemTrayIcon;
@@ -24,11 +25,18 @@ public:
 
     static QString applicationName();
 
+    // The icon the program already shows in the tray: tray messages go by it, so that a notice
+    // never adds a second icon beside it. Without one the notifier makes its own when it needs one.
+    void useTrayIcon(QSystemTrayIcon* icon);
+    // The icon the last tray message went by, or the program's (null when there is neither).
+    QSystemTrayIcon* trayIcon() const;
+
 private:
     explicit DesktopNotifier(QObject* parent = nullptr);
     bool showTrayMessage(const QString& summary, const QString& body);
 
     QSystemTrayIcon* m_tray = nullptr;
+    QPointer<QSystemTrayIcon> m_shared;
 };
 
 // The desktop bus half, one file per platform (none on Windows).

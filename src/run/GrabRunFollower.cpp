@@ -26,6 +26,7 @@ GrabRunFollower::GrabRunFollower(GrabRunCoordinator* run, const QString& tab, QO
         [this](const QDateTime& since, const QDateTime& until, const QString& reason, bool) {
             outageEnded(since, until, reason);
         });
+    connect(m_recorder, &ApplyHistoryRecorder::recordsWaiting, this, &GrabRunFollower::notice);
 }
 
 ApplyRecord GrabRunFollower::outageRecord(

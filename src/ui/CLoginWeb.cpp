@@ -115,6 +115,11 @@ CLoginWeb::CLoginWeb(QWidget* parent)
     connect(m_loginButton, &QPushButton::clicked, this, &CLoginWeb::slotLogin);
     connect(m_logoutButton, &QPushButton::clicked, this, &CLoginWeb::slotLogout);
     connect(session, &AccountSession::stateChanged, this, &CLoginWeb::showState);
+    connect(session, &AccountSession::loginNotKept, this, [](const QString& message) {
+        // Without a nested wait: a login during a run must not hold it.
+        MessageBoxes::inform(QStringLiteral("提示"),
+            QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(message.toHtmlEscaped()), nullptr);
+    });
     SessionKeeper* keeper = SessionKeeper::instance();
     connect(keeper, &SessionKeeper::renewFailed, this, [this] {
         // After the run has ended: the box must not hold it.

@@ -39,6 +39,10 @@ PhoneNoticeSettings::PhoneNoticeSettings(QWidget* parent)
             "<font color='red'>网址以 http:// 开头：提醒连同网址里的密钥会以明文传送，建议改用 https://。</font>"),
         this);
     m_plainHttpWarning->setWordWrap(true);
+    // Its room stays when it hides, so the test row below does not jump while the address is typed.
+    QSizePolicy keepRoom = m_plainHttpWarning->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_plainHttpWarning->setSizePolicy(keepRoom);
     m_plainHttpWarning->setVisible(PhoneNoticeTemplate::isPlainHttp(G_NOTICE_URL));
     connect(m_urlEdit, &QLineEdit::textChanged, this,
         [this](const QString& text) { m_plainHttpWarning->setVisible(PhoneNoticeTemplate::isPlainHttp(text)); });
@@ -82,7 +86,8 @@ void PhoneNoticeSettings::sendTest()
     fields.title = QStringLiteral("Korvel测试提醒");
     fields.state = QStringLiteral("测试");
     fields.tab = QStringLiteral("功能设置");
-    fields.link = G_ALL_GOODS_URL;
+    // No product behind a test: an empty link rather than the list address with its placeholder.
+    fields.link = QString();
     fields.time = PhoneNoticeTemplate::timeText(Clock::now());
     const bool going = m_sender->send(
         m_urlEdit->text(), m_bodyEdit->text(), fields, [this](const PhoneNoticeSender::Outcome& outcome) {

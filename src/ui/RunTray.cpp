@@ -1,6 +1,7 @@
 #include "ui/RunTray.h"
 
 #include "kit/AppPaths.h"
+#include "kit/DesktopNotifier.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
 #include "run/SiteOutage.h"
@@ -35,6 +36,9 @@ RunTray::RunTray(Actions actions, QObject* parent)
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
             m_actions.showWindow();
     });
+
+    // Notices that go to the tray use this icon, never one of their own beside it.
+    DesktopNotifier::instance()->useTrayIcon(m_icon);
 
     GrabRunLock* lock = GrabRunLock::instance();
     connect(lock, &GrabRunLock::activeRunChanged, this, &RunTray::follow);

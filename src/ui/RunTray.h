@@ -40,6 +40,7 @@ public:
     // Where the icon is on the screen (empty where the tray does not say).
     QRect geometry() const;
     QMenu* menu() const { return m_menu.get(); }
+    QSystemTrayIcon* icon() const { return m_icon; }
     QAction* showAction() const { return m_showAction; }
     QAction* pauseAction() const { return m_pauseAction; }
     QAction* quitAction() const { return m_quitAction; }

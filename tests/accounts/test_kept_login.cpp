@@ -1,5 +1,6 @@
 // A login kept across restarts: the panel is built again on the same folders, as a restart would.
 
+#include "accounts/AccountSession.h"
 #include "accounts/KeptLogin.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
@@ -302,6 +303,28 @@ private slots:
         panel.button(QStringLiteral("登录"))->click();
         QCOMPARE(panel.status()->text(), kDone);
         QCOMPARE(LoginProfiles::accountToRestore(QString()), QStringLiteral("kept"));
+    }
+
+    // A login whose record cannot be written (as on a full disk) holds, and the user is told that
+    // the next start will ask again.
+    void loginThatCannotBeKeptIsSaid()
+    {
+        Panel panel;
+        QTest::qWait(300);
+        QCOMPARE(panel.status()->text(), kIdle);
+        // The record's place taken by a folder: writing it fails as a full disk makes it fail.
+        const QString folder = LoginProfiles::accountFolder(QStringLiteral("kept"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/profile.ini")));
+        MessageBoxes::clearShown();
+        panel.account()->setText(QStringLiteral("kept"));
+        panel.passwd()->setText(kPassword);
+        panel.button(QStringLiteral("登录"))->click();
+        QCOMPARE(panel.status()->text(), kDone);
+        QVERIFY(G_LOGGED_IN);
+        QTRY_COMPARE(MessageBoxes::shown().size(), 1);
+        QVERIFY(MessageBoxes::shown().first().text.contains(AccountSession::notKeptMessage().toHtmlEscaped()));
+        QCOMPARE(LogCapture::lines().filter(QStringLiteral("profile_record_failed")).size(), 1);
+        QVERIFY(LoginProfiles::accountToRestore(QString()).isEmpty());
     }
 
     // A broken cookie file reads as no cookies; the check then finds the login gone.

@@ -1,12 +1,14 @@
 #include "app/MoveProgressWindow.h"
 #include "history/ApplyHistory.h"
 #include "kit/AppPaths.h"
+#include "kit/MessageBoxes.h"
 #include "support/NextStart.h"
 #include "support/OldHistoryRecords.h"
 #include "ui/UiTestEnv.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QTimer>
 #include <QtTest>
@@ -14,7 +16,8 @@
 #include <memory>
 
 // The start-up steps in the test process: the history is open before any window, and records an
-// older version kept in the links file move into it behind a progress window, once.
+// older version kept in the links file move into it behind a progress window, once; a damaged
+// history file set aside is said once, with where it went.
 class TestStartupSteps : public QObject
 {
     Q_OBJECT
@@ -115,6 +118,34 @@ private slots:
         QVERIFY(runWatched(again));
         QVERIFY(!again.shown);
         QCOMPARE(ApplyHistory::instance()->count(ApplyFilter()), qint64(records));
+    }
+
+    void damagedHistoryIsSaidOnceAtStart()
+    {
+        QVERIFY(writeOldRecords(0));
+        QFile file(dataFolder() + QStringLiteral("/history.db"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, '\x5a'));
+        file.close();
+
+        MessageBoxes::clearShown();
+        QVERIFY(runStartupSteps());
+        ApplyHistory* history = ApplyHistory::instance();
+        QVERIFY(history->isOpen());
+        const QStringList aside = QDir(dataFolder()).entryList({QStringLiteral("history.db.damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(history->setAsidePath(), dataFolder() + QLatin1Char('/') + aside.first());
+        const QList<MessageBoxes::Request> shown = MessageBoxes::shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown.first().text.contains(QStringLiteral("申请记录文件已损坏")));
+        QVERIFY(shown.first().text.contains(QDir::toNativeSeparators(history->setAsidePath())));
+
+        // The next start finds the new file sound and says nothing.
+        history->close();
+        MessageBoxes::clearShown();
+        QVERIFY(runStartupSteps());
+        QVERIFY(ApplyHistory::instance()->setAsidePath().isEmpty());
+        QVERIFY(MessageBoxes::shown().isEmpty());
     }
 };
 

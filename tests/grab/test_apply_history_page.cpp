@@ -234,6 +234,22 @@ private slots:
         check(today.addDays(-2), QString());
         page.stateFilter()->setCurrentIndex(page.stateFilter()->findText(QStringLiteral("还有机会")));
         check(today.addDays(-2), QStringLiteral("还有机会"));
+
+        // Records with no state written are offered too, under the chart's name for them.
+        const int unwritten = page.stateFilter()->findText(QStringLiteral("未写状态"));
+        QVERIFY(unwritten > 0);
+        page.stateFilter()->setCurrentIndex(unwritten);
+        const int wanted = expected.value(qMakePair(today.addDays(-2), QString()));
+        QVERIFY(wanted > 0);
+        QCOMPARE(page.summaryLabel()->text(), QStringLiteral("共 %1 条").arg(wanted));
+        QCOMPARE(page.chart()->series()->barSets().size(), 1);
+        QCOMPARE(page.chart()->series()->barSets().first()->label(), QStringLiteral("未写状态"));
+        QCOMPARE(page.model()->rowCount(), wanted);
+        for (int row = 0; row < page.model()->rowCount(); ++row)
+            QVERIFY(page.model()->index(row, ApplyHistoryPage::ColProductState).data().toString().isEmpty());
+        // Kept when the lists are read again.
+        page.reload();
+        QCOMPARE(page.stateFilter()->currentIndex(), unwritten);
     }
 
     // Records written while the tab is shown appear in it (and in its count) without a reload; a

@@ -1,11 +1,13 @@
 // The run history in its own SQLite file beside the links file: records newest first with day and
 // state filters, the counts per day and state, retention in slices, the writer thread and its
 // losses, reads that see what was queued before them, the move of records an older version kept in
-// the links file with its progress, opening and closing on other folders, and the CSV export and
+// the links file with its progress, records that wait while another program holds the file's lock,
+// opening and closing on other folders, and the CSV export and
 // the reasons it gives when a place cannot be written.
 
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryCsv.h"
+#include "history/ApplyHistoryWriter.h"
 #include "support/FailingDisks.h"
 #include "support/OldHistoryRecords.h"
 
@@ -159,7 +161,17 @@ private slots:
         QCOMPARE(titles(store.load(today.date(), QStringLiteral("已抢购"))), QStringList({"b"}));
         QVERIFY(store.load(today.date().addDays(1)).isEmpty());
         QCOMPARE(store.days(), QList<QDate>({today.date(), yesterday.date()}));
-        QCOMPARE(store.productStates(), QStringList({QStringLiteral("即将上线"), QStringLiteral("已抢购")}));
+        QCOMPARE(store.productStates(), QStringList({QStringLiteral("即将上线"), QStringLiteral("已抢购"), QString()}));
+        // Records with no state written are a choice of their own.
+        const ApplyFilter noState {QDate(), QString(), true};
+        QCOMPARE(store.count(noState), 1);
+        QSqlQuery unwritten = store.select(noState, QString(), true);
+        QStringList unwrittenTitles;
+        while (unwritten.next())
+            unwrittenTitles << ApplyHistoryStore::recordFrom(unwritten).title;
+        QCOMPARE(unwrittenTitles, QStringList({"d"}));
+        QCOMPARE(store.dayCounts(noState).size(), 1);
+        QCOMPARE(store.dayCounts(noState).first().count, 1);
 
         QCOMPARE(store.count(ApplyFilter()), 4);
         QCOMPARE(store.count(ApplyFilter {today.date(), QString()}), 3);
@@ -466,6 +478,66 @@ private slots:
         QCOMPARE(m_history->count(ApplyFilter()), 1);
     }
 
+    // Another program holding the write lock: the records wait (reads go on meanwhile), the run is
+    // told it is the lock, and they all go in when it ends; only those beyond the bound are lost.
+    void lockedFileKeepsRecordsUntilItIsFree()
+    {
+        ApplyHistoryRecorder recorder(QStringLiteral("枚举抢购"), nullptr, m_history.get());
+        QSignalSpy lost(&recorder, &ApplyHistoryRecorder::recordLost);
+        QSignalSpy waiting(&recorder, &ApplyHistoryRecorder::recordsWaiting);
+        QSignalSpy lockChanged(m_history.get(), &ApplyHistory::lockChanged);
+        recorder.beginRun();
+        recorder.record(record(QDateTime::currentDateTime(), QStringLiteral("before"), QString()));
+        QVERIFY(recorder.flush());
+
+        const QString other = QStringLiteral("other_program");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+            db.setDatabaseName(historyPath());
+            QVERIFY(db.open());
+            QSqlQuery hold(db);
+            QVERIFY2(hold.exec(QStringLiteral("begin immediate")), qPrintable(hold.lastError().text()));
+            QVERIFY(hold.exec(QStringLiteral("create table other_program_table(x)")));
+
+            const int extra = 7;
+            for (int i = 0; i < ApplyHistoryWriter::kMaxWaiting + extra; ++i)
+                recorder.record(record(QDateTime::currentDateTime(), QStringLiteral("held %1").arg(i), QString()));
+            QTRY_COMPARE_WITH_TIMEOUT(lockChanged.count(), 1, 30000);
+            QCOMPARE(lockChanged.first().first().toBool(), true);
+            QVERIFY(m_history->isLocked());
+            QCOMPARE(waiting.count(), 1);
+            QCOMPARE(waiting.first().first().toString(), ApplyHistoryRecorder::waitingMessage());
+            QVERIFY(!waiting.first().first().toString().contains(QStringLiteral("磁盘已满")));
+            // Reading does not wait for the lock to end.
+            QCOMPARE(m_history->count(ApplyFilter()), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(recorder.lostInRun(), extra, 30000);
+            QCOMPARE(lost.count(), 1);
+            QCOMPARE(lost.first().first().toString(),
+                ApplyHistoryRecorder::lostMessage(QStringLiteral("database is locked")));
+            QVERIFY(lost.first().first().toString().contains(QStringLiteral("锁定")));
+
+            QVERIFY(hold.exec(QStringLiteral("rollback")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(other);
+
+        QTRY_COMPARE_WITH_TIMEOUT(lockChanged.count(), 2, 30000);
+        QCOMPARE(lockChanged.last().first().toBool(), false);
+        QCOMPARE(waiting.count(), 2);
+        QCOMPARE(waiting.last().first().toString(), ApplyHistoryRecorder::unlockedMessage());
+        QVERIFY(recorder.flush());
+        QCOMPARE(m_history->count(ApplyFilter()), qint64(1 + ApplyHistoryWriter::kMaxWaiting));
+        const QList<ApplyRecord> stored = m_history->load();
+        QCOMPARE(stored.size(), 1 + ApplyHistoryWriter::kMaxWaiting);
+        QSet<QString> kept;
+        for (const ApplyRecord& each : stored)
+            kept.insert(each.title);
+        // The first ones queued are those kept, in full.
+        for (int i = 0; i < ApplyHistoryWriter::kMaxWaiting; ++i)
+            QVERIFY2(kept.contains(QStringLiteral("held %1").arg(i)), qPrintable(QString::number(i)));
+        QCOMPARE(recorder.lostInRun(), 7);
+    }
+
     void csvField_data()
     {
         QTest::addColumn<QString>("text");
@@ -599,6 +671,16 @@ private slots:
         QString error;
         QVERIFY(!ApplyHistoryCsv::write(path, {record(QDateTime::currentDateTime(), longTitle, QString())}, &error));
         QCOMPARE(error, QStringLiteral("无法保存到 %1：%2").arg(QDir::toNativeSeparators(path), reason));
+        // The streamed export says the same, and keeps the system's own text for the log.
+        QVERIFY(direct().add(record(QDateTime::currentDateTime(), longTitle, QString())));
+        QSqlQuery query = m_history->select(ApplyFilter(), QString(), true);
+        QString streamed;
+        QString systemError;
+        qint64 written = 0;
+        QVERIFY(!ApplyHistoryCsv::writeQuery(path, query, {}, &streamed, &written, {}, &systemError));
+        QCOMPARE(streamed, error);
+        QCOMPARE(systemError.isEmpty(), name.isEmpty());
+        QVERIFY(!error.contains(systemError) || systemError.isEmpty());
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
         QVERIFY(QDir(m_dir->filePath(QStringLiteral("folder"))).isEmpty());
         if (!disk.isEmpty())

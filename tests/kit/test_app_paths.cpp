@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -101,6 +102,44 @@ private slots:
         QCOMPARE(Platform::folderWritable(target), writable);
         if (kind == QLatin1String("ro"))
             setMode(target, kWritable);
+    }
+
+    // A save dialog starts where the user can write: Documents, else home; never the program's folder.
+    void saveFolderIsOneTheUserCanWrite_data()
+    {
+        QTest::addColumn<QString>("documents");
+        QTest::addColumn<bool>("homeWritable");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("documents") << "rw" << true << "home/Documents";
+        QTest::newRow("no documents folder") << "missing" << true << "home";
+        QTest::newRow("read-only documents") << "ro" << true << "home";
+        QTest::newRow("nothing of the user's") << "missing" << false << "";
+    }
+
+    void saveFolderIsOneTheUserCanWrite()
+    {
+        QFETCH(QString, documents);
+        QFETCH(bool, homeWritable);
+        QFETCH(QString, expected);
+        const QString home = path(QStringLiteral("home"));
+        const QString docs = home + QStringLiteral("/Documents");
+        QDir(docs).removeRecursively();
+        QVERIFY(QDir().mkpath(home));
+        if (documents != QLatin1String("missing")) {
+            QVERIFY(QDir().mkpath(docs));
+            setMode(docs, documents == QLatin1String("ro") ? kReadOnly : kWritable);
+        }
+        setMode(home, homeWritable ? kWritable : kReadOnly);
+        const QString app = path(QStringLiteral("app-ro"));
+        QVERIFY(QDir().mkpath(app));
+        AppPaths::setAppFolderForTests(app);
+
+        const QString chosen = AppPaths::saveFolder();
+        setMode(home, kWritable);
+        if (QFileInfo::exists(docs))
+            setMode(docs, kWritable);
+        QCOMPARE(chosen, expected.isEmpty() ? QDir::tempPath() : path(expected));
+        QVERIFY(chosen != app);
     }
 
     void stateFolderFollowsXdgStateHome_data()

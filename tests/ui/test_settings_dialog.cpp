@@ -400,8 +400,12 @@ private slots:
         PhoneNoticeSettings* notice = dialog.phoneNotice();
         QVERIFY(notice->plainHttpWarning()->isVisible());
         QVERIFY(notice->plainHttpWarning()->text().contains(QStringLiteral("建议改用 https://")));
+        const QPoint testRow = notice->testButton()->mapTo(&dialog, QPoint());
         notice->urlEdit()->setText(QStringLiteral("https://push.example/{title}"));
         QVERIFY(!notice->plainHttpWarning()->isVisible());
+        // Laid out again: the rest stays where it was.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(notice->testButton()->mapTo(&dialog, QPoint()), testRow);
         notice->urlEdit()->setText(QStringLiteral("http://push.example/{title}"));
         QVERIFY(notice->plainHttpWarning()->isVisible());
         // The dialog still shows all of itself with the warning.
@@ -436,9 +440,10 @@ private slots:
         server.setAnswer(answer);
         QString url = where;
         if (where == QLatin1String("server"))
-            url = server.base() + QStringLiteral("/push/tk-77?t={title}&s={state}&tab={tab}");
+            url = server.base() + QStringLiteral("/push/tk-77?t={title}&s={state}&tab={tab}&l={link}");
         else if (where == QLatin1String("closed port"))
             url = QStringLiteral("http://127.0.0.1:%1/push?t={title}").arg(NoticeServer::closedPort());
+        G_ALL_GOODS_URL = QStringLiteral("http://127.0.0.1:1/cat/%1");
         CSoftSetDlg dialog;
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -454,6 +459,8 @@ private slots:
         if (requests) {
             QCOMPARE(server.requests().first().queryValue(QStringLiteral("s")), QStringLiteral("测试"));
             QCOMPARE(server.requests().first().queryValue(QStringLiteral("t")), QStringLiteral("Korvel测试提醒"));
+            // No product behind a test: no link, never the list address with its "%1".
+            QCOMPARE(server.requests().first().queryValue(QStringLiteral("l")), QString());
         }
         // Nothing was saved by testing.
         QVERIFY(m_env->configEntries().isEmpty());

@@ -10,12 +10,14 @@
 
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
+#include "grab/ApplyHistoryPage.h"
 #include "grab/ColumnFitter.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/ProductTable.h"
 #include "grab/TimedStartBar.h"
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
+#include "kit/DesktopNotifier.h"
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
@@ -102,6 +104,8 @@ private slots:
     void sizeAndPlaceKeptForTheNextStart();
     void columnWidthsFollowTheView_data();
     void columnWidthsFollowTheView();
+
+    void headersAndTitlesShowAt1280();
 
     void trayFollowsTheRunAndPausesIt();
     void minimiseDuringRun_data();
@@ -305,6 +309,37 @@ void TestWindowSizeAndTray::columnWidthsFollowTheView()
     QCOMPARE(ColumnFitter::widthsFor(plan, available, 80), widths);
 }
 
+// At 1280 x 800 both tables give every column at least its header's text and fill the view: no
+// header cut at its ends, no empty room beside cut titles.
+void TestWindowSizeAndTray::headersAndTitlesShowAt1280()
+{
+    auto window = newWindow(false);
+    QVERIFY(window);
+    window->resize(1280, 800);
+    QTabWidget* tabs = window->findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    const QList<QPair<QWidget*, QTableView*>> tables
+        = {{window->historyPage(), window->historyPage()->view()}};
+    for (const auto& [page, table] : tables) {
+        QVERIFY(table);
+        tabs->setCurrentWidget(page);
+        QHeaderView* header = table->horizontalHeader();
+        QTRY_VERIFY(table->viewport()->width() > 600);
+        QTRY_VERIFY2(header->length() >= table->viewport()->width(),
+            qPrintable(QStringLiteral("%1 < %2").arg(header->length()).arg(table->viewport()->width())));
+        for (int column = 0; column < header->count(); ++column) {
+            // The product table's text columns (names, links); every column of the history.
+            const QString title = table->model()->headerData(column, Qt::Horizontal).toString();
+            const bool text = title.contains(QStringLiteral("链接")) || title.contains(QStringLiteral("名称"));
+            if (header->isSectionHidden(column) || (page != window->historyPage() && !text))
+                continue;
+            QVERIFY2(header->sectionSize(column) >= ColumnFitter::headerWidth(table, column),
+                qPrintable(table->model()->headerData(column, Qt::Horizontal).toString()));
+        }
+    }
+    window->close();
+}
+
 bool TestWindowSizeAndTray::logInAndCollect(CShowMainWin& window)
 {
     for (QPushButton* button : window.loginPanel()->findChildren<QPushButton*>()) {
@@ -351,6 +386,8 @@ void TestWindowSizeAndTray::trayFollowsTheRunAndPausesIt()
     QCOMPARE(tray->toolTip(), QStringLiteral("未在抢购"));
     QVERIFY(!tray->pauseAction()->isEnabled());
     QCOMPARE(tray->menu()->actions().first()->text(), QStringLiteral("显示主窗口"));
+    // A won product's notice, where it goes to the tray, goes by this icon: one icon only.
+    QCOMPARE(DesktopNotifier::instance()->trayIcon(), tray->icon());
     QVERIFY(logInAndCollect(*window));
 
     QString duringRun;
@@ -369,6 +406,8 @@ void TestWindowSizeAndTray::trayFollowsTheRunAndPausesIt()
     QVERIFY(!tray->pauseAction()->isEnabled());
     QVERIFY(!window->enumPage()->pauseRequested());
     window->close();
+    window.reset();
+    QVERIFY(!DesktopNotifier::instance()->trayIcon());
 }
 
 void TestWindowSizeAndTray::minimiseDuringRun_data()

@@ -244,9 +244,11 @@ private slots:
         QCOMPARE(page.summaryLabel()->text(), QStringLiteral("共 %1 条").arg(wanted));
         QCOMPARE(page.chart()->series()->barSets().size(), 1);
         QCOMPARE(page.chart()->series()->barSets().first()->label(), QStringLiteral("未写状态"));
-        QCOMPARE(page.model()->rowCount(), wanted);
-        for (int row = 0; row < page.model()->rowCount(); ++row)
-            QVERIFY(page.model()->index(row, ApplyHistoryPage::ColProductState).data().toString().isEmpty());
+        QTRY_COMPARE(page.model()->rowCount(), wanted);
+        const QStringList unwrittenStates = column(page, ApplyHistoryPage::ColProductState);
+        QCOMPARE(unwrittenStates.size(), wanted);
+        for (const QString& state : unwrittenStates)
+            QVERIFY2(state.isEmpty(), qPrintable(state));
         // Kept when the lists are read again.
         page.reload();
         QCOMPARE(page.stateFilter()->currentIndex(), unwritten);

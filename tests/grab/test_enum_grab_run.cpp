@@ -89,6 +89,8 @@ void TestEnumGrabRun::init()
     m_env = std::make_unique<EnumPageFixture>();
     m_log = std::make_unique<LogCapture>();
     G_WAIT_SEC = 0;
+    // The list pages' links are the demo site's: only the configured site's links become rows.
+    G_ALL_GOODS_URL = m_site->listUrl();
     G_LOGIN_BROWSERS = {m_driver};
     G_LOGGED_IN = true;
     m_site.resetRecords();
@@ -223,8 +225,11 @@ void TestEnumGrabRun::statesFollowCaptions()
         const QString shown = changed ? QStringLiteral("已暂停") : QStringLiteral("待申请");
         QCOMPARE(EnumPageFixture::cell(page, row, 5), shown);
         QCOMPARE(EnumPageFixture::cell(page, row, 6), productStates.at(row));
-        QCOMPARE(ProductTable::stateToolTip(page.table()->model()->index(row, 5)), shown);
-        QCOMPARE(ProductTable::stateToolTip(page.table()->model()->index(row, 6)), productStates.at(row));
+        auto plain = [](const QString& text) {
+            return text.isEmpty() ? text : Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+        };
+        QCOMPARE(ProductTable::stateToolTip(page.table()->model()->index(row, 5)), plain(shown));
+        QCOMPARE(ProductTable::stateToolTip(page.table()->model()->index(row, 6)), plain(productStates.at(row)));
 
         // One history record per apply; the one of pass 3 holds what was read and written.
         ApplyRecord last;

@@ -37,6 +37,8 @@ private slots:
         driver.login(account, QStringLiteral("demo123"));
         QCOMPARE(success.size(), 1);
         G_WAIT_SEC = 0;
+        // The list pages' links are the demo site's: only the configured site's links become rows.
+        G_ALL_GOODS_URL = site->listUrl();
         G_LOGIN_BROWSERS = {&driver};
         G_LOGGED_IN = true;
         site.resetRecords();

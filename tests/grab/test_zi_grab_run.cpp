@@ -196,8 +196,8 @@ void TestZiGrabRun::statesFollowCaptions()
         const bool running = expected.applyState.endsWith(QStringLiteral("次)"));
         QCOMPARE(cell(i, ZiQiangPage::ColApplyState), running ? QStringLiteral("已暂停") : expected.applyState);
         QCOMPARE(cell(i, ZiQiangPage::ColProductState), expected.productState);
-        QCOMPARE(
-            ProductTable::stateToolTip(m_page->model()->index(i, ZiQiangPage::ColProductState)), expected.productState);
+        QCOMPARE(ProductTable::stateToolTip(m_page->model()->index(i, ZiQiangPage::ColProductState)),
+            Qt::convertFromPlainText(expected.productState, Qt::WhiteSpaceNormal));
 
         // The history holds what the apply read and wrote.
         const bool changed = expected.applyState != QStringLiteral("待申请");

@@ -49,7 +49,13 @@ void TestZiProductDetail::parse_data()
     const QString image = "http://127.0.0.1:8080/img/7.png";
     QTest::newRow("full page") << page("柚子茶 1kg", "", anchor("即将上线")) << "柚子茶 1kg"
                                << "12.90" << "3.50" << "即将上线" << image << true;
-    QTest::newRow("unreachable: empty text") << "" << "" << "" << "" << "我要抢购" << "" << false;
+    // Not a product page: no state, never the visitor's "我要抢购".
+    QTest::newRow("unreachable: empty text") << ""
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << ""
+                                             << "" << false;
     QTest::newRow("no login anchor") << page("茶", "", "") << "茶" << "12.90" << "3.50" << "我要抢购" << image << true;
     QTest::newRow("login anchor only before the details marker")
         << page("茶", anchor("活动结束"), "") << "茶" << "12.90" << "3.50" << "我要抢购" << image << true;
@@ -66,11 +72,17 @@ void TestZiProductDetail::parse_data()
         << page(" 柚子 \"茶\" 1kg ", "", anchor("  \"还有机会\" ")) << "柚子 茶 1kg" << "12.90" << "3.50"
         << "还有机会" << image << true;
     QTest::newRow("title marker at position 0")
-        << QString("target\" title=\"茶\"><p>下单价<em class=\"font-highlight\">1</em>")
-        << "" << "1" << "" << "我要抢购" << "" << false;
+        << QString("target\" title=\"茶\"><p>下单价<em class=\"font-highlight\">1</em>") << ""
+        << "1"
+        << ""
+        << ""
+        << "" << false;
     QTest::newRow("price marker at position 0")
         << QString("下单价<em class=\"font-highlight\">9.90</em><p>Detail-HXJ-num font-highlight\">2</span>") << ""
-        << "" << "2" << "我要抢购" << "" << false;
+        << ""
+        << "2"
+        << ""
+        << "" << false;
     QTest::newRow("details marker at position 0")
         << QString("点击查看商品详情<img src=\"a.png\" width=\"1\">" + anchor("即将上线")) << "" << "" << ""
         << "即将上线" << "a.png" << true;

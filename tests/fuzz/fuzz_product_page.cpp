@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         && clean(detail.imageurl) && clean(detail.state));
     FUZZ_CHECK(detail.imageFound == in[1].contains(QStringLiteral("点击查看商品详情")));
     FUZZ_CHECK(detail.imageFound || detail.imageurl.isEmpty());
-    // Without the visitor's login anchor the product counts as open for applying.
-    FUZZ_CHECK(in[1].contains(QStringLiteral("lick=\"showLogin")) || detail.state == QStringLiteral("我要抢购"));
+    // A page that is not a product page has no state at all.
+    FUZZ_CHECK(detail.recognized || detail.state.isEmpty());
+    // A product page without the visitor's login anchor counts as open for applying.
+    FUZZ_CHECK(!detail.recognized || in[1].contains(QStringLiteral("lick=\"showLogin"))
+        || detail.state == QStringLiteral("我要抢购"));
     return 0;
 }

@@ -68,8 +68,9 @@ QString troubleText(SqliteFile::Trouble trouble, const QString& file)
 
 bool StartupSteps::run()
 {
-    // The kit publishes itself as G_COMMON and lives until the process ends.
-    new CommonKor(nullptr);
+    // The kit publishes itself as G_COMMON and belongs to the application object: its network thread
+    // is ended with the application, before the libraries' own globals go as the process exits.
+    new CommonKor(QCoreApplication::instance());
     // A missing configuration file has been reported and the process ended inside load().
     Settings::load();
     G_COMMON->openAppFolderAccess();

@@ -36,6 +36,9 @@ extern int G_HISTORY_DAYS;
 // phone notices). Stored protected like the passwords: the address may carry a private token.
 extern QString G_NOTICE_URL;
 extern QString G_NOTICE_BODY;
+// schedule/enum and schedule/zi: each grab tab's daily start as DailySchedule writes it (empty: none).
+extern QString G_ENUM_SCHEDULE;
+extern QString G_ZI_SCHEDULE;
 
 namespace ConfigDefaults {
 

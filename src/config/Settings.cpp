@@ -38,6 +38,8 @@ int G_HISTORY_DAYS = 90;
 int G_MIN_TO_TRAY = 1;
 QString G_NOTICE_URL;
 QString G_NOTICE_BODY;
+QString G_ENUM_SCHEDULE;
+QString G_ZI_SCHEDULE;
 
 namespace {
 
@@ -108,6 +110,8 @@ const Table& table()
         {Settings::MinToTray, "main/mintotray", Stored::Plain, &G_MIN_TO_TRAY, 1, onUnlessZero},
         {Settings::NoticeUrl, "main/noticeurl", Stored::Protected, &G_NOTICE_URL, QString()},
         {Settings::NoticeBody, "main/noticebody", Stored::Protected, &G_NOTICE_BODY, QString()},
+        {Settings::EnumSchedule, "schedule/enum", Stored::Plain, &G_ENUM_SCHEDULE, QString()},
+        {Settings::ZiSchedule, "schedule/zi", Stored::Plain, &G_ZI_SCHEDULE, QString()},
     }};
     // clang-format on
     return entries;

@@ -41,6 +41,8 @@ public:
         MinToTray,
         NoticeUrl,
         NoticeBody,
+        EnumSchedule,
+        ZiSchedule,
         KeyCount
     };
     Q_ENUM(Key)

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 
 namespace {
@@ -95,10 +96,44 @@ void ColumnFitter::fit()
         = widthsFor(m_plan.headerFloors ? withHeaders(m_plan, headers) : m_plan, m_table->viewport()->width(),
             stateWidth(QFontMetrics(bold)));
     QHeaderView* header = m_table->horizontalHeader();
+    // A header's text wider than its column goes on more lines rather than being cut at its ends.
+    QFont headerBold = header->font();
+    headerBold.setBold(true);
+    const QFontMetrics headerMetrics(headerBold);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int wrappedHeight = 0;
     for (int column = 0; column < widths.size() && column < header->count(); ++column) {
         if (header->sectionSize(column) != widths.at(column))
             header->resizeSection(column, widths.at(column));
+        if (header->isSectionHidden(column) || headers.at(column) <= widths.at(column))
+            continue;
+        const QString text = m_table->model()->headerData(column, Qt::Horizontal).toString();
+        const QRect lines = headerMetrics.boundingRect(
+            QRect(0, 0, qMax(1, widths.at(column) - 2 * margin), 10000), Qt::AlignCenter | Qt::TextWordWrap, text);
+        wrappedHeight = qMax(wrappedHeight, lines.height() + 2 * margin);
     }
+    wrapHeader(wrappedHeight);
+}
+
+void ColumnFitter::wrapHeader(int height)
+{
+    QHeaderView* header = m_table->horizontalHeader();
+    const bool wrap = height > 0;
+    if (!wrap && !m_headerWrapped)
+        return;
+    if (!m_headerWrapped) {
+        m_oneLineHeight = header->height();
+        m_oneLineElide = header->textElideMode();
+        m_oneLineAlignment = header->defaultAlignment();
+    }
+    m_headerWrapped = wrap;
+    header->setTextElideMode(wrap ? Qt::ElideNone : m_oneLineElide);
+    // The header reads its alignment as text flags too: word wrap rides along with it.
+    header->setDefaultAlignment(
+        wrap ? Qt::Alignment(m_oneLineAlignment.toInt() | Qt::TextWordWrap) : m_oneLineAlignment);
+    const int wanted = wrap ? qMax(m_oneLineHeight, height) : m_oneLineHeight;
+    if (header->height() != wanted)
+        header->setFixedHeight(wanted);
 }
 
 bool ColumnFitter::eventFilter(QObject* watched, QEvent* event)

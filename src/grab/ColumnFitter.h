@@ -12,7 +12,7 @@ class QTableView;
 // is shown, the text
 // columns shrinking toward their floors or sharing the spare width in proportion to their widths.
 // A narrower view, as at the window's least size, keeps the widths the table was set up with and
-// scrolls.
+// scrolls. A header's text wider than its column is wrapped onto a second line of the header.
 class ColumnFitter : public QObject
 {
     Q_OBJECT
@@ -45,7 +45,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // height: what the tallest wrapped header text needs; 0 when every header fits on one line.
+    void wrapHeader(int height);
+
     QTableView* m_table = nullptr;
     QObject* m_viewport = nullptr;
     Plan m_plan;
+    bool m_headerWrapped = false;
+    int m_oneLineHeight = 0;
+    Qt::TextElideMode m_oneLineElide = Qt::ElideRight;
+    Qt::Alignment m_oneLineAlignment = Qt::AlignCenter;
 };

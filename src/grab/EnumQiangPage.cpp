@@ -2,6 +2,7 @@
 
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
+#include "grab/DailyScheduleEdit.h"
 #include "grab/ListChoiceBoxes.h"
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
@@ -77,10 +78,17 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     statusRow->addWidget(timedStartBar()->countdownLabel(), 3);
     statusRow->addWidget(timedStartBar()->clockLabel(), 3);
     statusRow->addWidget(runStatusPanel(), 3);
+    // The daily start: "每天" and when it comes next, its days and limits while it is on.
+    auto* dailyRow = new QHBoxLayout;
+    dailyRow->addWidget(timedStartBar()->dailyCheckBox());
+    dailyRow->addWidget(timedStartBar()->scheduleRow());
+    dailyRow->addWidget(timedStartBar()->nextStartLabel(), 1);
+    timedStartBar()->setFreshCollection([this] { collectAfresh(); });
     auto* tableColumn = new QVBoxLayout;
     tableColumn->setSpacing(2);
     tableColumn->addWidget(table());
     tableColumn->addLayout(statusRow);
+    tableColumn->addLayout(dailyRow);
     boxLayout->addLayout(tableColumn, 14);
     boxLayout->addWidget(ListChoiceBoxes::scrollableColumn(rightColumn, mainBox), 2);
 
@@ -114,7 +122,7 @@ QWidget* EnumQiangPage::buildGrabBox()
     for (QPushButton* button : {grabButton(), pauseButton()})
         G_COMMON->setupOkButton(button, QSize(48, 25));
     // Timed start beside the grab button: its time field ends this row, its button the next. The
-    // column has no room for a row of its own; the countdown and progress lines go below the table.
+    // column has no room for more rows: the daily start, the countdown and progress go below the table.
     timedStartBar()->hide();
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(m_collectButton);
@@ -220,21 +228,29 @@ void EnumQiangPage::slotFenLeiClick(int id)
 
 void EnumQiangPage::slotCaiJi()
 {
+    QPointer<EnumQiangPage> self(this);
+    const CollectionEnd end = collectRange();
+    if (!self || AppShutdown::isClosing())
+        return;
+    if (!end.text.isEmpty())
+        showNotice(end.text.toHtmlEscaped());
+    updateGrabButton();
+}
+
+EnumQiangPage::CollectionEnd EnumQiangPage::collectRange()
+{
     // The button is disabled while a collection runs; a click that got through anyway is ignored.
     if (m_collector->isRunning())
-        return;
+        return {};
     const int fromPage = ListUrls::pageNumber(m_fromPageEdit->text());
     const int toPage = ListUrls::pageNumber(m_toPageEdit->text());
     switch (ListUrls::checkRange(fromPage, toPage)) {
     case ListUrls::RangeCheck::WrongOrder:
-        showNotice(QStringLiteral("采集页数必须按照从小到达顺序"));
-        return;
+        return {false, QStringLiteral("采集页数必须按照从小到达顺序")};
     case ListUrls::RangeCheck::NotPositive:
-        showNotice(QStringLiteral("采集页数必须都大于0"));
-        return;
+        return {false, QStringLiteral("采集页数必须都大于0")};
     case ListUrls::RangeCheck::TooMany:
-        showNotice(QStringLiteral("采集页数一次最多%1页").arg(ListUrls::kMaxPages));
-        return;
+        return {false, QStringLiteral("采集页数一次最多%1页").arg(ListUrls::kMaxPages)};
     case ListUrls::RangeCheck::Ok:
         break;
     }
@@ -255,10 +271,8 @@ void EnumQiangPage::slotCaiJi()
     m_collectButton->setEnabled(false);
     m_collector->collect(m_collection.urls);
     if (!self)
-        return;
+        return {};
     m_collectButton->setEnabled(!isGrabRunning());
-    if (AppShutdown::isClosing())
-        return;
 
     const QList<ListPageCollector::Miss> misses = m_collector->misses();
     if (m_collector->pagesCameBack() == 0 && !misses.isEmpty()) {
@@ -267,26 +281,46 @@ void EnumQiangPage::slotCaiJi()
             ? first.page.failureReason()
             : WholePage::reason(first.page, first.verdict);
         qDebug() << "caiji_failed" << first.page.url << reason;
-        showNotice(collectionFailure(first.page.url, reason, m_collection.urls.size()));
+        return {false, collectionFailure(first.page.url, reason, m_collection.urls.size())};
+    }
+    if (misses.isEmpty())
+        return {true, QStringLiteral("所有商品已经采集完毕!")};
+    QList<WholePage::Miss> missing;
+    for (const ListPageCollector::Miss& miss : misses) {
+        missing.append({m_collection.fromPage + miss.index, miss.verdict, WholePage::reason(miss.page, miss.verdict)});
+        qDebug() << "caiji_page_missing" << miss.page.url << missing.last().reason;
+    }
+    return {true, WholePage::collectionEndLine(m_collection.products, missing)};
+}
+
+void EnumQiangPage::collectAfresh()
+{
+    if (m_collector->isRunning() || isGrabRunning()) {
+        qDebug() << "schedule_collect_skipped";
+        runStatusPanel()->showNotice(QStringLiteral("采集或抢购正在进行，没有重新采集"));
         return;
     }
-    if (misses.isEmpty()) {
-        showNotice(QStringLiteral("所有商品已经采集完毕!"));
-    } else {
-        QList<WholePage::Miss> missing;
-        for (const ListPageCollector::Miss& miss : misses) {
-            missing.append(
-                {m_collection.fromPage + miss.index, miss.verdict, WholePage::reason(miss.page, miss.verdict)});
-            qDebug() << "caiji_page_missing" << miss.page.url << missing.last().reason;
-        }
-        showNotice(WholePage::collectionEndLine(m_collection.products, missing).toHtmlEscaped());
-    }
+    const QList<ProductRow> before = model()->rows();
+    model()->clear();
+    QPointer<EnumQiangPage> self(this);
+    const CollectionEnd end = collectRange();
+    if (!self || AppShutdown::isClosing())
+        return;
     updateGrabButton();
+    if (!end.pagesCame) {
+        qDebug() << "schedule_collect_failed" << before.size();
+        model()->appendRows(before);
+        runStatusPanel()->showNotice(QStringLiteral("重新采集没有成功，仍按表中原有商品抢购：%1").arg(end.text));
+        return;
+    }
+    model()->checkAll();
+    qDebug() << "schedule_collected" << model()->rowCount();
+    runStatusPanel()->showNotice(QStringLiteral("每日定时抢购前重新采集：%1").arg(end.text));
 }
 
 QString EnumQiangPage::collectionFailure(const QString& url, const QString& reason, int pages)
 {
-    QString text = QStringLiteral("没有采集到商品：无法打开 %1（%2）").arg(url.toHtmlEscaped(), reason.toHtmlEscaped());
+    QString text = QStringLiteral("没有采集到商品：无法打开 %1（%2）").arg(url, reason);
     if (pages > 1)
         text += QStringLiteral("，其余 %1 页也都无法打开").arg(pages - 1);
     return text + QStringLiteral("。请检查网络或设置里的商品列表地址。");

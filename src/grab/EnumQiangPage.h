@@ -93,6 +93,17 @@ private:
     void takeListPage(int index, const FetchResult& page, bool whole);
     void showProgress();
     static QString collectionFailure(const QString& url, const QString& reason, int pages);
+    // What a collection of the page's range and choices ends with: whether any page came back, and
+    // what is said (plain text; empty when a collection was already going).
+    struct CollectionEnd
+    {
+        bool pagesCame = false;
+        QString text;
+    };
+    CollectionEnd collectRange();
+    // The daily start's fresh collection: the table's rows replaced by what the lists hold now, all
+    // ticked; when no page comes back the rows before stay.
+    void collectAfresh();
 
     // The grab run's side of the tab.
     QString startProblem() const override;

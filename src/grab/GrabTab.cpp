@@ -5,19 +5,28 @@
 #include "grab/ProductTable.h"
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
+#include "history/ApplyHistory.h"
+#include "kit/Clock.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
 #include "kit/FetchQueue.h"
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunFollower.h"
 #include "run/GrabRunLock.h"
+#include "run/PhoneNotices.h"
+#include "run/RunNotices.h"
+#include "run/ScheduledStart.h"
+#include "run/SiteClock.h"
 #include "run/SiteOutage.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QDebug>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 
 using Field = ProductRowModel::Field;
@@ -26,6 +35,7 @@ GrabTab::GrabTab(const Setup& setup, QWidget* parent)
     : QWidget(parent)
     , m_fetches(G_COMMON->fetchQueue())
     , m_pauseQuestion(setup.pauseQuestion)
+    , m_tabText(setup.tabText)
 {
     m_model = new ProductRowModel(setup.columns, setup.titles, this);
     m_table = new QTableView(this);
@@ -62,6 +72,19 @@ GrabTab::GrabTab(const Setup& setup, QWidget* parent)
             if (siteBack)
                 m_runStatus->siteBack();
         });
+
+    connect(m_timedStart, &TimedStartBar::notice, m_runStatus, &RunStatusPanel::showNotice);
+    connect(m_timedStart, &TimedStartBar::scheduledStarting, this, &GrabTab::scheduledStarting);
+    connect(m_timedStart, &TimedStartBar::scheduledStartFailed, this, &GrabTab::scheduledStartFailed);
+    m_limitWatch = new QTimer(this);
+    m_limitWatch->setInterval(1000);
+    connect(m_limitWatch, &QTimer::timeout, this, [this] { checkScheduleLimits(m_pass); });
+    connect(m_run, &GrabRunCoordinator::passStarted, this, [this](int pass, int) {
+        m_pass = pass;
+        checkScheduleLimits(pass);
+    });
+    m_timedStart->setScheduleKey(
+        setup.runName == QLatin1String("enum") ? Settings::EnumSchedule : Settings::ZiSchedule);
 
     // The other tab's run drives the same browsers: no run of ours meanwhile.
     connect(GrabRunLock::instance(), &GrabRunLock::activeRunChanged, this, [this] {
@@ -118,6 +141,12 @@ void GrabTab::runStarts()
     // A pause asked for before this run is not this run's.
     m_pauseRequested = false;
     m_running = true;
+    m_pass = 0;
+    m_scheduledRun = m_scheduledPending;
+    if (m_scheduledRun) {
+        m_scheduledRunStartMs = Clock::nowMs();
+        m_limitWatch->start();
+    }
     setRunControls(true);
     updateGrabButton();
 }
@@ -126,6 +155,8 @@ void GrabTab::runEnds(int reason)
 {
     m_pauseRequested = false;
     m_running = false;
+    m_scheduledRun = false;
+    m_limitWatch->stop();
     setRunControls(false);
     updateGrabButton();
     runEndedBy(reason);
@@ -150,6 +181,60 @@ void GrabTab::pauseRunNow()
 {
     if (m_running)
         m_pauseRequested = true;
+}
+
+void GrabTab::scheduledStarting(qint64 startSiteMs)
+{
+    recordScheduledStart(startSiteMs, scheduledStartState(), QString());
+    m_scheduledPending = true;
+    QPointer<GrabTab> self(this);
+    // The run lives inside this click until it ends.
+    m_grabButton->click();
+    if (self)
+        m_scheduledPending = false;
+}
+
+void GrabTab::scheduledStartFailed(qint64 startSiteMs, const QString& why)
+{
+    const QString text = QStringLiteral("每日定时抢购没有开始：%1").arg(why);
+    qDebug().noquote() << "schedule_start_failed" << why;
+    m_runStatus->showNotice(text);
+    recordScheduledStart(startSiteMs, scheduledStartFailedState(), why);
+    RunNotices::scheduledStartFailed(m_tabText, why);
+    PhoneNotices::instance()->scheduledStartFailed(m_tabText, why);
+}
+
+void GrabTab::recordScheduledStart(qint64 startSiteMs, const QString& state, const QString& why)
+{
+    ApplyRecord record;
+    record.title
+        = QStringLiteral("每日定时抢购 %1（网站时间）")
+              .arg(QDateTime::fromMSecsSinceEpoch(startSiteMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    record.caption = why;
+    record.productState = state;
+    m_follower->recorder()->record(record);
+}
+
+void GrabTab::checkScheduleLimits(int pass)
+{
+    if (!m_scheduledRun || !m_running || m_pauseRequested)
+        return;
+    const DailySchedule schedule = m_timedStart->schedule()->schedule();
+    if (schedule.stopAfterPasses > 0 && pass > schedule.stopAfterPasses) {
+        stopScheduledRun(QStringLiteral("每日定时抢购已运行 %1 轮，已停止").arg(schedule.stopAfterPasses));
+        return;
+    }
+    const qint64 ranMs = Clock::nowMs() - m_scheduledRunStartMs;
+    if (schedule.stopAfterMinutes > 0 && ranMs >= qint64(schedule.stopAfterMinutes) * 60000)
+        stopScheduledRun(QStringLiteral("每日定时抢购已运行 %1 分钟，已停止").arg(schedule.stopAfterMinutes));
+}
+
+void GrabTab::stopScheduledRun(const QString& why)
+{
+    qDebug().noquote() << "schedule_run_limit" << why;
+    m_follower->pausingFor(why);
+    m_runStatus->showNotice(why);
+    m_pauseRequested = true;
 }
 
 void GrabTab::slotTableDoubleClicked(const QModelIndex& index)

@@ -15,6 +15,7 @@ class GrabRunFollower;
 class QCheckBox;
 class QPushButton;
 class QTableView;
+class QTimer;
 class RunStatusPanel;
 class TimedStartBar;
 
@@ -54,6 +55,12 @@ public:
     bool pauseRequested() const override { return m_pauseRequested; }
     // Pauses the run going on without a question (the tray menu's 暂停抢购); nothing between runs.
     void pauseRunNow();
+    // The run going on was started by the daily schedule.
+    bool isScheduledRun() const { return m_scheduledRun; }
+
+    // The history's states of a daily start and of one that could not happen.
+    static QString scheduledStartState() { return QStringLiteral("每日定时开始"); }
+    static QString scheduledStartFailedState() { return QStringLiteral("每日定时未开始"); }
 
 public slots:
     void slotPause();
@@ -88,6 +95,12 @@ protected:
 private:
     void runStarts() final;
     void runEnds(int reason) final;
+    void scheduledStarting(qint64 startSiteMs);
+    void scheduledStartFailed(qint64 startSiteMs, const QString& why);
+    void recordScheduledStart(qint64 startSiteMs, const QString& state, const QString& why);
+    // The limits of a daily start's run: its minutes (by the machine's clock) and its passes.
+    void checkScheduleLimits(int pass);
+    void stopScheduledRun(const QString& why);
 
     FetchQueue* m_fetches = nullptr; // the kit's, shared by both tabs
     ProductRowModel* m_model = nullptr;
@@ -100,6 +113,12 @@ private:
     GrabRunCoordinator* m_run = nullptr;
     GrabRunFollower* m_follower = nullptr;
     QString m_pauseQuestion;
+    QString m_tabText;
     bool m_running = false;
     bool m_pauseRequested = false;
+    bool m_scheduledPending = false; // the daily start's click is under way
+    bool m_scheduledRun = false;
+    qint64 m_scheduledRunStartMs = 0;
+    int m_pass = 0;
+    QTimer* m_limitWatch = nullptr;
 };

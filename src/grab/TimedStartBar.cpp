@@ -1,11 +1,18 @@
 #include "grab/TimedStartBar.h"
 
+#include "grab/DailyScheduleEdit.h"
+
 #include "accounts/AccountSession.h"
+#include "accounts/LoginReadiness.h"
+#include "browser/EventWait.h"
 #include "config/ConfigValues.h"
+#include "kit/Clock.h"
 #include "kit/CommonKor.h"
+#include "run/ScheduledStart.h"
 #include "run/SiteClock.h"
 #include "run/TimedStart.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -15,11 +22,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+bool loginUnderWay()
+{
+    const AccountSession::State state = AccountSession::instance()->state();
+    return state == AccountSession::State::LoggingIn || state == AccountSession::State::Renewing;
+}
+} // namespace
+
 TimedStartBar::TimedStartBar(QPushButton* grabButton, QWidget* parent)
     : QWidget(parent)
     , m_grabButton(grabButton)
     , m_clock(new SiteClock(this))
     , m_countdown(new TimedStart(m_clock, this))
+    , m_schedule(new ScheduledStart(m_clock, this))
 {
     m_timeEdit = new QLineEdit(this);
     m_timeEdit->setPlaceholderText(QStringLiteral("时:分:秒"));
@@ -37,25 +54,49 @@ TimedStartBar::TimedStartBar(QPushButton* grabButton, QWidget* parent)
     m_clockLabel->setWordWrap(true);
     m_clockLabel->setStyleSheet(QStringLiteral("color: rgb(0,0,204);"));
 
+    m_dailyCheck = new QCheckBox(QStringLiteral("每天"), this);
+    m_dailyCheck->setToolTip(QStringLiteral("每天（或选定的星期几）按网站时间在这个时间开始抢购"));
+
+    // The daily start's days and limits, shown while "每天" is on.
+    m_scheduleRow = new DailyScheduleEdit(this);
+    m_nextLabel = new QLabel(this);
+    m_nextLabel->setWordWrap(true);
+    m_nextLabel->setStyleSheet(QStringLiteral("color: rgb(0,128,0);"));
+
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     row->addWidget(m_timeEdit, 1);
     row->addWidget(m_startButton);
+    row->addWidget(m_dailyCheck);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     layout->addLayout(row);
+    layout->addWidget(m_scheduleRow);
+    layout->addWidget(m_nextLabel);
     layout->addWidget(m_countdownLabel);
     layout->addWidget(m_clockLabel);
     m_countdownLabel->hide();
     m_clockLabel->hide();
+    m_scheduleRow->hide();
+    m_nextLabel->hide();
 
     connect(m_startButton, &QPushButton::clicked, this, &TimedStartBar::slotTimedStart);
     connect(m_timeEdit, &QLineEdit::returnPressed, this, &TimedStartBar::slotTimedStart);
     connect(m_countdown, &TimedStart::changed, this, &TimedStartBar::showState);
     connect(m_countdown, &TimedStart::fired, this, &TimedStartBar::startRun);
     connect(AccountSession::instance(), &AccountSession::stateChanged, this, &TimedStartBar::accountChanged);
+    connect(m_dailyCheck, &QCheckBox::toggled, this, &TimedStartBar::storeSchedule);
+    connect(m_scheduleRow, &DailyScheduleEdit::edited, this, &TimedStartBar::storeSchedule);
+    connect(m_timeEdit, &QLineEdit::editingFinished, this, [this] {
+        if (m_dailyCheck->isChecked())
+            storeSchedule();
+    });
+    connect(m_schedule, &ScheduledStart::changed, this, &TimedStartBar::showState);
+    connect(m_schedule, &ScheduledStart::fired, this, &TimedStartBar::startScheduledRun);
+    connect(m_schedule, &ScheduledStart::cannotStart, this, &TimedStartBar::scheduledStartFailed);
+    m_schedule->setReadyCheck([this] { return scheduledReadyProblem(); });
     // A run started by hand makes the countdown pointless.
     connect(m_grabButton, &QPushButton::clicked, this, [this] {
         if (m_countdown->isActive())
@@ -119,18 +160,152 @@ void TimedStartBar::showState()
     const QString text = m_countdown->countdownText();
     m_countdownLabel->setText(text);
     m_countdownLabel->setVisible(!text.isEmpty());
+    const QString next = m_schedule->nextStartText();
+    m_nextLabel->setText(next);
+    m_nextLabel->setVisible(!next.isEmpty());
     m_clockLabel->setText(m_clock->offsetText());
-    m_clockLabel->setVisible(m_countdown->isActive() || m_clock->source() != SiteClock::Source::Unmeasured);
+    m_clockLabel->setVisible(
+        m_countdown->isActive() || m_schedule->isActive() || m_clock->source() != SiteClock::Source::Unmeasured);
     m_timeEdit->setEnabled(!m_countdown->isActive());
+}
+
+bool TimedStartBar::waitForLogin()
+{
+    if (!loginUnderWay())
+        return true;
+    qDebug() << "timed_start_waits_for_login";
+    emit notice(QStringLiteral("定时已到，正在等待登录完成（最多 %1 秒）…").arg(kLoginWaitMs / 1000));
+    QPointer<TimedStartBar> self(this);
+    const EventWait::End end = EventWait::until(
+        kLoginWaitMs, AccountSession::instance(), &AccountSession::stateChanged, [] { return !loginUnderWay(); });
+    qDebug() << "timed_start_login_waited" << int(end) << int(AccountSession::instance()->state());
+    return !self.isNull();
 }
 
 void TimedStartBar::startRun()
 {
     qDebug() << "timed_start_run";
+    // A login begun just before the time is waited for, not refused.
+    if (!waitForLogin())
+        return;
     if (!m_grabButton->isEnabled()) {
         showNotice(QStringLiteral("定时已到，但抢购或采集正在进行，没有再次开始。"));
         return;
     }
     // The run lives inside this click until it ends.
     m_grabButton->click();
+}
+
+void TimedStartBar::setScheduleKey(Settings::Key key)
+{
+    m_scheduleKey = key;
+    connect(&Settings::instance(), &Settings::changed, this, &TimedStartBar::scheduleChanged, Qt::UniqueConnection);
+    scheduleChanged(key);
+}
+
+void TimedStartBar::scheduleChanged(Settings::Key key)
+{
+    if (key != m_scheduleKey)
+        return;
+    const DailySchedule schedule = DailySchedule::fromText(Settings::instance().get(key).toString());
+    showSchedule(schedule);
+    m_clock->setProbeUrl(SiteClock::probeUrlFromLoginUrl(G_LOGIN_URL));
+    // A changed schedule replaces a start already planned, also while it waits.
+    m_schedule->setSchedule(schedule);
+    showState();
+}
+
+void TimedStartBar::showSchedule(const DailySchedule& schedule)
+{
+    m_showingSchedule = true;
+    m_dailyCheck->setChecked(schedule.enabled);
+    if (schedule.time.isValid() && (schedule.enabled || m_timeEdit->text().trimmed().isEmpty()))
+        m_timeEdit->setText(schedule.time.toString(QStringLiteral("HH:mm:ss")));
+    m_scheduleRow->showSchedule(schedule);
+    m_scheduleRow->setVisible(schedule.enabled);
+    m_showingSchedule = false;
+}
+
+void TimedStartBar::storeSchedule()
+{
+    if (m_showingSchedule || m_scheduleKey == Settings::KeyCount)
+        return;
+    DailySchedule schedule = DailySchedule::fromText(Settings::instance().get(m_scheduleKey).toString());
+    schedule.enabled = m_dailyCheck->isChecked();
+    if (schedule.enabled) {
+        const TimedStart::ParsedTime parsed = TimedStart::parseTime(m_timeEdit->text());
+        if (!parsed.ok) {
+            showNotice(parsed.error);
+            showSchedule(DailySchedule::fromText(Settings::instance().get(m_scheduleKey).toString()));
+            return;
+        }
+        schedule.time = parsed.time;
+    }
+    m_scheduleRow->applyTo(&schedule);
+    // Switched on with no day chosen: every day, as a new schedule starts.
+    if (schedule.days == 0 && sender() == m_dailyCheck)
+        schedule.days = DailySchedule::kEveryDay;
+    Settings::instance().set(m_scheduleKey, schedule.toText());
+}
+
+QString TimedStartBar::scheduledReadyProblem()
+{
+    QPointer<TimedStartBar> self(this);
+    for (;;) {
+        const LoginReadiness::Result login = LoginReadiness::ensure(G_LOGIN_URL, kLoginWaitMs);
+        if (!self)
+            return QStringLiteral("页面已关闭");
+        if (login.outcome == LoginReadiness::Outcome::Ready)
+            break;
+        if (login.outcome != LoginReadiness::Outcome::SiteDown)
+            return login.why;
+        // A site that does not answer minutes before the time may answer at it: a login that stands
+        // is kept for the run, a missing one is tried again while there is time.
+        if (AccountSession::instance()->state() == AccountSession::State::LoggedIn) {
+            qDebug() << "schedule_ready_unverified";
+            emit notice(QStringLiteral("网站没有回应，无法确认登录；到点仍按现有登录开始抢购"));
+            break;
+        }
+        const qint64 left = m_clock->machineMsFor(m_schedule->nextStartSiteMs()) - Clock::nowMs();
+        if (left < kReadyRetryMs)
+            return login.why;
+        qDebug() << "schedule_ready_retry" << left;
+        emit notice(QStringLiteral("网站没有回应，%1 秒后再试登录…").arg(kReadyRetryMs / 1000));
+        if (!EventWait::sleep(kReadyRetryMs) || !self)
+            return QStringLiteral("页面已关闭");
+    }
+    if (m_freshCollection && m_schedule->schedule().collectFirst) {
+        qDebug() << "schedule_collect";
+        m_freshCollection();
+        if (!self)
+            return QStringLiteral("页面已关闭");
+    }
+    return m_startCheck ? m_startCheck() : QString();
+}
+
+void TimedStartBar::setFreshCollection(std::function<void()> collect)
+{
+    m_freshCollection = std::move(collect);
+    m_scheduleRow->setCollectionOffered(bool(m_freshCollection));
+}
+
+void TimedStartBar::startScheduledRun(qint64 startSiteMs)
+{
+    qDebug() << "schedule_run";
+    if (!waitForLogin())
+        return;
+    if (!m_grabButton->isEnabled()) {
+        emit scheduledStartFailed(startSiteMs, QStringLiteral("抢购或采集正在进行"));
+        return;
+    }
+    // The rows are asked again: the table may have changed since the bar got ready.
+    if (m_startCheck) {
+        const QString problem = m_startCheck();
+        if (!problem.isEmpty()) {
+            emit scheduledStartFailed(startSiteMs, problem);
+            return;
+        }
+    }
+    // The page starts the run (marked as the daily one) inside this signal.
+    emit scheduledStarting(startSiteMs);
 }

@@ -1,18 +1,28 @@
 #pragma once
 
+#include "config/Settings.h"
+#include "run/DailySchedule.h"
+
 #include <QWidget>
 
 #include <functional>
 
+class DailyScheduleEdit;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ScheduledStart;
 class SiteClock;
 class TimedStart;
 
 // The timed start of a grab page: a time field, the "定时抢购" button and the countdown. At the time
 // it clicks the page's grab button, so the run starts with the same checks and messages as by hand.
 // A second click on "定时抢购", or the page's "暂停", cancels the countdown.
+//
+// Beside it the daily start ("每天"): the same time field every day of the chosen days, with the
+// limits of each run, kept in the configuration file under the tab's key. The bar gets it ready
+// (the login, the rows) and tells the tab when to start and when a start cannot happen.
 class TimedStartBar : public QWidget
 {
     Q_OBJECT
@@ -37,6 +47,32 @@ public:
     TimedStart* countdown() const { return m_countdown; }
     SiteClock* siteClock() const { return m_clock; }
 
+    // The setting the daily start is kept in; read now and followed on every change.
+    void setScheduleKey(Settings::Key key);
+    ScheduledStart* schedule() const { return m_schedule; }
+    QCheckBox* dailyCheckBox() const { return m_dailyCheck; }
+    // The days and limits, shown while "每天" is on; a page that places the bar's parts itself places
+    // this one and the next-start label too.
+    DailyScheduleEdit* scheduleRow() const { return m_scheduleRow; }
+    // A tab that collects its rows from the site's lists: the daily start may collect them afresh
+    // while getting ready (the box for it shows); the rows are then checked as usual.
+    void setFreshCollection(std::function<void()> collect);
+    QLabel* nextStartLabel() const { return m_nextLabel; }
+
+    // How long a start that comes during a login waits for it.
+    static constexpr int kLoginWaitMs = 60000;
+    // How long a daily start that found the site silent while logging in waits before trying again.
+    static constexpr int kReadyRetryMs = 10000;
+
+signals:
+    // The daily start's time has come and the page can start: the page starts its run here, and the
+    // run lives inside this signal until it ends.
+    void scheduledStarting(qint64 startSiteMs);
+    // The daily start could not happen, and why.
+    void scheduledStartFailed(qint64 startSiteMs, const QString& why);
+    // A line for the page's status panel.
+    void notice(const QString& text);
+
 public slots:
     void slotTimedStart();
 
@@ -46,6 +82,13 @@ private:
     void showNotice(const QString& text);
     // The account logged out or its login expired: a countdown could only end in a message.
     void accountChanged();
+    // Waits (bounded) for a login or renewal under way; false when the bar went meanwhile.
+    bool waitForLogin();
+    void showSchedule(const DailySchedule& schedule);
+    void storeSchedule();
+    void scheduleChanged(Settings::Key key);
+    QString scheduledReadyProblem();
+    void startScheduledRun(qint64 startSiteMs);
 
     QPushButton* m_grabButton = nullptr;
     QLineEdit* m_timeEdit = nullptr;
@@ -55,4 +98,11 @@ private:
     SiteClock* m_clock = nullptr;
     TimedStart* m_countdown = nullptr;
     StartCheck m_startCheck;
+    QCheckBox* m_dailyCheck = nullptr;
+    DailyScheduleEdit* m_scheduleRow = nullptr;
+    std::function<void()> m_freshCollection;
+    QLabel* m_nextLabel = nullptr;
+    ScheduledStart* m_schedule = nullptr;
+    Settings::Key m_scheduleKey = Settings::KeyCount;
+    bool m_showingSchedule = false; // the widgets are being set from the setting, not by the user
 };

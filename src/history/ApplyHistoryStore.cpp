@@ -14,6 +14,36 @@ const QString kTable = QStringLiteral("tbApplyLog");
 const QString kDayTable = QStringLiteral("tbApplyDay");
 const QString kColumns = QStringLiteral("htime, haccount, htab, htitle, hcaption, hstate, hproduct, hpass, hurl, hid");
 const QString kInsertColumns = QStringLiteral("htime, haccount, htab, hurl, htitle, hcaption, hstate, hproduct, hpass");
+// A product state is empty or, in records of older versions, null: both read as no state. Filters and
+// the sort by state use this one expression, so that they go through the index on it.
+const QString kProductKey = QStringLiteral("coalesce(hproduct, '')");
+
+// What a shown column is sorted and indexed by. The product state's index ends with the time, so a
+// state filter reads its rows in time order through it as well.
+QStringList sortKeysOf(const QString& column)
+{
+    if (column == QLatin1String("hproduct"))
+        return {kProductKey, QStringLiteral("htime")};
+    return {column};
+}
+
+// The name of a shown column's index: the table, then the column without its h (as the time index
+// always was named); the product state's own, as it has the time as well.
+QString sortIndexName(const QString& column)
+{
+    if (column == QLatin1String("hproduct"))
+        return kTable + QStringLiteral("_product_time");
+    return kTable + QLatin1Char('_') + column.mid(1);
+}
+
+// Records of the filter's product state (or of none), for the main table.
+QString productWhere(const ApplyFilter& filter, QVariantList* values)
+{
+    if (!filter.noState && filter.productState.isEmpty())
+        return QString();
+    *values << (filter.noState ? QStringLiteral("") : filter.productState);
+    return QStringLiteral(" and %1 = ?").arg(kProductKey);
+}
 
 // The local calendar day of a record's time (milliseconds), as SQLite computes it in the triggers.
 QString dayExpression(const QString& time)
@@ -331,9 +361,11 @@ QStringList ApplyHistoryStore::shownColumns()
 
 QString ApplyHistoryStore::orderOf(int column, bool ascending)
 {
-    const QString direction = ascending ? QStringLiteral("asc") : QStringLiteral("desc");
+    const QString direction = ascending ? QStringLiteral(" asc") : QStringLiteral(" desc");
     // The id is the last key of every index: equal values cost no sort.
-    return QStringLiteral("%1 %2, hid %2").arg(shownColumns().value(column, QStringLiteral("htime")), direction);
+    QStringList keys = sortKeysOf(shownColumns().value(column, QStringLiteral("htime")));
+    keys << QStringLiteral("hid");
+    return keys.join(direction + QStringLiteral(", ")) + direction;
 }
 
 QString ApplyHistoryStore::missingSortIndex() const
@@ -341,7 +373,7 @@ QString ApplyHistoryStore::missingSortIndex() const
     QSqlQuery query(m_db);
     for (const QString& column : shownColumns()) {
         query.prepare(QStringLiteral("select 1 from sqlite_master where type = 'index' and name = ?"));
-        query.addBindValue(QStringLiteral("%1_%2").arg(kTable, column.mid(1)));
+        query.addBindValue(sortIndexName(column));
         if (query.exec() && !query.next())
             return column;
     }
@@ -353,10 +385,15 @@ bool ApplyHistoryStore::createSortIndex(const QString& column) const
     if (!shownColumns().contains(column))
         return false;
     QSqlQuery query(m_db);
-    // Named as the time index always was: the table, then the column without its h.
-    return execLogged(query,
-        QStringLiteral("create index if not exists %1_%2 on %1 (%3)").arg(kTable, column.mid(1), column),
-        "apply_log_index_fail");
+    if (!execLogged(query,
+            QStringLiteral("create index if not exists %1 on %2 (%3)")
+                .arg(sortIndexName(column), kTable, sortKeysOf(column).join(QStringLiteral(", "))),
+            "apply_log_index_fail"))
+        return false;
+    // The state's index of earlier versions (the state alone) serves nothing any more.
+    if (column == QLatin1String("hproduct"))
+        execLogged(query, QStringLiteral("drop index if exists %1_product").arg(kTable), "apply_log_index_fail");
+    return true;
 }
 
 bool ApplyHistoryStore::createSortIndexes() const
@@ -368,60 +405,62 @@ bool ApplyHistoryStore::createSortIndexes() const
     return true;
 }
 
-QList<ApplyRecord> ApplyHistoryStore::page(const PageQuery& request) const
+ApplyHistoryStore::PageStatement ApplyHistoryStore::pageStatement(const PageQuery& request)
 {
+    PageStatement statement;
     QString where = QStringLiteral(" where hid <= ?");
-    QVariantList values {request.maxId};
+    statement.values << request.maxId;
     if (request.filter.day.isValid()) {
         where += QStringLiteral(" and htime >= ? and htime < ?");
-        values << dayStartMs(request.filter.day) << dayStartMs(request.filter.day.addDays(1));
+        statement.values << dayStartMs(request.filter.day) << dayStartMs(request.filter.day.addDays(1));
     }
-    // A record without a state may hold null (older versions) or an empty text.
-    if (request.filter.noState) {
-        where += QStringLiteral(" and coalesce(hproduct, '') = ''");
-    } else if (!request.filter.productState.isEmpty()) {
-        where += QStringLiteral(" and hproduct = ?");
-        values << request.filter.productState;
-    }
+    where += productWhere(request.filter, &statement.values);
     qint64 offset = qMax<qint64>(0, request.offset);
     qint64 limit = request.limit;
-    bool reverse = false;
     const bool byTime = request.column == 0;
     // Time and id never repeat and are never empty: a neighbour's key finds the page at once.
     const QString after = QStringLiteral(" and htime >= ? and (htime > ? or hid > ?)");
     const QString before = QStringLiteral(" and htime <= ? and (htime < ? or hid < ?)");
     if (byTime && (request.hasBefore || request.hasAfter)) {
-        reverse = request.hasAfter;
-        where += (request.ascending != reverse) ? after : before;
-        values << request.keyTime << request.keyTime << request.keyId;
+        statement.reverse = request.hasAfter;
+        where += (request.ascending != statement.reverse) ? after : before;
+        statement.values << request.keyTime << request.keyTime << request.keyId;
         offset = 0;
     } else if (offset * 2 + limit > request.total) {
-        reverse = true;
+        statement.reverse = true;
         const qint64 end = qMin(request.total, offset + limit);
         limit = qMax<qint64>(0, end - offset);
         offset = request.total - end;
     }
-    QList<ApplyRecord> rows;
     if (limit <= 0)
+        return statement;
+    statement.sql = QStringLiteral("select %1 from %2").arg(kColumns, kTable) + where + QStringLiteral(" order by ")
+        + orderOf(request.column, request.ascending != statement.reverse) + QStringLiteral(" limit ? offset ?");
+    statement.values << limit << offset;
+    return statement;
+}
+
+QList<ApplyRecord> ApplyHistoryStore::page(const PageQuery& request) const
+{
+    const PageStatement statement = pageStatement(request);
+    QList<ApplyRecord> rows;
+    if (statement.sql.isEmpty())
         return rows;
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("select %1 from %2").arg(kColumns, kTable) + where + QStringLiteral(" order by ")
-            + orderOf(request.column, request.ascending != reverse) + QStringLiteral(" limit ? offset ?"))) {
+    if (!query.prepare(statement.sql)) {
         qDebug() << "apply_log_page_fail" << query.lastError().text();
         return rows;
     }
-    for (const QVariant& value : qAsConst(values))
+    for (const QVariant& value : statement.values)
         query.addBindValue(value);
-    query.addBindValue(limit);
-    query.addBindValue(offset);
     if (!query.exec()) {
         qDebug() << "apply_log_page_fail" << query.lastError().text();
         return rows;
     }
     while (query.next())
         rows.append(recordFrom(query));
-    if (reverse)
+    if (statement.reverse)
         std::reverse(rows.begin(), rows.end());
     return rows;
 }
@@ -434,13 +473,12 @@ QString ApplyHistoryStore::defaultOrder()
 QSqlQuery ApplyHistoryStore::select(const ApplyFilter& filter, const QString& orderBy, bool forwardOnly) const
 {
     QString sql = QStringLiteral("select %1 from %2 where 1 = 1").arg(kColumns, kTable);
-    if (filter.day.isValid())
+    QVariantList values;
+    if (filter.day.isValid()) {
         sql += QStringLiteral(" and htime >= ? and htime < ?");
-    // A record without a state may hold null (older versions) or an empty text.
-    if (filter.noState)
-        sql += QStringLiteral(" and coalesce(hproduct, '') = ''");
-    else if (!filter.productState.isEmpty())
-        sql += QStringLiteral(" and hproduct = ?");
+        values << dayStartMs(filter.day) << dayStartMs(filter.day.addDays(1));
+    }
+    sql += productWhere(filter, &values);
     sql += QStringLiteral(" order by ") + (orderBy.isEmpty() ? defaultOrder() : orderBy);
     QSqlQuery query(m_db);
     query.setForwardOnly(forwardOnly);
@@ -448,12 +486,8 @@ QSqlQuery ApplyHistoryStore::select(const ApplyFilter& filter, const QString& or
         qDebug() << "apply_log_select_fail" << query.lastError().text();
         return query;
     }
-    if (filter.day.isValid()) {
-        query.addBindValue(dayStartMs(filter.day));
-        query.addBindValue(dayStartMs(filter.day.addDays(1)));
-    }
-    if (!filter.noState && !filter.productState.isEmpty())
-        query.addBindValue(filter.productState);
+    for (const QVariant& value : qAsConst(values))
+        query.addBindValue(value);
     if (!query.exec())
         qDebug() << "apply_log_select_fail" << query.lastError().text();
     return query;

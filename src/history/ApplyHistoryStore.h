@@ -8,6 +8,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -99,8 +100,9 @@ public:
     static QStringList shownColumns();
     // The ORDER BY of a shown column: equal values in id order, the same way.
     static QString orderOf(int column, bool ascending);
-    // Every shown column has an index, so that a sort reads a page without sorting the table. A
-    // new file gets them at once; an older one on the writer's thread, one at a time.
+    // Every shown column has an index, so that a sort reads a page without sorting the table (the
+    // product state's serves a state filter in time order too). A new file gets them at once; an older
+    // one on the writer's thread, one at a time.
     QString missingSortIndex() const;
     bool createSortIndex(const QString& column) const;
     bool createSortIndexes() const;
@@ -123,6 +125,15 @@ public:
         qint64 keyId = 0;
     };
     QList<ApplyRecord> page(const PageQuery& query) const;
+    // The statement page() runs, with its values in order; no statement when there is nothing to read.
+    // reverse: the rows come from the other end, last first.
+    struct PageStatement
+    {
+        QString sql;
+        QVariantList values;
+        bool reverse = false;
+    };
+    static PageStatement pageStatement(const PageQuery& query);
 
     // The shown columns in the tab's order, for the filter and ordered by orderBy (SQL, trusted).
     // Executed; forward-only for a stream (export), scrollable for a model.

@@ -31,6 +31,9 @@ bool reopen(const QString& connection, const QString& path)
     }
     // Per connection: a commit in WAL waits for no disk flush; a crash loses at most the last ones.
     QSqlQuery(db).exec(QStringLiteral("pragma synchronous = normal"));
+    // Appends touch the last pages of the table and a path through each index: a small page cache
+    // serves them, and the program's memory stays flat as the file grows through a year of runs.
+    QSqlQuery(db).exec(QStringLiteral("pragma cache_size = -%1").arg(ApplyHistoryWriter::kCacheKb));
     return true;
 }
 

@@ -42,6 +42,8 @@ public:
     static constexpr int kMaxWaiting = 20000;
     // How long a write waits for the lock, and the pause before it tries again.
     static constexpr int kBusyTimeoutMs = 1000;
+    // The writer's page cache (SQLite's default is 2 MB per connection).
+    static constexpr int kCacheKb = 512;
     static constexpr int kRetryMs = 1000;
 
     // Whether an error text of SQLite says another connection holds the lock.

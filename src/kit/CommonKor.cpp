@@ -14,6 +14,12 @@ CommonKor::CommonKor(QObject* parent) : QObject(parent)
     G_COMMON = this;
 }
 
+CommonKor::~CommonKor()
+{
+    if (G_COMMON == this)
+        G_COMMON = nullptr;
+}
+
 int CommonKor::showMessageBox(const QString& title, const QString& text, QWidget* parent)
 {
     return MessageBoxes::information(title, text, parent);

@@ -22,6 +22,7 @@ class CommonKor : public QObject
 
 public:
     explicit CommonKor(QObject* parent = nullptr);
+    ~CommonKor() override;
 
     // Local database (default connection, table tbProduct).
     bool initDatabase();

@@ -8,6 +8,8 @@
 
 #include <QUrl>
 
+#include <utility>
+
 GrabRunFollower::GrabRunFollower(GrabRunCoordinator* run, const QString& tab, QObject* parent)
     : QObject(parent)
     , m_tab(tab)
@@ -113,6 +115,7 @@ void GrabRunFollower::runStarted()
 {
     m_running = true;
     m_wonThisRun.clear();
+    m_pauseWhy.clear();
     // A run ends when its login is left, so all of its applies are this account's, also the one under
     // way when the user logged out.
     m_runAccount = G_LOGIN_ACCOUNT;
@@ -126,6 +129,12 @@ void GrabRunFollower::runEnded(GrabRunCoordinator::EndReason reason)
     if (!m_running)
         return;
     m_running = false;
+    const QString pauseWhy = std::exchange(m_pauseWhy, QString());
+    if (reason == GrabRunCoordinator::Paused && !pauseWhy.isEmpty()) {
+        RunNotices::runEndedByItself(m_tab, pauseWhy);
+        PhoneNotices::instance()->runEnded(m_tab, pauseWhy);
+        return;
+    }
     if (endedByItself(reason))
         RunNotices::runEndedByItself(m_tab, endReasonText(reason));
     // The phone hears of every end, a pause as well: whoever set it up may be away from the window.

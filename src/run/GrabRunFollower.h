@@ -30,6 +30,10 @@ public:
 
     // Why a run ended, for the panel and the notice; empty for a pause.
     static QString endReasonText(GrabRunCoordinator::EndReason reason);
+    // The run going on is paused by a limit of its own (a daily start's minutes or passes): its end
+    // is told as an end by itself, with `why` in place of "已暂停".
+    void pausingFor(const QString& why) { m_pauseWhy = why; }
+
     // Whether the run ended without the user (pause, closing window) or its page ending it.
     static bool endedByItself(GrabRunCoordinator::EndReason reason);
 
@@ -67,4 +71,5 @@ private:
     QString m_outageReason;
     QString m_outageSite;
     bool m_outageTold = false;
+    QString m_pauseWhy;
 };

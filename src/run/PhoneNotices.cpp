@@ -60,6 +60,16 @@ bool PhoneNotices::runEnded(const QString& tab, const QString& state)
     return send(tab, fields);
 }
 
+bool PhoneNotices::scheduledStartFailed(const QString& tab, const QString& why)
+{
+    if (G_NOTICE_URL.trimmed().isEmpty())
+        return false;
+    PhoneNoticeFields fields;
+    fields.title = QStringLiteral("%1每日定时抢购没有开始").arg(tab);
+    fields.state = why;
+    return send(tab, fields);
+}
+
 bool PhoneNotices::send(const QString& tab, PhoneNoticeFields fields)
 {
     fields.tab = tab;

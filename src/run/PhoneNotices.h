@@ -27,6 +27,8 @@ public:
     bool siteUnreachable(const QString& tab, const QString& state);
     // The run of this tab ended; `state` says how ("已暂停", or why it stopped).
     bool runEnded(const QString& tab, const QString& state);
+    // The daily start of this tab could not happen; `why` is the state.
+    bool scheduledStartFailed(const QString& tab, const QString& why);
 
     // Tests shorten the time limit.
     PhoneNoticeSender* sender() const { return m_sender; }

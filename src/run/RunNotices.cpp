@@ -41,4 +41,13 @@ bool runEndedByItself(const QString& tab, const QString& reason)
         != DesktopNotifier::Channel::None;
 }
 
+bool scheduledStartFailed(const QString& tab, const QString& why)
+{
+    if (G_NOTIFY == 0)
+        return false;
+    const QString summary = QStringLiteral("%1每日定时抢购没有开始").arg(tab);
+    qDebug().noquote() << "run_notice" << summary << why;
+    return DesktopNotifier::instance()->notify(summary, why) != DesktopNotifier::Channel::None;
+}
+
 } // namespace RunNotices

@@ -15,5 +15,7 @@ bool applied(const QString& tab, const QString& title, const QString& productSta
 bool siteUnreachable(const QString& tab, const QString& text);
 // A run that ended without the user pausing it. True when sent.
 bool runEndedByItself(const QString& tab, const QString& reason);
+// A daily start that could not happen, and why. True when sent.
+bool scheduledStartFailed(const QString& tab, const QString& why);
 
 } // namespace RunNotices

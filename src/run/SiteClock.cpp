@@ -1,5 +1,7 @@
 #include "run/SiteClock.h"
 
+#include "kit/Clock.h"
+
 #include <QDebug>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -54,7 +56,7 @@ void SiteClock::setLimits(int answerTimeoutMs, int slowRoundTripMs, int maxAnswe
 
 qint64 SiteClock::machineNowMs()
 {
-    return QDateTime::currentMSecsSinceEpoch();
+    return Clock::nowMs();
 }
 
 qint64 SiteClock::siteNowMs() const

@@ -1,5 +1,6 @@
 #include "run/TimedStart.h"
 
+#include "kit/Clock.h"
 #include "run/SiteClock.h"
 
 #include <QDebug>
@@ -18,7 +19,7 @@ constexpr qint64 kRefreshUntilMs = 15000;
 
 qint64 machineNowMs()
 {
-    return QDateTime::currentMSecsSinceEpoch();
+    return Clock::nowMs();
 }
 
 } // namespace
@@ -85,6 +86,7 @@ bool TimedStart::start(const QString& text, QString* error)
     m_time = parsed.time;
     m_active = true;
     m_wasCancelled = false;
+    m_setAtMachineMs = machineNowMs();
     // Until the site's clock is measured the day is the machine's guess and nothing fires.
     decideDay();
     m_waitingForClock = true;
@@ -100,9 +102,9 @@ bool TimedStart::start(const QString& text, QString* error)
 
 void TimedStart::decideDay()
 {
-    const QDateTime siteNow = m_clock->siteNow();
-    QDateTime target(siteNow.date(), m_time);
-    m_tomorrow = target <= siteNow;
+    const QDateTime siteWhenSet = QDateTime::fromMSecsSinceEpoch(m_setAtMachineMs + m_clock->offsetMs());
+    QDateTime target(siteWhenSet.date(), m_time);
+    m_tomorrow = target <= siteWhenSet;
     if (m_tomorrow)
         target = target.addDays(1);
     if (m_targetSiteMs != target.toMSecsSinceEpoch() && !m_waitingForClock)
@@ -187,6 +189,8 @@ QString TimedStart::remainingText(qint64 ms)
 
 QString TimedStart::countdownText() const
 {
+    if (m_active && m_waitingForClock)
+        return QStringLiteral("正在校对网站时间…"); // the day is not known before the clock
     if (m_active) {
         const QString time = target().time().toString(QStringLiteral("HH:mm:ss"));
         if (m_tomorrow)

@@ -60,7 +60,8 @@ signals:
     void cancelled();
 
 private:
-    // The next time of day m_time on the site's clock from now.
+    // The first time of day m_time on the site's clock after the moment the start was set: a time
+    // that passes while the clock is being measured is today's, started late, not tomorrow's.
     void decideDay();
     void reschedule();
     void fire();
@@ -77,5 +78,6 @@ private:
     QString m_cancelText;
     QTime m_time;
     qint64 m_targetSiteMs = 0;
+    qint64 m_setAtMachineMs = 0;
     qint64 m_firedAtMachineMs = 0;
 };

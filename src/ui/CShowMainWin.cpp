@@ -11,6 +11,7 @@
 #include "kit/Platform.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
+#include "run/ScheduledStart.h"
 #include "run/TimedStart.h"
 #include "ui/CLoginWeb.h"
 #include "ui/RunTray.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr int kPlacementSaveDelayMs = 500;
 const char* const kCloseDuringRunQuestion = "正在抢购，是否停止抢购并退出？";
 const char* const kCloseDuringCountdownQuestion = "定时抢购正在倒计时，退出后到点不会开始抢购。是否退出？";
+const char* const kCloseWithDailyStartQuestion = "每日定时抢购已开启，退出后到点不会开始抢购。是否退出？";
 
 } // namespace
 
@@ -137,6 +139,15 @@ bool CShowMainWin::countdownGoing() const
     return false;
 }
 
+bool CShowMainWin::dailyStartWaiting() const
+{
+    for (const GrabTab* page : {static_cast<const GrabTab*>(m_enumPage), static_cast<const GrabTab*>(m_ziPage)}) {
+        if (page && page->timedStartBar() && page->timedStartBar()->schedule()->isActive())
+            return true;
+    }
+    return false;
+}
+
 bool CShowMainWin::mayClose(std::function<void()> closeAgain)
 {
     if (m_closeAgreed)
@@ -147,6 +158,8 @@ bool CShowMainWin::mayClose(std::function<void()> closeAgain)
         question = kCloseDuringRunQuestion;
     else if (countdownGoing())
         question = kCloseDuringCountdownQuestion;
+    else if (dailyStartWaiting())
+        question = kCloseWithDailyStartQuestion;
     if (!question)
         return true;
     if (m_closeAsked)

@@ -67,6 +67,8 @@ private:
     bool mayClose(std::function<void()> closeAgain);
     static bool runGoing();
     bool countdownGoing() const;
+    // A daily start waits for its next time: it happens only while the program runs.
+    bool dailyStartWaiting() const;
 
     TitleWidget* m_titleWidget = nullptr;
     ToolWidget* m_toolWidget = nullptr;

@@ -4,6 +4,7 @@
 #include "config/Settings.h"
 #include "kit/CommonKor.h"
 #include "kit/Platform.h"
+#include "ui/DailyScheduleSettings.h"
 #include "ui/PhoneNoticeSettings.h"
 
 #include <QCheckBox>
@@ -103,6 +104,9 @@ CSoftSetDlg::CSoftSetDlg(QWidget* parent)
     noticeLayout->addLayout(daysRow);
     noticeGroup->setLayout(noticeLayout);
 
+    m_schedules = new DailyScheduleSettings(this);
+    m_schedules->setFont(boldFont);
+
     m_okButton = new QPushButton(QStringLiteral("确定"), this);
     connect(m_okButton, &QPushButton::clicked, this, &CSoftSetDlg::slotSureClick);
     G_COMMON->setupOkButton(m_okButton, QSize(75, 25));
@@ -117,6 +121,7 @@ CSoftSetDlg::CSoftSetDlg(QWidget* parent)
     mainLayout->addWidget(intervalGroup);
     mainLayout->addWidget(loginGroup);
     mainLayout->addWidget(noticeGroup);
+    mainLayout->addWidget(m_schedules);
     mainLayout->addLayout(buttonLayout);
     setLayout(mainLayout);
 }
@@ -125,6 +130,13 @@ CSoftSetDlg::~CSoftSetDlg() = default;
 
 void CSoftSetDlg::slotSureClick()
 {
+    // Checked before anything is written: the dialog stays open to mend it.
+    const QString scheduleProblem = m_schedules->problem();
+    if (!scheduleProblem.isEmpty()) {
+        G_COMMON->showMessageBox(QStringLiteral("提示"),
+            QStringLiteral("<font color='red' size=4><B>%1</B></font>").arg(scheduleProblem.toHtmlEscaped()), this);
+        return;
+    }
     Settings& settings = Settings::instance();
     settings.set(Settings::AutoLogin, m_saveCheck->isChecked() ? 1 : 0);
     settings.set(Settings::ShowShenqing, m_showCheck->isChecked() ? 1 : 0);
@@ -143,6 +155,7 @@ void CSoftSetDlg::slotSureClick()
     settings.set(Settings::Notify, m_notifyCheck->isChecked() ? 1 : 0);
     settings.set(Settings::MinToTray, m_trayCheck->isChecked() ? 1 : 0);
     settings.set(Settings::HistoryDays, m_historyDaysBox->value());
+    m_schedules->save();
     // Only a change is written: an entry the user edited by hand stays as it is.
     const bool startWithSession = m_sessionStartCheck->isChecked();
     if (startWithSession != m_startsWithSession && !Settings::setStartsWithSession(startWithSession))

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class DailyScheduleSettings;
 class PhoneNoticeSettings;
 class QCheckBox;
 class QComboBox;
@@ -11,7 +12,7 @@ class QSpinBox;
 
 // The everyday settings: wait after each apply click, saved login, whether the login panel fills
 // it in, whether the browser shows while logging in, notices, the tray and the start with the
-// desktop. Nothing is written before OK.
+// desktop, and the daily starts of both grab tabs. Nothing is written before OK.
 class CSoftSetDlg : public QDialog
 {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     QCheckBox* sessionStartCheck() const { return m_sessionStartCheck; }
     QSpinBox* historyDaysBox() const { return m_historyDaysBox; }
     PhoneNoticeSettings* phoneNotice() const { return m_phoneNotice; }
+    DailyScheduleSettings* schedules() const { return m_schedules; }
 
 public slots:
     void slotSureClick();
@@ -48,4 +50,5 @@ private:
     bool m_startsWithSession = false; // as the system had it when the dialog opened
     QSpinBox* m_historyDaysBox = nullptr;
     PhoneNoticeSettings* m_phoneNotice = nullptr;
+    DailyScheduleSettings* m_schedules = nullptr;
 };

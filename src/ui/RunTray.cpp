@@ -4,6 +4,7 @@
 #include "kit/DesktopNotifier.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
+#include "run/ScheduledStart.h"
 #include "run/SiteOutage.h"
 
 #include <QAction>
@@ -42,6 +43,7 @@ RunTray::RunTray(Actions actions, QObject* parent)
 
     GrabRunLock* lock = GrabRunLock::instance();
     connect(lock, &GrabRunLock::activeRunChanged, this, &RunTray::follow);
+    connect(ScheduledStart::news(), &ScheduledStartNews::changed, this, &RunTray::refresh);
     follow(lock->activeRun());
 }
 
@@ -118,6 +120,9 @@ void RunTray::refresh()
         if (!m_siteWaiting.isEmpty())
             text += QStringLiteral("：") + m_siteWaiting;
     }
+    // With the window hidden, the next daily start is said where the user looks.
+    if (const ScheduledStart* next = ScheduledStart::earliest())
+        text += QLatin1Char('\n') + next->nextStartText();
     m_icon->setToolTip(text);
     m_pauseAction->setEnabled(!m_run.isNull());
 }

@@ -13,8 +13,8 @@ class QMenu;
 class QSystemTrayIcon;
 
 // The tray icon, where the desktop has a tray: its tooltip tells whether a run goes and which pass
-// ("枚举抢购 第12轮", "未在抢购", or why it waits for the site), and its menu shows the window, pauses the run or
-// quits, so a run can be left alone with the window hidden.
+// ("枚举抢购 第12轮", "未在抢购", or why it waits for the site) and the next daily start, and its menu shows the
+// window, pauses the run or quits, so a run can be left alone with the window hidden.
 class RunTray : public QObject
 {
     Q_OBJECT

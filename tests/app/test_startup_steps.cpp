@@ -1,6 +1,9 @@
+#include "DemoSite.h"
 #include "app/MoveProgressWindow.h"
 #include "history/ApplyHistory.h"
 #include "kit/AppPaths.h"
+#include "kit/CommonKor.h"
+#include "kit/FetchQueue.h"
 #include "kit/MessageBoxes.h"
 #include "support/NextStart.h"
 #include "support/OldHistoryRecords.h"
@@ -8,7 +11,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QTimer>
 #include <QtTest>
@@ -17,7 +22,62 @@
 
 // The start-up steps in the test process: the history is open before any window, and records an
 // older version kept in the links file move into it behind a progress window, once; a damaged
-// history file set aside is said once, with where it went.
+// history file set aside is said once, with where it went. What the steps make ends with the
+// application object (a run of this program as a child process shows it).
+
+namespace {
+
+const char kEndOfApplicationRun[] = "--end-of-application";
+
+// The names of the threads the process has now, one per line.
+QStringList threadNames()
+{
+    QStringList names;
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& task : tasks) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly))
+            names << QString::fromUtf8(comm.readAll()).trimmed();
+    }
+    return names;
+}
+
+// The child run: the start-up steps under an application object of its own, a page fetched through the
+// kit's shared queue and a record written, the application ended; then the threads left in the
+// process are printed, one name a line. Exit code 0 when all of that worked.
+int runStepsAndEndApplication(int argc, char** argv)
+{
+    {
+        QApplication app(argc, argv);
+        UiTestEnv env;
+        AppPaths::setAppDataBaseForTests(env.path() + QStringLiteral("/data"));
+        DemoSite site(10);
+        if (!site.start() || !runStartupSteps())
+            return 2;
+        FetchResult page;
+        QEventLoop loop;
+        G_COMMON->fetchQueue()->get(site.listUrl(), [&](const FetchResult& answer) {
+            page = answer;
+            loop.quit();
+        });
+        loop.exec();
+        if (!page.cameBack())
+            return 3;
+        ApplyRecord record;
+        record.time = QDateTime::currentDateTime();
+        record.tab = QStringLiteral("枚举抢购");
+        record.link = site.productUrl(site.productIds().first());
+        record.title = QStringLiteral("百褶半身裙");
+        ApplyHistory::instance()->record(record, 0);
+        if (!ApplyHistory::instance()->flush())
+            return 4;
+    }
+    QTextStream(stdout) << threadNames().join(QLatin1Char('\n')) << Qt::endl;
+    return 0;
+}
+
+} // namespace
+
 class TestStartupSteps : public QObject
 {
     Q_OBJECT
@@ -147,7 +207,35 @@ private slots:
         QVERIFY(ApplyHistory::instance()->setAsidePath().isEmpty());
         QVERIFY(MessageBoxes::shown().isEmpty());
     }
+
+    // A network thread still running while the libraries' globals are torn down at exit can crash the
+    // ending process: the kit's queue, the history's threads and the rest are gone with the application.
+    void threadsEndWithTheApplication()
+    {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kEndOfApplicationRun)});
+        QVERIFY(child.waitForFinished(120000));
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(
+            child.exitCode() == 0, qPrintable(QStringLiteral("exit code %1: %2").arg(child.exitCode()).arg(errors)));
+        QStringList left
+            = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(!left.isEmpty(), qPrintable(errors));
+        // Qt's own D-Bus thread stays to the end of the process by design, where a desktop bus was used.
+        left.removeAll(QStringLiteral("QDBusConnection"));
+        QVERIFY2(left.size() == 1, qPrintable(QStringLiteral("threads left: ") + left.join(QStringLiteral(", "))));
+    }
 };
 
-QTEST_MAIN(TestStartupSteps)
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[argc - 1], kEndOfApplicationRun) == 0)
+        return runStepsAndEndApplication(argc - 1, argv);
+    QApplication app(argc, argv);
+    TestStartupSteps test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_startup_steps.moc"

@@ -12,7 +12,9 @@
 //                     every column both ways (sort_<column>_ms, the longer way; sort_max_ms);
 //   drag_middle_ms    the scroll bar dragged to the middle until the rows in sight are shown;
 //                     drag_end_ms to the end, drag_top_ms back to the top, drag_middle_title_ms to
-//                     the middle while sorted by title.
+//                     the middle while sorted by title;
+//   filter_state_ms   each state chosen in the filter until its first rows are shown (the longest),
+//                     filter_state_middle_ms then dragged to the middle of its rows.
 // BENCH_RECORDS changes the count; BENCH_SCREENSHOT=file.png saves a picture of the tab scrolled a
 // third down. BENCH_HISTORY_LAYOUT=links puts the records in the links file as
 // older versions kept them (with KORVEL_BIN_DIR and KORVEL_TEST_PROGRAM of an older build, for the
@@ -384,7 +386,7 @@ void BM_History_tab(benchmark::State& state)
     ConfigDefaults::reset();
     MessageBoxes::setTestMode(true);
     if (!G_COMMON)
-        new CommonKor;
+        new CommonKor(QCoreApplication::instance());
     const QString emptyFolder = emptyData.dataHome() + QStringLiteral("/TarVon");
     const QString fullFolder = fullData.dataHome() + QStringLiteral("/TarVon");
 
@@ -487,6 +489,17 @@ void BM_History_tab(benchmark::State& state)
         state.counters["drag_middle_ms"] = untilRowsShown(*page, [&] { bar->setValue(bar->maximum() / 2); });
         state.counters["drag_end_ms"] = untilRowsShown(*page, [&] { bar->setValue(bar->maximum()); });
         state.counters["drag_top_ms"] = untilRowsShown(*page, [&] { bar->setValue(0); });
+
+        // Each state of the filter, and in the middle of its rows, until they are shown.
+        double stateMs = 0;
+        double stateMiddleMs = 0;
+        for (int i = 1; i < page->stateFilter()->count(); ++i) {
+            stateMs = std::max(stateMs, untilRowsShown(*page, [&] { page->stateFilter()->setCurrentIndex(i); }));
+            stateMiddleMs = std::max(stateMiddleMs, untilRowsShown(*page, [&] { bar->setValue(bar->maximum() / 2); }));
+        }
+        untilRowsShown(*page, [&] { page->stateFilter()->setCurrentIndex(0); });
+        state.counters["filter_state_ms"] = stateMs;
+        state.counters["filter_state_middle_ms"] = stateMiddleMs;
 
         // Every column sorted both ways: until its first rows are shown.
         static const char* const names[]

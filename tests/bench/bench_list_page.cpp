@@ -51,6 +51,8 @@ BENCHMARK(BM_ListPageParser_parse)->Unit(benchmark::kMicrosecond);
 void BM_parseListPage_rows(benchmark::State& state)
 {
     const QString page = twentyProductPage();
+    // Only the configured site's links become rows: the page's links are that site's.
+    G_ALL_GOODS_URL = QStringLiteral("http://127.0.0.1:9/list");
     EnumQiangPage enumPage(nullptr);
     qint64 products = 0;
     for (auto _ : state) {

@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     AppPaths::setAppDataBaseForTests(folder.filePath(QStringLiteral("data")));
     QDir().mkpath(folder.filePath(QStringLiteral("data/TarVon")));
     ConfigDefaults::reset();
-    new CommonKor;
+    new CommonKor(QCoreApplication::instance());
     MessageBoxes::setTestMode(true);
     DemoSite site;
     if (!site.start()) {

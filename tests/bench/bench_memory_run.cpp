@@ -136,7 +136,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "history file did not open\n");
         return 1;
     }
-    new CommonKor;
+    new CommonKor(QCoreApplication::instance());
     MessageBoxes::setTestMode(true);
     G_WAIT_SEC = 0;
 
@@ -156,6 +156,8 @@ int main(int argc, char** argv)
     }
     G_LOGIN_BROWSERS = {driver};
     G_LOGGED_IN = true;
+    // Only the configured site's links become rows.
+    G_ALL_GOODS_URL = site.listUrl();
 
     // 50 rows: the catalog's products, and again with a query added to their links when it has fewer.
     QList<const DemoProduct*> products;
@@ -173,6 +175,10 @@ int main(int argc, char** argv)
         rows->removeRows(kRows, rows->rowCount() - kRows);
     page.slotQuanXuan();
     std::printf("%d ticked products, %d applies\n", rows->rowCount(), wanted);
+    if (rows->rowCount() == 0) {
+        std::fprintf(stderr, "no rows to apply for\n");
+        return 1;
+    }
 
     std::vector<Sample> samples;
     QElapsedTimer clock;

@@ -210,7 +210,7 @@ int main(int argc, char** argv)
             return 1;
     }
     ConfigDefaults::reset();
-    new CommonKor;
+    new CommonKor(QCoreApplication::instance());
     MessageBoxes::setTestMode(true);
     G_WAIT_SEC = 0;
     G_NOTIFY = 0;

@@ -89,7 +89,7 @@ void BM_ZiQiangPage_load(benchmark::State& state)
     ConfigDefaults::reset();
     MessageBoxes::setTestMode(true);
     if (!G_COMMON)
-        new CommonKor;
+        new CommonKor(QCoreApplication::instance());
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
         db.setDatabaseName(dir.filePath(QStringLiteral("links.db")));

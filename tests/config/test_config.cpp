@@ -309,6 +309,9 @@ private slots:
             {QStringLiteral("MinToTray"), 0},
             {QStringLiteral("NoticeUrl"), QStringLiteral("http://x/hook")},
             {QStringLiteral("NoticeBody"), QStringLiteral("t={title}")},
+            // Earlier versions had no daily start.
+            {QStringLiteral("EnumSchedule"), QString()},
+            {QStringLiteral("ZiSchedule"), QString()},
         };
     }
 
@@ -339,6 +342,8 @@ private slots:
             {QStringLiteral("MinToTray"), 1},
             {QStringLiteral("NoticeUrl"), QString()},
             {QStringLiteral("NoticeBody"), QString()},
+            {QStringLiteral("EnumSchedule"), QString()},
+            {QStringLiteral("ZiSchedule"), QString()},
         };
     }
 
@@ -439,6 +444,9 @@ private slots:
             QStringLiteral("https://push.example/tk-1/{title}"));
         row("notice body", Settings::NoticeBody, "main/noticebody", QStringLiteral("{\"t\":\"{title}\"}"), "protected",
             QStringLiteral("{\"t\":\"{title}\"}"));
+        row("daily start", Settings::ZiSchedule, "schedule/zi",
+            QStringLiteral("on=1;time=10:00:00;days=67;minutes=5;passes=0"), "plain",
+            QStringLiteral("on=1;time=10:00:00;days=67;minutes=5;passes=0"));
     }
 
     void keysRoundTrip()

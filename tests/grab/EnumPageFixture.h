@@ -13,6 +13,7 @@
 #include "kit/MessageBoxes.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QList>
@@ -33,7 +34,7 @@ public:
             config.write("[main]\nenum_jianlou=0\n");
         ConfigDefaults::reset();
         if (!G_COMMON)
-            new CommonKor;
+            new CommonKor(QCoreApplication::instance());
         MessageBoxes::setTestMode(true);
         MessageBoxes::clearShown();
         MessageBoxes::setObserver({});

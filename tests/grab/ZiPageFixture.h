@@ -4,8 +4,10 @@
 // with its configuration file, the kit object, recorded message boxes and links) plus a real SQLite
 // file on the default connection.
 
+#include "DemoSite.h"
 #include "grab/EnumPageFixture.h"
 
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -13,6 +15,23 @@ class ZiPageFixture : public EnumPageFixture
 {
 public:
     ~ZiPageFixture() { closeDatabase(); }
+
+    // The program set to work against the demo site as `account`, its data (browser profiles) in
+    // `dataFolder`: a folder per case outside the fixture's, as the engine writes into a profile
+    // folder for a while after it went. False when the folder cannot be made.
+    static bool useSite(
+        const DemoSite& site, const QString& dataFolder, const QString& account, const QString& password)
+    {
+        if (!QDir().mkpath(dataFolder))
+            return false;
+        AppPaths::setAppDataBaseForTests(dataFolder);
+        G_ALL_GOODS_URL = site.listUrl();
+        G_LOGIN_URL = site.loginUrl();
+        G_WAIT_SEC = 0;
+        G_LOGIN_USER = account;
+        G_LOGIN_PASSWD = password;
+        return true;
+    }
 
     // Opens (creating when new) the links file on the default connection, with the program's table.
     bool openDatabase(bool readOnly = false)

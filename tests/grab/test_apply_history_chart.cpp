@@ -6,7 +6,9 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QGraphicsTextItem>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 #include <QtTest>
@@ -131,6 +133,33 @@ private slots:
         QCOMPARE(first.value(QStringLiteral("已抢购")), won);
         QCOMPARE(second.value(QStringLiteral("未写状态")), ApplyHistoryChart::stateColor(QString()));
         QCOMPARE(chart.series()->barSets().size(), 3);
+    }
+
+    // Every state the history can hold at once, in the chart as wide as the history tab gives it at
+    // the window's least size and at the chart's least height: each legend entry is shown whole
+    // (QtCharts cuts a label that does not fit, or leaves out an entry with no room).
+    void legendShowsEveryStateWhole()
+    {
+        ApplyHistoryChart chart;
+        chart.resize(1000, chart.minimumHeight());
+        chart.setCounts(countsOf(QDate(2026, 3, 1), 30, kStates));
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        QTest::qWait(50);
+        QStringList labels;
+        for (QLegendMarker* marker : chart.chart()->legend()->markers())
+            labels << marker->label();
+        QCOMPARE(labels.size(), kStates.size());
+        // The legend scrolls what has no room out of its own rectangle.
+        const QRectF legend = chart.chart()->legend()->sceneBoundingRect().adjusted(-1, -1, 1, 1);
+        QStringList shown;
+        for (QGraphicsItem* item : chart.scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (text && text->isVisible() && legend.contains(text->sceneBoundingRect()))
+                shown << text->toPlainText();
+        }
+        for (const QString& label : qAsConst(labels))
+            QVERIFY2(shown.contains(label), qPrintable(label + QStringLiteral(" not whole in: ") + shown.join(" | ")));
     }
 
     // Ninety days in a window 1280 wide: as many labels as fit, apart by at least their width, the

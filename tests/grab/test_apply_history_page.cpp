@@ -75,7 +75,7 @@ private slots:
     void initTestCase()
     {
         if (!G_COMMON)
-            new CommonKor;
+            new CommonKor(QCoreApplication::instance());
         MessageBoxes::setTestMode(true);
     }
 

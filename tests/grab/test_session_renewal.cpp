@@ -15,7 +15,6 @@
 #include "run/GrabRunLock.h"
 #include "run/ProductRowModel.h"
 
-#include <QDir>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -80,15 +79,7 @@ void TestSessionRenewal::initTestCase()
 void TestSessionRenewal::init()
 {
     m_fx = std::make_unique<ZiPageFixture>();
-    // Outside the fixture's folder: the engine writes into a profile folder for a while after it went.
-    const QString data = m_data.filePath(QString::number(++m_case));
-    QVERIFY(QDir().mkpath(data));
-    AppPaths::setAppDataBaseForTests(data);
-    G_ALL_GOODS_URL = m_site->listUrl();
-    G_LOGIN_URL = m_site->loginUrl();
-    G_WAIT_SEC = 0;
-    G_LOGIN_USER = kAccount;
-    G_LOGIN_PASSWD = kPassword;
+    QVERIFY(ZiPageFixture::useSite(m_site.site(), m_data.filePath(QString::number(++m_case)), kAccount, kPassword));
     QVERIFY(m_fx->openDatabase());
     m_enum = std::make_unique<EnumQiangPage>();
     m_zi = std::make_unique<ZiQiangPage>();

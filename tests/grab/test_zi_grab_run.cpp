@@ -292,6 +292,9 @@ void TestZiGrabRun::timedStartRunsLikeTheGrabButton()
     bar->timeEdit()->setText(text);
     bar->startButton()->click();
     QVERIFY(bar->countdown()->isActive());
+    // No day is said before the site's clock is measured.
+    QCOMPARE(bar->countdownLabel()->text(), QStringLiteral("正在校对网站时间…"));
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->countdown()->isWaitingForClock(), 20000);
     QVERIFY(bar->countdownLabel()->text().startsWith(QStringLiteral("将于 %1 开始抢购，还剩 0:00:").arg(text)));
     QVERIFY(!bar->timeEdit()->isEnabled());
 

@@ -5,11 +5,13 @@
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryModel.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -37,16 +39,19 @@ QString fieldOf(const ApplyRecord& r, int column)
     }
 }
 
-// The order the table should show: by the column, equal values by id, both the same way.
+// The order the table should show: by the column, equal values by id (equal product states by time,
+// then id), all the same way.
 bool before(const ApplyRecord& a, const ApplyRecord& b, int column, bool ascending)
 {
     auto key = [column](const ApplyRecord& r) {
+        const QString time = QString::number(r.time.toMSecsSinceEpoch()).rightJustified(16, QLatin1Char('0'));
         if (column == ApplyHistoryModel::ColTime)
-            return std::make_pair(
-                QString::number(r.time.toMSecsSinceEpoch()).rightJustified(16, QLatin1Char('0')), r.id);
+            return std::make_tuple(time, QString(), r.id);
         if (column == ApplyHistoryModel::ColPass)
-            return std::make_pair(QString::number(r.pass).rightJustified(6, QLatin1Char('0')), r.id);
-        return std::make_pair(fieldOf(r, column), r.id);
+            return std::make_tuple(QString::number(r.pass).rightJustified(6, QLatin1Char('0')), QString(), r.id);
+        if (column == ApplyHistoryModel::ColProductState)
+            return std::make_tuple(r.productState, time, r.id);
+        return std::make_tuple(fieldOf(r, column), QString(), r.id);
     };
     return ascending ? key(a) < key(b) : key(b) < key(a);
 }
@@ -63,7 +68,7 @@ private:
     QList<ApplyRecord> m_records;
 
     // count records over the last five days: titles, accounts and states repeat, so that equal
-    // values need the id to keep their order; none is empty.
+    // values need the id to keep their order; none is empty but the product state of every seventh.
     void fill(int count)
     {
         static const QStringList states
@@ -80,7 +85,8 @@ private:
             r.title = QStringLiteral("商品 %1").arg(i * 13 % 47);
             r.caption = i % 5 ? QStringLiteral("我要抢购") : QStringLiteral("已结束");
             r.applyState = QStringLiteral("正在抢购(第%1次)").arg(i % 9 + 1);
-            r.productState = states.at(i * 5 % 3);
+            // Every seventh with no state written.
+            r.productState = i % 7 == 6 ? QString() : states.at(i * 5 % 3);
             r.pass = i % 11 + 1;
             records << r;
         }
@@ -92,8 +98,10 @@ private:
     {
         QList<ApplyRecord> rows;
         for (const ApplyRecord& r : m_records) {
-            if ((!filter.day.isValid() || r.time.date() == filter.day)
-                && (filter.productState.isEmpty() || r.productState == filter.productState))
+            const bool stateMatches = filter.noState
+                ? r.productState.isEmpty()
+                : filter.productState.isEmpty() || r.productState == filter.productState;
+            if ((!filter.day.isValid() || r.time.date() == filter.day) && stateMatches)
                 rows << r;
         }
         std::sort(rows.begin(), rows.end(), [column, ascending](const ApplyRecord& a, const ApplyRecord& b) {
@@ -160,20 +168,30 @@ private slots:
     {
         QTest::addColumn<int>("daysAgo"); // -1: every day
         QTest::addColumn<QString>("state");
-        QTest::newRow("everything") << -1 << QString();
-        QTest::newRow("one day") << 2 << QString();
-        QTest::newRow("one state") << -1 << QStringLiteral("已抢购");
-        QTest::newRow("day and state") << 0 << QStringLiteral("活动结束");
-        QTest::newRow("no such state") << -1 << QStringLiteral("即将上线");
-        QTest::newRow("no such day") << 30 << QString();
+        QTest::addColumn<bool>("noState");
+        QTest::newRow("everything") << -1 << QString() << false;
+        QTest::newRow("one day") << 2 << QString() << false;
+        QTest::newRow("one state") << -1 << QStringLiteral("已抢购") << false;
+        QTest::newRow("day and state") << 0 << QStringLiteral("活动结束") << false;
+        QTest::newRow("no state written") << -1 << QString() << true;
+        QTest::newRow("day and no state") << 1 << QString() << true;
+        QTest::newRow("no such state") << -1 << QStringLiteral("即将上线") << false;
+        QTest::newRow("no such day") << 30 << QString() << false;
     }
 
     void countsAndFilters()
     {
         QFETCH(int, daysAgo);
         QFETCH(QString, state);
+        QFETCH(bool, noState);
         fill(5 * kPage + 21);
-        const ApplyFilter filter {daysAgo < 0 ? QDate() : QDate::currentDate().addDays(-daysAgo), state};
+        // No state is kept as null or as an empty text (as versions did): the same choice.
+        QSqlQuery older(m_history->database());
+        QVERIFY(
+            older.exec(QStringLiteral("update tbApplyLog set hproduct = case when hid % 2 = 0 then null else '' end "
+                                      "where coalesce(hproduct, '') = ''")));
+        QVERIFY(older.numRowsAffected() > 0);
+        const ApplyFilter filter {daysAgo < 0 ? QDate() : QDate::currentDate().addDays(-daysAgo), state, noState};
         const QList<ApplyRecord> wanted = expected(filter, ApplyHistoryModel::ColTime, false);
         ApplyHistoryModel model(m_history.get());
         QCOMPARE(model.rowCount(), 0);
@@ -282,28 +300,73 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
     }
 
-    // A file from before the sort indexes gets them on the writer's thread; then a sort by any
-    // column reads its first page through the index, with no sort of the table.
+    // A file from before the sort indexes (or with the product state's index of the state alone) gets
+    // them on the writer's thread; then a sort by any column, and a state filter in time order, reads
+    // its page through an index, with no sort of the table.
     void olderFileGetsItsSortIndexes()
     {
         fill(50);
         const ApplyHistoryStore store(m_history->database());
-        QSqlQuery drop(m_history->database());
-        for (const QString& column : ApplyHistoryStore::shownColumns().mid(1))
-            QVERIFY(drop.exec(QStringLiteral("drop index if exists tbApplyLog_%1").arg(column.mid(1))));
+        QSqlQuery older(m_history->database());
+        QVERIFY(older.exec(
+            QStringLiteral("select name from sqlite_master where type = 'index' and tbl_name = 'tbApplyLog'")));
+        QStringList indexes;
+        while (older.next())
+            indexes << older.value(0).toString();
+        for (const QString& index : qAsConst(indexes)) {
+            if (index != QLatin1String("tbApplyLog_time"))
+                QVERIFY(older.exec(QStringLiteral("drop index %1").arg(index)));
+        }
+        QVERIFY(older.exec(QStringLiteral("create index tbApplyLog_product on tbApplyLog (hproduct)")));
         QCOMPARE(store.missingSortIndex(), QStringLiteral("haccount"));
 
         m_history->addSortIndexes();
         QVERIFY(QTest::qWaitFor([&] { return store.missingSortIndex().isEmpty(); }, 30000));
-        for (int column = 0; column < ApplyHistoryModel::ColumnCount; ++column) {
+        QVERIFY(older.exec(QStringLiteral("select 1 from sqlite_master where name = 'tbApplyLog_product'")));
+        QVERIFY2(!older.next(), "the index of the state alone is still there");
+
+        // searched: the filter's rows are found through the index, not by going over all of them.
+        auto checkPlan = [&](const ApplyHistoryStore::PageQuery& request, const QString& what, bool searched) {
+            const ApplyHistoryStore::PageStatement statement = ApplyHistoryStore::pageStatement(request);
+            QVERIFY2(!statement.sql.isEmpty(), qPrintable(what));
             QSqlQuery plan(m_history->database());
-            QVERIFY(plan.exec(QStringLiteral("explain query plan select * from tbApplyLog where hid <= 1000 order by ")
-                + ApplyHistoryStore::orderOf(column, false) + QStringLiteral(" limit 100 offset 10")));
+            QVERIFY(plan.prepare(QStringLiteral("explain query plan ") + statement.sql));
+            for (const QVariant& value : statement.values)
+                plan.addBindValue(value);
+            QVERIFY2(plan.exec(), qPrintable(plan.lastError().text()));
             QString steps;
             while (plan.next())
                 steps += plan.value(3).toString() + QLatin1Char('\n');
-            QVERIFY2(steps.contains(QStringLiteral("INDEX")), qPrintable(steps));
-            QVERIFY2(!steps.contains(QStringLiteral("TEMP B-TREE")), qPrintable(steps));
+            QVERIFY2(steps.contains(QStringLiteral("INDEX")), qPrintable(what + QLatin1Char('\n') + steps));
+            QVERIFY2(!steps.contains(QStringLiteral("TEMP B-TREE")), qPrintable(what + QLatin1Char('\n') + steps));
+            if (searched)
+                QVERIFY2(!steps.contains(QStringLiteral("SCAN")), qPrintable(what + QLatin1Char('\n') + steps));
+        };
+        for (int column = 0; column < ApplyHistoryModel::ColumnCount; ++column) {
+            ApplyHistoryStore::PageQuery request;
+            request.column = column;
+            request.maxId = 1000;
+            request.total = 50;
+            request.offset = 10;
+            checkPlan(request, QStringLiteral("sorted by column %1").arg(column), false);
+        }
+        const QList<ApplyFilter> filters = {{QDate(), QStringLiteral("已抢购")}, {QDate(), QString(), true},
+            {QDate::currentDate(), QStringLiteral("还有机会")}};
+        for (const ApplyFilter& filter : filters) {
+            for (bool ascending : {false, true}) {
+                ApplyHistoryStore::PageQuery request;
+                request.filter = filter;
+                request.ascending = ascending;
+                request.maxId = 1000;
+                request.total = 50;
+                request.offset = 10;
+                checkPlan(request, QStringLiteral("filtered by '%1'").arg(filter.productState), true);
+                request.hasBefore = true;
+                request.keyTime = QDateTime::currentMSecsSinceEpoch();
+                request.keyId = 20;
+                checkPlan(
+                    request, QStringLiteral("filtered by '%1', after a known row").arg(filter.productState), true);
+            }
         }
     }
 };

@@ -22,6 +22,7 @@ private slots:
     {
         m_site->setClockOffset(0);
         m_site->setDateHeader(true);
+        m_site->setDelay(0);
     }
 
     void parseTime_data()
@@ -96,6 +97,8 @@ private slots:
         QVERIFY(countdown.isActive());
         QVERIFY(!countdown.isTomorrow());
         QCOMPARE(countdown.targetSiteMs(), target);
+        QCOMPARE(countdown.countdownText(), QStringLiteral("正在校对网站时间…"));
+        QTRY_VERIFY_WITH_TIMEOUT(!countdown.isWaitingForClock(), 20000);
         QVERIFY(countdown.countdownText().startsWith(QStringLiteral("将于 %1 开始抢购，还剩 0:00:").arg(text)));
 
         QVERIFY(fired.wait(30000));
@@ -143,9 +146,36 @@ private slots:
         QCOMPARE(countdown.target().time().toString(QStringLiteral("HH:mm:ss")),
             earlier.toString(QStringLiteral("HH:mm:ss")));
         QVERIFY(countdown.remainingMs() > 23 * 3600 * 1000);
+        // Never "已过" while the clock is being measured: the measure may still move the day.
+        QCOMPARE(countdown.countdownText(), QStringLiteral("正在校对网站时间…"));
+        QTRY_VERIFY_WITH_TIMEOUT(!countdown.isWaitingForClock(), 20000);
         QVERIFY(countdown.countdownText().startsWith(QStringLiteral("今天的 %1 已过，将于明天 %1 开始抢购，还剩 2")
                                                          .arg(earlier.toString(QStringLiteral("HH:mm:ss")))));
         countdown.cancel();
+    }
+
+    // A slow site: the time, a second ahead when it was set, passes while the clock is being measured.
+    // It was today's when set, so it starts as soon as the clock is known, not tomorrow.
+    void timePassedWhileMeasuringStartsAtOnce()
+    {
+        const QTime machineTime = QTime::currentTime();
+        if (machineTime < QTime(0, 5) || machineTime > QTime(23, 55))
+            QSKIP("too close to midnight");
+        m_site->setDelay(1500);
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        TimedStart countdown(&clock);
+        QSignalSpy fired(&countdown, &TimedStart::fired);
+        const qint64 target = (QDateTime::currentMSecsSinceEpoch() + 1999) / 1000 * 1000;
+        const QString text = QDateTime::fromMSecsSinceEpoch(target).time().toString(QStringLiteral("HH:mm:ss"));
+        QVERIFY(countdown.start(text));
+        QVERIFY(fired.wait(30000));
+        m_site->setDelay(0);
+        QVERIFY(!countdown.isTomorrow());
+        QCOMPARE(countdown.targetSiteMs(), target);
+        QVERIFY2(countdown.firedAtMachineMs() + clock.offsetMs() > target + 1000,
+            "the clock was measured before the time: the case shows nothing");
+        QVERIFY(countdown.countdownText().startsWith(QStringLiteral("已于 ")));
     }
 
     // The day is decided on the site's clock once it is measured: a time still ahead on a site two

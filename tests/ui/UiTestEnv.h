@@ -11,6 +11,7 @@
 #include "ui/CToolButton.h"
 #include "ui/MyLabel.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -38,7 +39,7 @@ public:
         writeConfig(QByteArray());
         ConfigDefaults::reset();
         if (!G_COMMON)
-            new CommonKor(nullptr);
+            new CommonKor(QCoreApplication::instance());
         MessageBoxes::setTestMode(true);
         MessageBoxes::clearShown();
         Clock::setNowForTests(QDateTime());

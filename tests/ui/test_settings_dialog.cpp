@@ -1,7 +1,9 @@
 #include "config/ConfigFile.h"
+#include "grab/DailyScheduleEdit.h"
 #include "kit/PhoneNoticeSender.h"
 #include "support/NoticeServer.h"
 #include "ui/CSoftSetDlg.h"
+#include "ui/DailyScheduleSettings.h"
 #include "ui/PhoneNoticeSettings.h"
 #include "ui/UiTestEnv.h"
 
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 class TestSettingsDialog : public QObject
@@ -69,7 +72,7 @@ private slots:
             groups << box->title();
         QCOMPARE(groups,
             (QStringList {QStringLiteral("申请间隔秒数"), QStringLiteral("保存Tarvona登录设置"),
-                QStringLiteral("提醒与申请记录")}));
+                QStringLiteral("提醒与申请记录"), QStringLiteral("每日定时抢购（网站时间）")}));
     }
 
     void okWritesEveryKeyAndValue_data()
@@ -129,6 +132,60 @@ private slots:
         QCOMPARE(G_LOGIN_USER, QStringLiteral("张三 bob"));
         QCOMPARE(G_LOGIN_PASSWD, QStringLiteral("p@ss"));
         QCOMPARE(G_AUTO_LOGIN, save ? 1 : 0);
+    }
+
+    // Each tab's daily start as stored is shown; OK writes the one changed, the other stays as it
+    // was written.
+    void dailySchedulesShownAndWritten()
+    {
+        const QString enumText = QStringLiteral("on=1;time=10:00:00;days=135;minutes=0;passes=3;collect=1");
+        Settings::instance().set(Settings::EnumSchedule, enumText);
+        CSoftSetDlg dialog;
+        DailyScheduleSettings* schedules = dialog.schedules();
+        DailyScheduleEdit* enumEdit = schedules->scheduleEdit(DailyScheduleSettings::EnumTab);
+        DailyScheduleEdit* ziEdit = schedules->scheduleEdit(DailyScheduleSettings::ZiTab);
+        QVERIFY(schedules->dailyCheckBox(DailyScheduleSettings::EnumTab)->isChecked());
+        QCOMPARE(schedules->timeEdit(DailyScheduleSettings::EnumTab)->text(), QStringLiteral("10:00:00"));
+        QVERIFY(enumEdit->dayButton(Qt::Monday)->isChecked());
+        QVERIFY(!enumEdit->dayButton(Qt::Tuesday)->isChecked());
+        QCOMPARE(enumEdit->passesSpinBox()->value(), 3);
+        QVERIFY(enumEdit->collectCheckBox()->isChecked());
+        QVERIFY(!enumEdit->collectCheckBox()->isHidden());
+        QVERIFY(!schedules->dailyCheckBox(DailyScheduleSettings::ZiTab)->isChecked());
+        QVERIFY(!ziEdit->isEnabled());
+        QVERIFY(ziEdit->collectCheckBox()->isHidden());
+
+        schedules->dailyCheckBox(DailyScheduleSettings::ZiTab)->setChecked(true);
+        QVERIFY(ziEdit->isEnabled());
+        schedules->timeEdit(DailyScheduleSettings::ZiTab)->setText(QStringLiteral("9:30"));
+        ziEdit->dayButton(Qt::Sunday)->setChecked(false);
+        ziEdit->minutesSpinBox()->setValue(30);
+        dialog.slotSureClick();
+        const QMap<QString, QString> entries = m_env->configEntries();
+        QCOMPARE(entries.value(QStringLiteral("schedule/zi")),
+            QStringLiteral("on=1;time=09:30:00;days=123456;minutes=30;passes=0"));
+        QCOMPARE(entries.value(QStringLiteral("schedule/enum")), enumText);
+        QVERIFY(m_env->messageTexts().isEmpty());
+    }
+
+    // A daily start switched on with a time that cannot be read is said, the dialog stays open and
+    // nothing is written.
+    void unreadableScheduleTimeWritesNothing()
+    {
+        G_WAIT_SEC = 3;
+        CSoftSetDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.intervalBox()->setCurrentIndex(9);
+        dialog.schedules()->dailyCheckBox(DailyScheduleSettings::EnumTab)->setChecked(true);
+        dialog.schedules()->timeEdit(DailyScheduleSettings::EnumTab)->setText(QStringLiteral("25:61"));
+        QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(m_env->configEntries().isEmpty());
+        QCOMPARE(G_WAIT_SEC, 3);
+        const QStringList texts = m_env->messageTexts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().contains(QStringLiteral("枚举抢购的每日定时时间不对：")), qPrintable(texts.first()));
     }
 
     void closingWithoutOkWritesNothing_data()

@@ -10,8 +10,10 @@
 
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "grab/ApplyHistoryPage.h"
 #include "grab/ColumnFitter.h"
+#include "grab/DailyScheduleEdit.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/ProductTable.h"
 #include "grab/TimedStartBar.h"
@@ -21,6 +23,7 @@
 #include "kit/MessageBoxes.h"
 #include "run/GrabRunCoordinator.h"
 #include "run/GrabRunLock.h"
+#include "run/ScheduledStart.h"
 #include "run/TimedStart.h"
 #include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
@@ -30,6 +33,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QCheckBox>
 #include <QDirIterator>
 #include <QHeaderView>
 #include <QLabel>
@@ -44,6 +48,7 @@ namespace {
 
 const QString kCloseQuestion = QStringLiteral("正在抢购，是否停止抢购并退出？");
 const QString kCountdownCloseQuestion = QStringLiteral("定时抢购正在倒计时，退出后到点不会开始抢购。是否退出？");
+const QString kDailyStartCloseQuestion = QStringLiteral("每日定时抢购已开启，退出后到点不会开始抢购。是否退出？");
 
 // Widgets laid out by the window (not the content of a scroll area) that stick out of it.
 QStringList widgetsOutside(QWidget* window)
@@ -106,6 +111,7 @@ private slots:
     void columnWidthsFollowTheView();
 
     void headersAndTitlesShowAt1280();
+    void dailyStartShownOnBothTabs();
 
     void trayFollowsTheRunAndPausesIt();
     void minimiseDuringRun_data();
@@ -319,7 +325,7 @@ void TestWindowSizeAndTray::headersAndTitlesShowAt1280()
     QTabWidget* tabs = window->findChild<QTabWidget*>();
     QVERIFY(tabs);
     const QList<QPair<QWidget*, QTableView*>> tables
-        = {{window->historyPage(), window->historyPage()->view()}};
+        = {{window->historyPage(), window->historyPage()->view()}, {window->enumPage(), window->enumPage()->table()}};
     for (const auto& [page, table] : tables) {
         QVERIFY(table);
         tabs->setCurrentWidget(page);
@@ -333,9 +339,61 @@ void TestWindowSizeAndTray::headersAndTitlesShowAt1280()
             const bool text = title.contains(QStringLiteral("链接")) || title.contains(QStringLiteral("名称"));
             if (header->isSectionHidden(column) || (page != window->historyPage() && !text))
                 continue;
-            QVERIFY2(header->sectionSize(column) >= ColumnFitter::headerWidth(table, column),
-                qPrintable(table->model()->headerData(column, Qt::Horizontal).toString()));
+            if (page == window->historyPage()) {
+                QVERIFY2(header->sectionSize(column) >= ColumnFitter::headerWidth(table, column), qPrintable(title));
+                continue;
+            }
+            // The product table's header may wrap a text wider than its column onto a second line.
+            QFont bold = header->font();
+            bold.setBold(true);
+            const QRect wrapped = QFontMetrics(bold).boundingRect(
+                QRect(0, 0, header->sectionSize(column) - 4, 1000), Qt::AlignCenter | Qt::TextWordWrap, title);
+            QVERIFY2(wrapped.width() <= header->sectionSize(column) - 4 && wrapped.height() <= header->height() - 4,
+                qPrintable(QStringLiteral("%1: %2x%3 in %4x%5")
+                               .arg(title)
+                               .arg(wrapped.width())
+                               .arg(wrapped.height())
+                               .arg(header->sectionSize(column))
+                               .arg(header->height())));
         }
+    }
+    window->close();
+}
+
+// Both tabs show the daily start at 1280 x 800: "每天", and once it is on its days, limits and next
+// start, each whole inside the window (the enumerated tab places the bar's parts in its own box).
+void TestWindowSizeAndTray::dailyStartShownOnBothTabs()
+{
+    auto window = newWindow(false);
+    QVERIFY(window);
+    window->resize(1280, 800);
+    QTabWidget* tabs = window->findChild<QTabWidget*>();
+    QVERIFY(tabs);
+    for (GrabTab* page : {static_cast<GrabTab*>(window->enumPage()), static_cast<GrabTab*>(window->ziPage())}) {
+        tabs->setCurrentWidget(page);
+        TimedStartBar* bar = page->timedStartBar();
+        QTRY_VERIFY(bar->dailyCheckBox()->isVisible());
+        QVERIFY(!bar->scheduleRow()->isVisible());
+        DailySchedule everyDay;
+        everyDay.enabled = true;
+        everyDay.time = QTime::currentTime().addSecs(3600);
+        // Shown as the setting says, as at start.
+        Settings::instance().set(
+            page == window->enumPage() ? Settings::EnumSchedule : Settings::ZiSchedule, everyDay.toText());
+        QVERIFY(bar->dailyCheckBox()->isChecked());
+        QTRY_VERIFY(bar->scheduleRow()->isVisible() && bar->nextStartLabel()->isVisible());
+        for (QWidget* part : QList<QWidget*> {bar->dailyCheckBox(), bar->scheduleRow(), bar->nextStartLabel()}) {
+            const QRect placed(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+            QVERIFY2(window->rect().contains(placed),
+                qPrintable(QStringLiteral("%1,%2 %3x%4")
+                               .arg(placed.x())
+                               .arg(placed.y())
+                               .arg(placed.width())
+                               .arg(placed.height())));
+        }
+        Settings::instance().set(
+            page == window->enumPage() ? Settings::EnumSchedule : Settings::ZiSchedule, DailySchedule().toText());
+        QVERIFY(!bar->schedule()->isActive());
     }
     window->close();
 }
@@ -558,37 +616,54 @@ void TestWindowSizeAndTray::closeQuestionLeftOpen_data()
 void TestWindowSizeAndTray::closeDuringCountdownAsks_data()
 {
     QTest::addColumn<bool>("ziTab");
+    QTest::addColumn<bool>("daily");
     QTest::addColumn<bool>("answer");
-    QTest::newRow("enumerated, no: the countdown goes on") << false << false;
-    QTest::newRow("enumerated, yes: the window closes") << false << true;
-    QTest::newRow("custom, yes: the window closes") << true << true;
+    QTest::newRow("enumerated, no: the countdown goes on") << false << false << false;
+    QTest::newRow("enumerated, yes: the window closes") << false << false << true;
+    QTest::newRow("custom, yes: the window closes") << true << false << true;
+    QTest::newRow("daily start, no: it keeps waiting") << false << true << false;
+    QTest::newRow("custom daily start, yes: the window closes") << true << true << true;
 }
 
-// A timed start counting down is lost with the window: closing asks first, as during a run.
+// A timed start counting down, or a daily start waiting for its time, is lost with the window:
+// closing asks first, as during a run.
 void TestWindowSizeAndTray::closeDuringCountdownAsks()
 {
     QFETCH(bool, ziTab);
+    QFETCH(bool, daily);
     QFETCH(bool, answer);
     auto window = newWindow(true);
     QVERIFY(window);
     GrabTab* page = ziTab ? static_cast<GrabTab*>(window->ziPage()) : static_cast<GrabTab*>(window->enumPage());
     TimedStart* countdown = page->timedStartBar()->countdown();
-    QString error;
-    QVERIFY2(countdown->start(QTime::currentTime().addSecs(3600).toString(QStringLiteral("HH:mm:ss")), &error),
-        qPrintable(error));
-    QVERIFY(countdown->isActive());
+    ScheduledStart* schedule = page->timedStartBar()->schedule();
+    const QTime inAnHour = QTime::currentTime().addSecs(3600);
+    if (daily) {
+        DailySchedule everyDay;
+        everyDay.enabled = true;
+        everyDay.time = inAnHour;
+        schedule->setSchedule(everyDay);
+        QVERIFY(schedule->isActive());
+    } else {
+        QString error;
+        QVERIFY2(countdown->start(inAnHour.toString(QStringLiteral("HH:mm:ss")), &error), qPrintable(error));
+        QVERIFY(countdown->isActive());
+    }
 
     MessageBoxes::clearShown();
     MessageBoxes::queueQuestionAnswer(answer);
     window->close();
     QCOMPARE(MessageBoxes::shown().size(), 1);
-    QVERIFY2(MessageBoxes::shown().first().text.contains(kCountdownCloseQuestion),
-        qPrintable(MessageBoxes::shown().first().text));
+    const QString question = daily ? kDailyStartCloseQuestion : kCountdownCloseQuestion;
+    QVERIFY2(MessageBoxes::shown().first().text.contains(question), qPrintable(MessageBoxes::shown().first().text));
     QCOMPARE(window->isVisible(), !answer);
     if (!answer) {
-        QVERIFY(countdown->isActive());
-        // Without a countdown the window closes without a question.
-        countdown->cancel();
+        QVERIFY(daily ? schedule->isActive() : countdown->isActive());
+        // With nothing waiting the window closes without a question.
+        if (daily)
+            schedule->setSchedule(DailySchedule());
+        else
+            countdown->cancel();
         MessageBoxes::clearShown();
         window->close();
         QVERIFY(!window->isVisible());

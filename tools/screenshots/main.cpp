@@ -1,6 +1,7 @@
 // Takes the README's pictures on a real X server whose desktop has a tray (scripts/take-screenshots
-// starts one): the maximised main window during a run, the tray icon's menu, and the settings dialog
-// with a phone notice filled in. Everything runs against the demo site on this machine.
+// starts one): the maximised main window during a run, the tray icon's menu, the timed-start bar
+// with a daily start, and the settings dialog with a phone notice filled in. Everything runs against the demo site on
+// this machine.
 
 #include "app/StartupSteps.h"
 #include "support/DemoProgramFolder.h"
@@ -8,10 +9,13 @@
 
 #include "accounts/LoginState.h"
 #include "browser/EventWait.h"
+#include "grab/DailyScheduleEdit.h"
 #include "grab/EnumQiangPage.h"
+#include "grab/TimedStartBar.h"
 #include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
 #include "run/GrabRunCoordinator.h"
+#include "run/ScheduledStart.h"
 #include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
 #include "ui/CSoftSetDlg.h"
@@ -19,13 +23,16 @@
 #include "ui/RunTray.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
 
@@ -124,6 +131,27 @@ int main(int argc, char** argv)
     QObject::connect(&watchdog, &QTimer::timeout, [] { AppShutdown::markClosing(); });
     watchdog.start(300000);
     page->grabButton()->click();
+
+    // The daily start as a user sets it on the bar: the time, "每天", a limit of passes.
+    TimedStartBar* bar = page->timedStartBar();
+    bar->timeEdit()->setText(QStringLiteral("10:00:00"));
+    bar->dailyCheckBox()->setChecked(true);
+    bar->scheduleRow()->passesSpinBox()->setValue(30);
+    for (int waited = 0; bar->nextStartLabel()->text() != bar->schedule()->nextStartText()
+         || bar->schedule()->nextStartText().startsWith(QStringLiteral("正在校对"));
+         waited += 100) {
+        if (waited > 30000)
+            break;
+        EventWait::sleep(100);
+    }
+    EventWait::sleep(300);
+    const QString barFile = out + QStringLiteral("/timed-start-bar-daily.png");
+    // The enumerated tab places the bar's parts itself: the picture is the tab.
+    const bool barSaved = page->grab().save(barFile);
+    qInfo().noquote() << (barSaved ? "saved" : "could not save") << barFile;
+    saved = barSaved && saved;
+    // Off again: the window then closes without asking.
+    bar->dailyCheckBox()->setChecked(false);
 
     CSoftSetDlg settings(&window);
     auto* notice = settings.findChild<PhoneNoticeSettings*>();

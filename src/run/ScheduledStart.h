@@ -1,0 +1,103 @@
+#pragma once
+
+#include "run/DailySchedule.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QTimer;
+class SiteClock;
+
+// Tells when the next start of any daily start changed (the tray's tooltip follows it).
+class ScheduledStartNews : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void changed();
+};
+
+// Starts a grab tab's run every day of its schedule at the time of the site's clock. A few minutes
+// before each start it gets ready: the site's clock is measured afresh and the ready check (the
+// login, the rows) runs; a start that cannot happen is told with its reason and the next day is
+// planned. While it waits it watches the machine's clock: a jump of it, or a timer that comes far
+// too late (the machine slept), means the site's clock is measured again and the start planned anew.
+class ScheduledStart : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ScheduledStart(SiteClock* clock, QObject* parent = nullptr);
+    ~ScheduledStart() override;
+
+    // The daily start that comes first among those alive, or null when none waits.
+    static ScheduledStart* earliest();
+    static ScheduledStartNews* news();
+
+    // Takes effect at once: a start planned before is replaced (or dropped when the schedule is off).
+    void setSchedule(const DailySchedule& schedule);
+    DailySchedule schedule() const { return m_schedule; }
+
+    // Runs while getting ready for a start, and may wait (a login). Returns why the start cannot
+    // happen, empty when it can.
+    using ReadyCheck = std::function<QString()>;
+    void setReadyCheck(ReadyCheck check) { m_readyCheck = std::move(check); }
+
+    bool isActive() const { return m_nextSiteMs > 0; }
+    // The next start on the site's clock (ms since the epoch); 0 when none.
+    qint64 nextStartSiteMs() const { return m_nextSiteMs; }
+    // "下次抢购：明天 10:00:00（网站时间）", or while the site's clock is measured "正在校对网站时间…";
+    // empty when the schedule is off.
+    QString nextStartText() const;
+    bool isPreparing() const { return m_preparing; }
+    bool isReady() const { return m_ready; }
+    // Machine time of the last start (0 before the first) and the site time it was planned for.
+    qint64 firedAtMachineMs() const { return m_firedAtMachineMs; }
+    qint64 lastStartSiteMs() const { return m_lastStartSiteMs; }
+    // How often the site's clock was measured again after a jump of the machine's clock or a sleep.
+    int clockJumps() const { return m_clockJumps; }
+    SiteClock* clock() const { return m_clock; }
+
+    // Test hooks: how long before a start it gets ready, and how often the machine's clock is watched.
+    void setTimings(int prepareLeadMs, int watchEveryMs);
+
+signals:
+    void changed(); // the next start or what is said about it changed
+    void fired(qint64 startSiteMs); // the time has come: start the run
+    void cannotStart(qint64 startSiteMs, const QString& why);
+
+private:
+    // The next start from the site's clock as now measured, after the last start.
+    void plan();
+    void reschedule();
+    void prepare();
+    void clockMeasured();
+    void watch();
+    void fire();
+    void checkReady();
+    void measureAgain();
+    qint64 machineLeftMs() const;
+
+    SiteClock* m_clock = nullptr;
+    QTimer* m_wake = nullptr; // coarse far off, precise in the last seconds
+    QTimer* m_watch = nullptr;
+    QElapsedTimer m_sinceWatch;
+    qint64 m_machineAtWatch = 0;
+    DailySchedule m_schedule;
+    ReadyCheck m_readyCheck;
+    int m_prepareLeadMs = 3 * 60 * 1000;
+    int m_watchEveryMs = 10000;
+    qint64 m_nextSiteMs = 0;
+    qint64 m_lastStartSiteMs = 0;
+    qint64 m_firedAtMachineMs = 0;
+    // Machine time the schedule was set while the site's clock was unmeasured; 0 once it is.
+    qint64 m_setAtMachineMs = 0;
+    int m_clockJumps = 0;
+    int m_plan = 0; // counts plans: a ready check that waited finds out whether its start still counts
+    bool m_waitingForClock = false;
+    bool m_preparing = false;
+    bool m_ready = false;
+};

@@ -1,0 +1,357 @@
+// The daily start: the schedule's days and its text form, starts on the site's clock day after day
+// (the machine's clock moved on by a day in between), the site's clock measured again after a jump
+// of the machine's clock, a changed schedule, the day of a schedule set before the site's clock is
+// measured, and a start that cannot happen.
+
+#include "kit/Clock.h"
+#include "run/DailySchedule.h"
+#include "run/ScheduledStart.h"
+#include "run/SiteClock.h"
+#include "support/DemoSiteFixture.h"
+
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 kDayMs = 24 * 3600 * 1000;
+
+qint64 at(const QDate& day, const QTime& time)
+{
+    return QDateTime(day, time).toMSecsSinceEpoch();
+}
+
+DailySchedule everyDayAt(const QTime& time)
+{
+    DailySchedule schedule;
+    schedule.enabled = true;
+    schedule.time = time;
+    return schedule;
+}
+
+} // namespace
+
+class TestScheduledStart : public QObject
+{
+    Q_OBJECT
+
+private:
+    DemoSiteFixture m_site;
+
+    // A whole second `ahead` ms from now on the site's clock (offset from the machine's), or an
+    // invalid time when that is too close to the site's midnight for a test of one day.
+    static QDateTime siteSecondAhead(qint64 offset, qint64 ahead)
+    {
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch((Clock::nowMs() + offset + ahead) / 1000 * 1000);
+        if (when.time() < QTime(0, 5) || when.time() > QTime(23, 55))
+            return QDateTime();
+        return when;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_site.isRunning()); }
+
+    void init()
+    {
+        m_site->setClockOffset(0);
+        m_site->setDateHeader(true);
+    }
+
+    void cleanup() { Clock::resetForTests(); }
+
+    void nextStart_data()
+    {
+        QTest::addColumn<QString>("schedule");
+        QTest::addColumn<qint64>("now");
+        QTest::addColumn<qint64>("next");
+        // 2026-12-14 is a Monday.
+        const QDate monday(2026, 12, 14);
+        QTest::newRow("later today") << "on=1;time=10:00:00" << at(monday, QTime(9, 59, 59, 999))
+                                     << at(monday, QTime(10, 0));
+        QTest::newRow("at the second: tomorrow")
+            << "on=1;time=10:00:00" << at(monday, QTime(10, 0)) << at(monday.addDays(1), QTime(10, 0));
+        QTest::newRow("past today") << "on=1;time=08:30:00;days=1234567" << at(monday, QTime(12, 0))
+                                    << at(monday.addDays(1), QTime(8, 30));
+        QTest::newRow("weekdays, Friday evening")
+            << "on=1;time=10:00:00;days=12345" << at(monday.addDays(4), QTime(18, 0))
+            << at(monday.addDays(7), QTime(10, 0));
+        QTest::newRow("Sunday only, from Sunday after the time")
+            << "on=1;time=10:00:00;days=7" << at(monday.addDays(6), QTime(11, 0))
+            << at(monday.addDays(13), QTime(10, 0));
+        QTest::newRow("no day") << "on=1;time=10:00:00;days=" << at(monday, QTime(9, 0)) << qint64(0);
+        QTest::newRow("off") << "on=0;time=10:00:00" << at(monday, QTime(9, 0)) << qint64(0);
+        QTest::newRow("no time") << "on=1;days=1234567" << at(monday, QTime(9, 0)) << qint64(0);
+    }
+
+    void nextStart()
+    {
+        QFETCH(QString, schedule);
+        QFETCH(qint64, now);
+        QFETCH(qint64, next);
+        QCOMPARE(DailySchedule::fromText(schedule).nextStartAfter(now), next);
+    }
+
+    void textForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("days");
+        QTest::newRow("every day by default") << "on=1;time=10:00:00"
+                                              << "on=1;time=10:00:00;days=1234567;minutes=0;passes=0"
+                                              << "每天";
+        QTest::newRow("limits, blanks, order") << " passes=3 ; minutes=30;days=531;time=07:05:09;on=1"
+                                               << "on=1;time=07:05:09;days=135;minutes=30;passes=3"
+                                               << "周一、周三、周五";
+        QTest::newRow("fresh collection first") << "on=1;time=10:00:00;collect=1;passes=2"
+                                                << "on=1;time=10:00:00;days=1234567;minutes=0;passes=2;collect=1"
+                                                << "每天";
+        QTest::newRow("bad numbers are no limits") << "on=1;time=10:00:00;minutes=-5;passes=x;days=9"
+                                                   << "on=1;time=10:00:00;days=;minutes=0;passes=0"
+                                                   << "";
+        QTest::newRow("unreadable time switches it off") << "on=1;time=25:00:00"
+                                                         << "on=0;time=;days=1234567;minutes=0;passes=0"
+                                                         << "每天";
+        QTest::newRow("not a schedule") << "garbage"
+                                        << "on=0;time=;days=1234567;minutes=0;passes=0"
+                                        << "每天";
+    }
+
+    void textForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, written);
+        QFETCH(QString, days);
+        const DailySchedule schedule = DailySchedule::fromText(text);
+        QCOMPARE(schedule.toText(), written);
+        QCOMPARE(schedule.daysText(), days);
+        QVERIFY(DailySchedule::fromText(written) == schedule);
+    }
+
+    void nextStartText_data()
+    {
+        QTest::addColumn<int>("daysAhead");
+        QTest::addColumn<QString>("text");
+        // From Monday 2026-12-14.
+        QTest::newRow("today") << 0 << QStringLiteral("下次抢购：今天 10:00:00（网站时间）");
+        QTest::newRow("tomorrow") << 1 << QStringLiteral("下次抢购：明天 10:00:00（网站时间）");
+        QTest::newRow("the day after") << 2 << QStringLiteral("下次抢购：后天 10:00:00（网站时间）");
+        QTest::newRow("Saturday") << 5 << QStringLiteral("下次抢购：周六 10:00:00（网站时间）");
+    }
+
+    void nextStartText()
+    {
+        QFETCH(int, daysAhead);
+        QFETCH(QString, text);
+        const QDate monday(2026, 12, 14);
+        QCOMPARE(
+            DailySchedule::nextStartText(at(monday.addDays(daysAhead), QTime(10, 0)), at(monday, QTime(8, 0))), text);
+    }
+
+    // Two days of the schedule on a site two minutes ahead of or behind the machine: each start
+    // comes at the site's second, after the ready check, never before it. Between the two the
+    // machine's clock (and the site's) moves on by most of a day, as after a night.
+    void startsEachDayOnTheSiteClock_data()
+    {
+        QTest::addColumn<qint64>("offset");
+        QTest::newRow("site 2 minutes ahead") << qint64(120000);
+        QTest::newRow("site 2 minutes behind") << qint64(-120000);
+    }
+
+    void startsEachDayOnTheSiteClock()
+    {
+        QFETCH(qint64, offset);
+        m_site->setClockOffset(offset);
+        // Far enough ahead for two measures of the site's clock on a busy machine.
+        const QDateTime first = siteSecondAhead(offset, 20000);
+        if (!first.isValid())
+            QSKIP("too close to midnight on the site's clock");
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        ScheduledStart start(&clock);
+        start.setTimings(3 * 60 * 1000, 200);
+        QList<qint64> readyAt; // site time of each ready check
+        start.setReadyCheck([&] {
+            readyAt << clock.siteNowMs();
+            return QString();
+        });
+        QSignalSpy fired(&start, &ScheduledStart::fired);
+        QList<qint64> firedOnSiteClock;
+        connect(&start, &ScheduledStart::fired, this,
+            [&] { firedOnSiteClock << start.firedAtMachineMs() + clock.offsetMs(); });
+
+        start.setSchedule(everyDayAt(first.time()));
+        QVERIFY(start.isActive());
+        QVERIFY(fired.wait(60000));
+        QCOMPARE(fired.takeFirst().at(0).toLongLong(), first.toMSecsSinceEpoch());
+        QVERIFY(qAbs(clock.offsetMs() - offset) <= 100);
+        QCOMPARE(readyAt.size(), 1);
+        QVERIFY(readyAt.first() < first.toMSecsSinceEpoch());
+        // Never before the site's second (within what the measure can tell).
+        QVERIFY2(firedOnSiteClock.first() >= first.toMSecsSinceEpoch() - clock.uncertaintyMs(),
+            qPrintable(
+                QStringLiteral("started %1 ms early").arg(first.toMSecsSinceEpoch() - firedOnSiteClock.first())));
+        const qint64 second = first.addDays(1).toMSecsSinceEpoch();
+        QCOMPARE(start.nextStartSiteMs(), second);
+        QCOMPARE(
+            start.nextStartText(), QStringLiteral("下次抢购：明天 %1（网站时间）").arg(first.toString("HH:mm:ss")));
+
+        // A night later: twenty seconds before the second start on both clocks.
+        const qint64 step = second - 20000 - clock.siteNowMs();
+        Clock::advanceForTests(step);
+        m_site->setClockOffset(offset + step);
+        QVERIFY(fired.wait(60000));
+        QCOMPARE(fired.takeFirst().at(0).toLongLong(), second);
+        QCOMPARE(readyAt.size(), 2);
+        QVERIFY(firedOnSiteClock.last() >= second - clock.uncertaintyMs());
+        QVERIFY(qAbs(clock.offsetMs() - offset) <= 100);
+        QCOMPARE(start.nextStartSiteMs(), first.addDays(2).toMSecsSinceEpoch());
+        QCOMPARE(fired.size(), 0);
+    }
+
+    // The machine's clock set an hour on or back while a start is far off: the site's clock is
+    // measured again and the start stays at the same time of the site.
+    void clockJumpMeasuresAgain_data()
+    {
+        QTest::addColumn<qint64>("jump");
+        QTest::newRow("an hour on") << qint64(3600 * 1000);
+        QTest::newRow("an hour back") << qint64(-3600 * 1000);
+    }
+
+    void clockJumpMeasuresAgain()
+    {
+        QFETCH(qint64, jump);
+        m_site->setClockOffset(120000);
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        ScheduledStart start(&clock);
+        start.setTimings(3 * 60 * 1000, 200);
+        QSignalSpy measured(&clock, &SiteClock::measured);
+        QSignalSpy fired(&start, &ScheduledStart::fired);
+        const QTime time = QDateTime::fromMSecsSinceEpoch(Clock::nowMs() + 120000).time().addSecs(3 * 3600);
+        start.setSchedule(everyDayAt(QTime(time.hour(), time.minute(), time.second())));
+        // Until the first measure the text says so, not a day that may be wrong.
+        QCOMPARE(start.nextStartText(), QStringLiteral("正在校对网站时间…"));
+        QVERIFY(measured.wait(30000));
+        QVERIFY(start.nextStartText().startsWith(QStringLiteral("下次抢购：")));
+        const qint64 next = start.nextStartSiteMs();
+        QCOMPARE(start.clockJumps(), 0);
+
+        Clock::advanceForTests(jump);
+        QTRY_COMPARE_WITH_TIMEOUT(measured.size(), 2, 30000);
+        QCOMPARE(start.clockJumps(), 1);
+        QVERIFY2(qAbs(clock.offsetMs() - (120000 - jump)) <= 100, qPrintable(QString::number(clock.offsetMs())));
+        QCOMPARE(start.nextStartSiteMs(), next);
+        QVERIFY(start.nextStartText().startsWith(QStringLiteral("下次抢购：")));
+        // No more jumps: no more measures.
+        QTest::qWait(1000);
+        QCOMPARE(measured.size(), 2);
+        QCOMPARE(fired.size(), 0);
+    }
+
+    // A schedule changed while a start waits replaces it at once; switched off it starts nothing.
+    void changedScheduleTakesEffectAtOnce()
+    {
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        ScheduledStart start(&clock);
+        QSignalSpy fired(&start, &ScheduledStart::fired);
+        const QDateTime later = siteSecondAhead(0, 3600 * 1000);
+        if (!later.isValid())
+            QSKIP("too close to midnight");
+        start.setSchedule(everyDayAt(later.time()));
+        QTRY_VERIFY_WITH_TIMEOUT(clock.source() == SiteClock::Source::Site, 30000);
+        // Chosen once the clock is measured: a slow first measure must not leave it behind.
+        const QDateTime soon = siteSecondAhead(0, 4000);
+        if (!soon.isValid())
+            QSKIP("too close to midnight");
+        start.setSchedule(everyDayAt(soon.time()));
+        QCOMPARE(start.nextStartSiteMs(), soon.toMSecsSinceEpoch());
+        QVERIFY(fired.wait(30000));
+        QCOMPARE(fired.takeFirst().at(0).toLongLong(), soon.toMSecsSinceEpoch());
+
+        const QDateTime again = siteSecondAhead(0, 3000);
+        if (!again.isValid())
+            QSKIP("too close to midnight");
+        start.setSchedule(everyDayAt(again.time()));
+        DailySchedule off = everyDayAt(again.time());
+        off.enabled = false;
+        start.setSchedule(off);
+        QVERIFY(!start.isActive());
+        QCOMPARE(start.nextStartText(), QString());
+        QTest::qWait(int(again.toMSecsSinceEpoch() - clock.siteNowMs()) + 1500);
+        QCOMPARE(fired.size(), 0);
+    }
+
+    // The day of a schedule set before the site's clock is measured is the site's day at the moment
+    // it was set: a time that passes while the clock is measured (a slow site) starts at once, a time
+    // already past on a site ahead of the machine is tomorrow's.
+    void dayDecidedWhenSet_data()
+    {
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<int>("siteDelayMs");
+        QTest::addColumn<qint64>("machineAheadMs");
+        QTest::addColumn<bool>("startsNow");
+        QTest::newRow("passes while a slow site is measured") << qint64(0) << 1500 << qint64(1000) << true;
+        QTest::newRow("already past on a site 2 minutes ahead") << qint64(120000) << 0 << qint64(5000) << false;
+    }
+
+    void dayDecidedWhenSet()
+    {
+        QFETCH(qint64, offset);
+        QFETCH(int, siteDelayMs);
+        QFETCH(qint64, machineAheadMs);
+        QFETCH(bool, startsNow);
+        const QDateTime machineWhen = siteSecondAhead(0, machineAheadMs + 1000);
+        if (!machineWhen.isValid() || !siteSecondAhead(offset, 0).isValid())
+            QSKIP("too close to midnight");
+        m_site->setClockOffset(offset);
+        m_site->setDelay(siteDelayMs);
+        const auto undelay = qScopeGuard([this] { m_site->setDelay(0); });
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        ScheduledStart start(&clock);
+        QSignalSpy fired(&start, &ScheduledStart::fired);
+        QSignalSpy measured(&clock, &SiteClock::measured);
+        start.setSchedule(everyDayAt(machineWhen.time()));
+        const QDateTime siteToday = QDateTime::fromMSecsSinceEpoch(machineWhen.toMSecsSinceEpoch() + offset);
+        const qint64 today = QDateTime(siteToday.date(), machineWhen.time()).toMSecsSinceEpoch();
+        if (startsNow) {
+            QVERIFY(fired.wait(30000));
+            QCOMPARE(fired.first().at(0).toLongLong(), today);
+            QVERIFY2(start.firedAtMachineMs() + clock.offsetMs() > today,
+                "the clock was measured before the time: the case shows nothing");
+        } else {
+            QVERIFY(measured.wait(30000));
+            QTest::qWait(int(machineWhen.toMSecsSinceEpoch() - Clock::nowMs()) + 1500);
+            QCOMPARE(fired.size(), 0);
+        }
+        QCOMPARE(start.nextStartSiteMs(), today + kDayMs);
+    }
+
+    // The ready check says why the start cannot happen: that is told, nothing starts, and the next
+    // start is the next day's.
+    void startThatCannotHappen()
+    {
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        ScheduledStart start(&clock);
+        const QDateTime soon = siteSecondAhead(0, 3000);
+        if (!soon.isValid())
+            QSKIP("too close to midnight");
+        start.setReadyCheck([] { return QStringLiteral("表中没有商品"); });
+        QSignalSpy fired(&start, &ScheduledStart::fired);
+        QSignalSpy cannot(&start, &ScheduledStart::cannotStart);
+        start.setSchedule(everyDayAt(soon.time()));
+        QVERIFY(cannot.wait(30000));
+        QCOMPARE(cannot.first().at(0).toLongLong(), soon.toMSecsSinceEpoch());
+        QCOMPARE(cannot.first().at(1).toString(), QStringLiteral("表中没有商品"));
+        QCOMPARE(start.nextStartSiteMs(), soon.addDays(1).toMSecsSinceEpoch());
+        QTest::qWait(int(soon.toMSecsSinceEpoch() - clock.siteNowMs()) + 1500);
+        QCOMPARE(fired.size(), 0);
+        QCOMPARE(cannot.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScheduledStart)
+#include "test_scheduled_start.moc"

@@ -4,6 +4,7 @@
 #include "config/ConfigValues.h"
 #include "config/Settings.h"
 #include "history/ApplyHistory.h"
+#include "kit/AppServices.h"
 #include "kit/CommonKor.h"
 #include "kit/SqliteFile.h"
 
@@ -68,9 +69,9 @@ QString troubleText(SqliteFile::Trouble trouble, const QString& file)
 
 bool StartupSteps::run()
 {
-    // The kit publishes itself as G_COMMON and belongs to the application object: its network thread
-    // is ended with the application, before the libraries' own globals go as the process exits.
-    new CommonKor(QCoreApplication::instance());
+    // The kit publishes itself as G_COMMON; it ends as the application object's destructor begins, so
+    // its network thread is over while the event loop's machinery is still there.
+    AppServices::adopt(new CommonKor);
     // A missing configuration file has been reported and the process ended inside load().
     Settings::load();
     G_COMMON->openAppFolderAccess();

@@ -3,6 +3,7 @@
 #include "accounts/LoginState.h"
 #include "browser/WebBrowserClick.h"
 #include "history/ApplyHistoryWriter.h"
+#include "kit/AppServices.h"
 #include "kit/AppShutdown.h"
 #include "kit/SqliteFile.h"
 
@@ -65,7 +66,7 @@ ApplyHistory::~ApplyHistory()
 ApplyHistory* ApplyHistory::instance()
 {
     if (!g_instance)
-        new ApplyHistory(QCoreApplication::instance());
+        AppServices::adopt(new ApplyHistory);
     return g_instance;
 }
 

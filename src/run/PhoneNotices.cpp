@@ -1,16 +1,22 @@
 #include "run/PhoneNotices.h"
 
 #include "config/ConfigValues.h"
+#include "kit/AppServices.h"
 #include "kit/Clock.h"
 #include "kit/PhoneNoticeSender.h"
 #include "run/RunNotices.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
 
 PhoneNotices* PhoneNotices::instance()
 {
-    static PhoneNotices* notices = new PhoneNotices(QCoreApplication::instance());
+    static QPointer<PhoneNotices> notices;
+    if (!notices) {
+        notices = new PhoneNotices;
+        AppServices::adopt(notices);
+    }
     return notices;
 }
 

@@ -28,6 +28,7 @@
 #include "grab/ApplyHistoryPage.h"
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryModel.h"
+#include "kit/AppServices.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 
@@ -386,7 +387,7 @@ void BM_History_tab(benchmark::State& state)
     ConfigDefaults::reset();
     MessageBoxes::setTestMode(true);
     if (!G_COMMON)
-        new CommonKor(QCoreApplication::instance());
+        AppServices::adopt(new CommonKor);
     const QString emptyFolder = emptyData.dataHome() + QStringLiteral("/TarVon");
     const QString fullFolder = fullData.dataHome() + QStringLiteral("/TarVon");
 

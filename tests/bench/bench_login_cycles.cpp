@@ -10,6 +10,7 @@
 #include "browser/EventWait.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
+#include "kit/AppServices.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
     AppPaths::setAppDataBaseForTests(folder.filePath(QStringLiteral("data")));
     QDir().mkpath(folder.filePath(QStringLiteral("data/TarVon")));
     ConfigDefaults::reset();
-    new CommonKor(QCoreApplication::instance());
+    AppServices::adopt(new CommonKor);
     MessageBoxes::setTestMode(true);
     DemoSite site;
     if (!site.start()) {

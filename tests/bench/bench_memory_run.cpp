@@ -16,6 +16,7 @@
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
 #include "history/ApplyHistory.h"
+#include "kit/AppServices.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
@@ -136,7 +137,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "history file did not open\n");
         return 1;
     }
-    new CommonKor(QCoreApplication::instance());
+    AppServices::adopt(new CommonKor);
     MessageBoxes::setTestMode(true);
     G_WAIT_SEC = 0;
 

@@ -20,6 +20,7 @@
 #include "grab/GrabTab.h"
 #include "grab/ZiQiangPage.h"
 #include "history/ApplyHistory.h"
+#include "kit/AppServices.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
@@ -210,7 +211,7 @@ int main(int argc, char** argv)
             return 1;
     }
     ConfigDefaults::reset();
-    new CommonKor(QCoreApplication::instance());
+    AppServices::adopt(new CommonKor);
     MessageBoxes::setTestMode(true);
     G_WAIT_SEC = 0;
     G_NOTIFY = 0;

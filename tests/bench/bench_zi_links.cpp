@@ -11,6 +11,7 @@
 
 #include "config/ConfigValues.h"
 #include "grab/ZiQiangPage.h"
+#include "kit/AppServices.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
@@ -89,7 +90,7 @@ void BM_ZiQiangPage_load(benchmark::State& state)
     ConfigDefaults::reset();
     MessageBoxes::setTestMode(true);
     if (!G_COMMON)
-        new CommonKor(QCoreApplication::instance());
+        AppServices::adopt(new CommonKor);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
         db.setDatabaseName(dir.filePath(QStringLiteral("links.db")));

@@ -6,6 +6,7 @@
 #include "DemoCatalog.h"
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
+#include "kit/AppServices.h"
 #include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
 #include "kit/CommonKor.h"
@@ -34,7 +35,7 @@ public:
             config.write("[main]\nenum_jianlou=0\n");
         ConfigDefaults::reset();
         if (!G_COMMON)
-            new CommonKor(QCoreApplication::instance());
+            AppServices::adopt(new CommonKor);
         MessageBoxes::setTestMode(true);
         MessageBoxes::clearShown();
         MessageBoxes::setObserver({});

@@ -7,6 +7,7 @@
 #include "grab/ApplyHistoryPage.h"
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryModel.h"
+#include "kit/AppServices.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 
@@ -75,7 +76,7 @@ private slots:
     void initTestCase()
     {
         if (!G_COMMON)
-            new CommonKor(QCoreApplication::instance());
+            AppServices::adopt(new CommonKor);
         MessageBoxes::setTestMode(true);
     }
 

@@ -3,6 +3,7 @@
 #include "config/ConfigValues.h"
 #include "config/SecretStore.h"
 #include "config/Settings.h"
+#include "kit/AppServices.h"
 #include "kit/AppPaths.h"
 #include "kit/Clock.h"
 #include "kit/CommonKor.h"
@@ -39,7 +40,7 @@ public:
         writeConfig(QByteArray());
         ConfigDefaults::reset();
         if (!G_COMMON)
-            new CommonKor(QCoreApplication::instance());
+            AppServices::adopt(new CommonKor);
         MessageBoxes::setTestMode(true);
         MessageBoxes::clearShown();
         Clock::setNowForTests(QDateTime());

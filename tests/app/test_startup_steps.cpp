@@ -11,10 +11,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QThread>
 #include <QTimer>
 #include <QtTest>
 
@@ -72,7 +74,16 @@ int runStepsAndEndApplication(int argc, char** argv)
         if (!ApplyHistory::instance()->flush())
             return 4;
     }
-    QTextStream(stdout) << threadNames().join(QLatin1Char('\n')) << Qt::endl;
+    // A thread that has ended its work can still be listed for a moment while the system takes it
+    // down; one that goes on running stays.
+    QStringList names = threadNames();
+    QElapsedTimer waited;
+    waited.start();
+    while (names.size() > 1 && waited.elapsed() < 2000) {
+        QThread::msleep(10);
+        names = threadNames();
+    }
+    QTextStream(stdout) << names.join(QLatin1Char('\n')) << Qt::endl;
     return 0;
 }
 

@@ -1,10 +1,13 @@
 #include "kit/DesktopNotifier.h"
 
+#include "kit/AppServices.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -24,7 +27,11 @@ QIcon fallbackIcon()
 
 DesktopNotifier* DesktopNotifier::instance()
 {
-    static DesktopNotifier* notifier = new DesktopNotifier(qApp);
+    static QPointer<DesktopNotifier> notifier;
+    if (!notifier) {
+        notifier = new DesktopNotifier;
+        AppServices::adopt(notifier);
+    }
     return notifier;
 }
 

@@ -48,31 +48,26 @@ bool PhoneNotices::productWon(const QString& tab, const QString& title, const QS
 
 bool PhoneNotices::siteUnreachable(const QString& tab, const QString& state)
 {
-    if (G_NOTICE_URL.trimmed().isEmpty())
-        return false;
-    PhoneNoticeFields fields;
-    fields.title = QStringLiteral("%1：网站无法访问").arg(tab);
-    fields.state = state;
-    return send(tab, fields);
+    return sendTitled(tab, QStringLiteral("%1：网站无法访问").arg(tab), state);
 }
 
 bool PhoneNotices::runEnded(const QString& tab, const QString& state)
 {
-    if (G_NOTICE_URL.trimmed().isEmpty())
-        return false;
-    PhoneNoticeFields fields;
-    fields.title = QStringLiteral("%1已停止").arg(tab);
-    fields.state = state;
-    return send(tab, fields);
+    return sendTitled(tab, QStringLiteral("%1已停止").arg(tab), state);
 }
 
 bool PhoneNotices::scheduledStartFailed(const QString& tab, const QString& why)
 {
+    return sendTitled(tab, QStringLiteral("%1每日定时抢购没有开始").arg(tab), why);
+}
+
+bool PhoneNotices::sendTitled(const QString& tab, const QString& title, const QString& state)
+{
     if (G_NOTICE_URL.trimmed().isEmpty())
         return false;
     PhoneNoticeFields fields;
-    fields.title = QStringLiteral("%1每日定时抢购没有开始").arg(tab);
-    fields.state = why;
+    fields.title = title;
+    fields.state = state;
     return send(tab, fields);
 }
 

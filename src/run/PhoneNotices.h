@@ -35,6 +35,8 @@ public:
 
 private:
     explicit PhoneNotices(QObject* parent = nullptr);
+    // A notice of the tab's run with a title and a state and no product, when an address is set.
+    bool sendTitled(const QString& tab, const QString& title, const QString& state);
     bool send(const QString& tab, PhoneNoticeFields fields);
 
     PhoneNoticeSender* m_sender = nullptr;

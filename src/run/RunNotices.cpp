@@ -5,6 +5,17 @@
 
 #include <QDebug>
 
+namespace {
+
+// One line in the log and the notice itself; false when nothing could show it.
+bool tell(const QString& summary, const QString& body)
+{
+    qDebug().noquote() << "run_notice" << summary << body;
+    return DesktopNotifier::instance()->notify(summary, body) != DesktopNotifier::Channel::None;
+}
+
+} // namespace
+
 namespace RunNotices {
 
 bool isSuccessState(const QString& productState)
@@ -18,36 +29,28 @@ bool applied(const QString& tab, const QString& title, const QString& productSta
         return false;
     const QString summary = QStringLiteral("%1（%2）").arg(productState, tab);
     const QString body = title.trimmed().isEmpty() ? QStringLiteral("（没有商品名称）") : title.trimmed();
-    qDebug().noquote() << "run_notice" << summary << body;
-    return DesktopNotifier::instance()->notify(summary, body) != DesktopNotifier::Channel::None;
+    return tell(summary, body);
 }
 
 bool siteUnreachable(const QString& tab, const QString& text)
 {
     if (G_NOTIFY == 0)
         return false;
-    const QString summary = QStringLiteral("%1：网站无法访问").arg(tab);
-    qDebug().noquote() << "run_notice" << summary << text;
-    return DesktopNotifier::instance()->notify(summary, text) != DesktopNotifier::Channel::None;
+    return tell(QStringLiteral("%1：网站无法访问").arg(tab), text);
 }
 
 bool runEndedByItself(const QString& tab, const QString& reason)
 {
     if (G_NOTIFY == 0)
         return false;
-    const QString summary = QStringLiteral("%1已停止").arg(tab);
-    qDebug().noquote() << "run_notice" << summary << reason;
-    return DesktopNotifier::instance()->notify(summary, reason)
-        != DesktopNotifier::Channel::None;
+    return tell(QStringLiteral("%1已停止").arg(tab), reason);
 }
 
 bool scheduledStartFailed(const QString& tab, const QString& why)
 {
     if (G_NOTIFY == 0)
         return false;
-    const QString summary = QStringLiteral("%1每日定时抢购没有开始").arg(tab);
-    qDebug().noquote() << "run_notice" << summary << why;
-    return DesktopNotifier::instance()->notify(summary, why) != DesktopNotifier::Channel::None;
+    return tell(QStringLiteral("%1每日定时抢购没有开始").arg(tab), why);
 }
 
 } // namespace RunNotices

@@ -76,6 +76,25 @@ void AccountSession::reset()
     emit stateChanged(m_state);
 }
 
+QList<WebBrowserClick*> AccountSession::drivers() const
+{
+    QList<WebBrowserClick*> alive;
+    for (const QPointer<WebBrowserClick>& driver : m_drivers) {
+        if (driver)
+            alive.append(driver);
+    }
+    return alive;
+}
+
+void AccountSession::adoptDrivers(const QList<WebBrowserClick*>& drivers, const QString& account)
+{
+    ++m_round;
+    retireAll();
+    for (WebBrowserClick* driver : drivers)
+        m_drivers.append(driver);
+    setState(drivers.isEmpty() ? State::LoggedOut : State::LoggedIn, drivers.isEmpty() ? QString() : account);
+}
+
 WebBrowserClick* AccountSession::beginLogin(const QString& account)
 {
     ++m_round;

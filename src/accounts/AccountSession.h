@@ -44,6 +44,12 @@ public:
     // The user's login: retires the browsers of the login before and returns the new one (on the
     // account's kept profile), which the caller starts.
     WebBrowserClick* beginLogin(const QString& account);
+    // The logged-in browsers (G_LOGIN_BROWSERS), those still alive.
+    QList<WebBrowserClick*> drivers() const;
+    // A login made elsewhere (tests, benchmarks): `drivers` become the logged-in browsers of
+    // `account` in a new round. They are let go, never retired, when the login ends.
+    void adoptDrivers(const QList<WebBrowserClick*>& drivers, const QString& account);
+
     // The login browser of the current round, or null.
     WebBrowserClick* loginDriver() const { return m_loginDriver.data(); }
     // The site accepted `driver`'s login: false when it belongs to an older round (then retired).

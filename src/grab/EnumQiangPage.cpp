@@ -1,6 +1,5 @@
 #include "grab/EnumQiangPage.h"
 
-#include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
 #include "grab/DailyScheduleEdit.h"
 #include "grab/ListChoiceBoxes.h"
@@ -10,11 +9,10 @@
 #include "kit/CommonKor.h"
 #include "kit/FetchQueue.h"
 #include "kit/MessageBoxes.h"
+#include "run/EnumRunRules.h"
 #include "run/ListPageCollector.h"
-#include "site/EnumGrabStates.h"
-#include "site/ListPageParser.h"
+#include "run/ListPageIntake.h"
 #include "site/ListUrls.h"
-#include "site/SiteLinkCheck.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -51,7 +49,8 @@ QString EnumQiangPage::Entry::text() const
 EnumQiangPage::EnumQiangPage(QWidget* parent)
     : GrabTab({QStringLiteral("enum"), QStringLiteral("枚举抢购"), ProductRowModel::allFields(),
                   {135, 50, 80, 60, 65, 65, 65, 165, 165}, ProductRowModel::Titles::Checkable,
-                  QStringLiteral("勾选 %1 个商品"), QStringLiteral("是否暂停所有枚举抢购？")},
+                  QStringLiteral("勾选 %1 个商品"), QStringLiteral("是否暂停所有枚举抢购？"),
+                  [](const ProductRowModel* model) { return std::make_unique<EnumRunRules>(model); }},
         parent)
     , m_sortKey(QStringLiteral("default"))
     , m_sortOrder(QStringLiteral("asc"))
@@ -59,6 +58,8 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
 {
     m_collector = new ListPageCollector(fetches(), this);
     connect(m_collector, &ListPageCollector::pageReady, this, &EnumQiangPage::takeListPage);
+    connect(m_collector, &ListPageCollector::finished, this, &EnumQiangPage::collectionEnded);
+    connect(m_collector, &ListPageCollector::stopped, this, &EnumQiangPage::collectionEnded);
 
     m_choices = new ListChoiceBoxes(this);
     auto* rightColumn = new QVBoxLayout;
@@ -83,7 +84,7 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     dailyRow->addWidget(timedStartBar()->dailyCheckBox());
     dailyRow->addWidget(timedStartBar()->scheduleRow());
     dailyRow->addWidget(timedStartBar()->nextStartLabel(), 1);
-    timedStartBar()->setFreshCollection([this] { collectAfresh(); });
+    timedStartBar()->setFreshCollection([this](std::function<void()> done) { collectAfresh(std::move(done)); });
     auto* tableColumn = new QVBoxLayout;
     tableColumn->setSpacing(2);
     tableColumn->addWidget(table());
@@ -228,29 +229,32 @@ void EnumQiangPage::slotFenLeiClick(int id)
 
 void EnumQiangPage::slotCaiJi()
 {
-    QPointer<EnumQiangPage> self(this);
-    const CollectionEnd end = collectRange();
-    if (!self || AppShutdown::isClosing())
-        return;
-    if (!end.text.isEmpty())
-        showNotice(end.text.toHtmlEscaped());
-    updateGrabButton();
+    collectRange([this](const CollectionEnd& end) {
+        if (AppShutdown::isClosing())
+            return;
+        if (!end.text.isEmpty())
+            showNotice(end.text.toHtmlEscaped());
+        updateGrabButton();
+    });
 }
 
-EnumQiangPage::CollectionEnd EnumQiangPage::collectRange()
+void EnumQiangPage::collectRange(CollectionDone done)
 {
     // The button is disabled while a collection runs; a click that got through anyway is ignored.
     if (m_collector->isRunning())
-        return {};
+        return;
     const int fromPage = ListUrls::pageNumber(m_fromPageEdit->text());
     const int toPage = ListUrls::pageNumber(m_toPageEdit->text());
     switch (ListUrls::checkRange(fromPage, toPage)) {
     case ListUrls::RangeCheck::WrongOrder:
-        return {false, QStringLiteral("采集页数必须按照从小到达顺序")};
+        done({false, QStringLiteral("采集页数必须按照从小到达顺序")});
+        return;
     case ListUrls::RangeCheck::NotPositive:
-        return {false, QStringLiteral("采集页数必须都大于0")};
+        done({false, QStringLiteral("采集页数必须都大于0")});
+        return;
     case ListUrls::RangeCheck::TooMany:
-        return {false, QStringLiteral("采集页数一次最多%1页").arg(ListUrls::kMaxPages)};
+        done({false, QStringLiteral("采集页数一次最多%1页").arg(ListUrls::kMaxPages)});
+        return;
     case ListUrls::RangeCheck::Ok:
         break;
     }
@@ -266,14 +270,24 @@ EnumQiangPage::CollectionEnd EnumQiangPage::collectRange()
     for (int page = fromPage; page <= toPage; ++page)
         m_collection.urls << ListUrls::pageUrl(base, m_sortKey, m_sortOrder, m_categoryCode, waiting, page);
 
-    // Waits here until every page and picture is in, as a one-by-one collection did; the window stays live.
-    QPointer<EnumQiangPage> self(this);
+    // Every page and picture is asked for at once; collectionEnded() follows when all are in.
     m_collectButton->setEnabled(false);
-    m_collector->collect(m_collection.urls);
-    if (!self)
-        return {};
-    m_collectButton->setEnabled(!isGrabRunning());
+    m_collectionDone = std::move(done);
+    m_collector->start(m_collection.urls);
+    if (!m_collector->isRunning())
+        collectionEnded();
+}
 
+void EnumQiangPage::collectionEnded()
+{
+    m_collector->stop();
+    m_collectButton->setEnabled(!isGrabRunning());
+    if (CollectionDone done = std::exchange(m_collectionDone, {}))
+        done(collectionEnd());
+}
+
+EnumQiangPage::CollectionEnd EnumQiangPage::collectionEnd() const
+{
     const QList<ListPageCollector::Miss> misses = m_collector->misses();
     if (m_collector->pagesCameBack() == 0 && !misses.isEmpty()) {
         const ListPageCollector::Miss& first = misses.first();
@@ -293,29 +307,31 @@ EnumQiangPage::CollectionEnd EnumQiangPage::collectRange()
     return {true, WholePage::collectionEndLine(m_collection.products, missing)};
 }
 
-void EnumQiangPage::collectAfresh()
+void EnumQiangPage::collectAfresh(std::function<void()> done)
 {
     if (m_collector->isRunning() || isGrabRunning()) {
         qDebug() << "schedule_collect_skipped";
         runStatusPanel()->showNotice(QStringLiteral("采集或抢购正在进行，没有重新采集"));
+        done();
         return;
     }
     const QList<ProductRow> before = model()->rows();
     model()->clear();
-    QPointer<EnumQiangPage> self(this);
-    const CollectionEnd end = collectRange();
-    if (!self || AppShutdown::isClosing())
-        return;
-    updateGrabButton();
-    if (!end.pagesCame) {
-        qDebug() << "schedule_collect_failed" << before.size();
-        model()->appendRows(before);
-        runStatusPanel()->showNotice(QStringLiteral("重新采集没有成功，仍按表中原有商品抢购：%1").arg(end.text));
-        return;
-    }
-    model()->checkAll();
-    qDebug() << "schedule_collected" << model()->rowCount();
-    runStatusPanel()->showNotice(QStringLiteral("每日定时抢购前重新采集：%1").arg(end.text));
+    collectRange([this, before, done = std::move(done)](const CollectionEnd& end) {
+        if (AppShutdown::isClosing())
+            return;
+        updateGrabButton();
+        if (!end.pagesCame) {
+            qDebug() << "schedule_collect_failed" << before.size();
+            model()->appendRows(before);
+            runStatusPanel()->showNotice(QStringLiteral("重新采集没有成功，仍按表中原有商品抢购：%1").arg(end.text));
+        } else {
+            model()->checkAll();
+            qDebug() << "schedule_collected" << model()->rowCount();
+            runStatusPanel()->showNotice(QStringLiteral("每日定时抢购前重新采集：%1").arg(end.text));
+        }
+        done();
+    });
 }
 
 QString EnumQiangPage::collectionFailure(const QString& url, const QString& reason, int pages)
@@ -362,27 +378,7 @@ int EnumQiangPage::insertListPage(const QString& page, bool waiting)
     QSet<QString> known;
     for (const ProductRow& row : model()->rows())
         known.insert(row.link);
-    const ListPageResult result = ListPageParser::parse(page, waiting, known);
-    QList<ProductRow> rows;
-    rows.reserve(result.products.size());
-    for (const ListProduct& product : result.products) {
-        // A list page's link is opened in the logged-in browser later: it passes the check a typed
-        // link passes (the site's own http(s) addresses only).
-        if (!SiteLinkCheck::isConfiguredSiteLink(product.link)) {
-            qDebug() << "list_link_refused" << product.link;
-            continue;
-        }
-        ProductRow row;
-        row.title = product.title;
-        row.orderPrice = product.orderPrice;
-        row.remaining = product.remaining;
-        row.grabPrice = product.grabPrice;
-        row.applyState = {QStringLiteral("待申请"), ProductRowModel::collectedColour(), false, QString()};
-        row.productState = {product.state, ProductRowModel::collectedColour(), false, QString()};
-        row.link = product.link;
-        row.imageLink = product.imageLink;
-        rows.append(row);
-    }
+    const QList<ProductRow> rows = ListPageIntake::rows(page, waiting, known);
     // The page's rows go in at once; each thumbnail comes when its picture has.
     const int first = model()->appendRows(rows);
     for (int at = first; at < first + rows.size(); ++at) {
@@ -422,62 +418,11 @@ void EnumQiangPage::setRunControls(bool running)
     m_collectButton->setEnabled(!running);
 }
 
-void EnumQiangPage::runEndedBy(int reason)
-{
-    if (reason == GrabRunCoordinator::Paused)
-        qDebug() << "暂停所有操作";
-}
-
-void EnumQiangPage::waitBeforePass(int, bool)
-{
-    G_COMMON->waitMsec(250);
-}
-
-QList<GrabRunRow> EnumQiangPage::rowsOfPass(int)
-{
-    const QList<Entry> entries = getCheckedRows();
-    QStringList texts;
-    QList<GrabRunRow> rows;
-    for (const Entry& entry : entries) {
-        texts << entry.text();
-        rows.append({entry.row, entry.link});
-    }
-    qDebug() << "start_chongxin_meiju" << texts;
-    return rows;
-}
-
-GrabRunPage::RowCheck EnumQiangPage::checkRow(GrabRunRow& row, int)
-{
-    qDebug() << "ssssurl" << row.link;
-    const int number = model()->rowOf(row.row);
-    return number >= 0 && model()->row(number).checked ? RowCheck::Apply : RowCheck::Skip;
-}
-
-void EnumQiangPage::rowStarts(const GrabRunRow&)
-{
-    qDebug() << "startClickUrlLink_start";
-}
-
-void EnumQiangPage::judge(const GrabRunRow& row, ApplyOutcome& outcome, int position)
-{
-    qDebug() << "getstr" << outcome.caption;
-    const QString result = outcome.caption.trimmed().isEmpty() ? QStringLiteral("还有机会") : outcome.caption;
-    const EnumGrabStates states = EnumGrabStates::forResult(result, outcome.pass, G_ENUM_JIANLOU);
-    if (!states.isEmpty()) {
-        outcome.applyState = resultState(states.applyState);
-        outcome.productState = resultState(states.productState);
-    }
-    qDebug() << "current_url" << row.link;
-    qDebug() << "qiang_num_id" << outcome.pass << position;
-}
-
 QString EnumQiangPage::startProblem() const
 {
     if (!hasCheckedRow())
         return QStringLiteral("请检查是否采集到或是否选择商品");
-    if (!G_LOGGED_IN)
-        return QStringLiteral("请先登录，再抢购。");
-    return QString();
+    return loginProblem();
 }
 
 void EnumQiangPage::slotQiangGou()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "grab/GrabTab.h"
 
 class ListChoiceBoxes;
@@ -100,20 +102,19 @@ private:
         bool pagesCame = false;
         QString text;
     };
-    CollectionEnd collectRange();
+    using CollectionDone = std::function<void(const CollectionEnd&)>;
+    // Starts a collection of the page's range and choices and returns at once; `done` gets its end
+    // (at once when the range is refused; never when a collection was already going).
+    void collectRange(CollectionDone done);
+    void collectionEnded();
+    CollectionEnd collectionEnd() const;
     // The daily start's fresh collection: the table's rows replaced by what the lists hold now, all
-    // ticked; when no page comes back the rows before stay.
-    void collectAfresh();
+    // ticked; when no page comes back the rows before stay. `done` follows once it has ended.
+    void collectAfresh(std::function<void()> done);
 
     // The grab run's side of the tab.
     QString startProblem() const override;
     void setRunControls(bool running) override;
-    void runEndedBy(int reason) override;
-    void waitBeforePass(int pass, bool previousPassApplied) override;
-    QList<GrabRunRow> rowsOfPass(int pass) override;
-    RowCheck checkRow(GrabRunRow& row, int position) override;
-    void rowStarts(const GrabRunRow& row) override;
-    void judge(const GrabRunRow& row, ApplyOutcome& outcome, int position) override;
 
     QLineEdit* m_fromPageEdit = nullptr;
     QLineEdit* m_toPageEdit = nullptr;
@@ -137,5 +138,6 @@ private:
     };
     ListPageCollector* m_collector = nullptr;
     Collection m_collection;
+    CollectionDone m_collectionDone;
     QLabel* m_progressLabel = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "kit/ExternalLinks.h"
 #include "kit/FetchQueue.h"
 #include "kit/MessageBoxes.h"
+#include "run/AccountApplies.h"
 #include "run/GrabRunFollower.h"
 #include "run/GrabRunLock.h"
 #include "run/PhoneNotices.h"
@@ -28,6 +29,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 using Field = ProductRowModel::Field;
 
@@ -55,15 +58,21 @@ GrabTab::GrabTab(const Setup& setup, QWidget* parent)
     m_timedStart = new TimedStartBar(m_grabButton, this);
     m_timedStart->setStartCheck([this] { return startProblem(); });
 
-    m_run = new GrabRunCoordinator(setup.runName, this, m_model, this);
+    m_rules = setup.rules(m_model);
+    m_applies = new AccountApplies(this);
+    m_run = new GrabRunEngine(setup.runName, m_rules.get(), m_model, m_applies, this);
     m_runStatus = new RunStatusPanel(m_table, m_model, setup.rowWord, this);
     m_follower = new GrabRunFollower(m_run, setup.tabText, this);
-    connect(m_run, &GrabRunCoordinator::runStarted, m_runStatus, &RunStatusPanel::runStarted);
-    connect(m_run, &GrabRunCoordinator::passStarted, m_runStatus, &RunStatusPanel::passStarted);
-    connect(m_run, &GrabRunCoordinator::rowApplying, m_runStatus,
+    // The tab's own state first: the panel and the follower see the controls as the run left them.
+    connect(m_run, &GrabRunEngine::runStarted, this, &GrabTab::runStarts);
+    connect(m_run, &GrabRunEngine::runEnded, this, &GrabTab::runEnds);
+    connect(m_run, &GrabRunEngine::startFailed, this, [this](const QString& why) { showNotice(why); });
+    connect(m_run, &GrabRunEngine::runStarted, m_runStatus, &RunStatusPanel::runStarted);
+    connect(m_run, &GrabRunEngine::passStarted, m_runStatus, &RunStatusPanel::passStarted);
+    connect(m_run, &GrabRunEngine::rowApplying, m_runStatus,
         [this](const QPersistentModelIndex& row, const QString&) { m_runStatus->rowApplying(row); });
-    connect(m_run, &GrabRunCoordinator::runEnded, m_runStatus, [this](GrabRunCoordinator::EndReason reason) {
-        m_runStatus->runEnded(reason == GrabRunCoordinator::Paused, GrabRunFollower::endReasonText(reason));
+    connect(m_run, &GrabRunEngine::runEnded, m_runStatus, [this](GrabRunEngine::EndReason reason) {
+        m_runStatus->runEnded(reason == GrabRunEngine::Paused, GrabRunFollower::endReasonText(reason));
     });
     connect(m_follower, &GrabRunFollower::notice, m_runStatus, &RunStatusPanel::showNotice);
     connect(m_run->siteOutage(), &SiteOutage::waiting, m_runStatus, &RunStatusPanel::siteWaiting);
@@ -76,19 +85,16 @@ GrabTab::GrabTab(const Setup& setup, QWidget* parent)
     connect(m_timedStart, &TimedStartBar::notice, m_runStatus, &RunStatusPanel::showNotice);
     connect(m_timedStart, &TimedStartBar::scheduledStarting, this, &GrabTab::scheduledStarting);
     connect(m_timedStart, &TimedStartBar::scheduledStartFailed, this, &GrabTab::scheduledStartFailed);
-    m_limitWatch = new QTimer(this);
-    m_limitWatch->setInterval(1000);
-    connect(m_limitWatch, &QTimer::timeout, this, [this] { checkScheduleLimits(m_pass); });
-    connect(m_run, &GrabRunCoordinator::passStarted, this, [this](int pass, int) {
-        m_pass = pass;
-        checkScheduleLimits(pass);
+    connect(m_run, &GrabRunEngine::limitReached, this, [this](const QString& why) {
+        m_follower->pausingFor(why);
+        m_runStatus->showNotice(why);
     });
     m_timedStart->setScheduleKey(
         setup.runName == QLatin1String("enum") ? Settings::EnumSchedule : Settings::ZiSchedule);
 
     // The other tab's run drives the same browsers: no run of ours meanwhile.
     connect(GrabRunLock::instance(), &GrabRunLock::activeRunChanged, this, [this] {
-        if (!m_running)
+        if (!m_run->isRunning())
             updateGrabButton();
     });
     updateGrabButton();
@@ -96,15 +102,16 @@ GrabTab::GrabTab(const Setup& setup, QWidget* parent)
 
 GrabTab::~GrabTab()
 {
-    // A run still going (the tab closed during one of its waits) ends while the tab is whole: its
-    // end and the run lock's news reach this tab's handlers, which the base destructor would outlive.
+    // A run still going ends while the tab is whole: its end and the run lock's news reach this
+    // tab's handlers, which the base destructor would outlive.
+    disconnect(m_run, nullptr, this, nullptr);
     delete m_run;
     m_run = nullptr;
 }
 
 void GrabTab::updateGrabButton()
 {
-    m_grabButton->setEnabled(!m_running && !GrabRunLock::instance()->heldByOther(m_run));
+    m_grabButton->setEnabled(!m_run->isRunning() && !GrabRunLock::instance()->heldByOther(m_run));
 }
 
 void GrabTab::showNotice(const QString& text, int size)
@@ -121,9 +128,12 @@ void GrabTab::storeJianLou(int state, Settings::Key key)
     Settings::instance().set(key, state == Qt::Checked ? 1 : 0);
 }
 
-StateText GrabTab::resultState(const QString& text)
+QString GrabTab::loginProblem() const
 {
-    return {text, ProductRowModel::resultColour(), true, QString()};
+    const ApplyService::Login login = m_applies->login();
+    return login == ApplyService::Login::Ready || login == ApplyService::Login::LoggingIn
+        ? QString()
+        : QStringLiteral("请先登录，再抢购。");
 }
 
 void GrabTab::startRun()
@@ -133,33 +143,24 @@ void GrabTab::startRun()
         showNotice(problem);
         return;
     }
-    m_run->run();
+    if (m_run->start() == GrabRunEngine::Start::WaitingForLogin) {
+        m_grabButton->setEnabled(false);
+        m_runStatus->showNotice(QStringLiteral("正在等待登录完成，登录后开始抢购…"));
+    }
 }
 
 void GrabTab::runStarts()
 {
-    // A pause asked for before this run is not this run's.
-    m_pauseRequested = false;
-    m_running = true;
-    m_pass = 0;
-    m_scheduledRun = m_scheduledPending;
-    if (m_scheduledRun) {
-        m_scheduledRunStartMs = Clock::nowMs();
-        m_limitWatch->start();
-    }
+    m_scheduledRun = std::exchange(m_scheduledPending, false);
     setRunControls(true);
     updateGrabButton();
 }
 
-void GrabTab::runEnds(int reason)
+void GrabTab::runEnds()
 {
-    m_pauseRequested = false;
-    m_running = false;
     m_scheduledRun = false;
-    m_limitWatch->stop();
     setRunControls(false);
     updateGrabButton();
-    runEndedBy(reason);
 }
 
 void GrabTab::slotPause()
@@ -167,31 +168,47 @@ void GrabTab::slotPause()
     // A countdown going on is what the pause button stops first.
     if (m_timedStart->cancelIfActive())
         return;
+    // A start that waits for a login is dropped.
+    if (m_run->isWaitingForLogin()) {
+        m_run->cancelStart();
+        updateGrabButton();
+        return;
+    }
     // While a run goes on it can always be paused, also after its rows were removed.
-    if (m_model->rowCount() == 0 && !m_running) {
+    if (m_model->rowCount() == 0 && !m_run->isRunning()) {
         showNotice(QStringLiteral("表中没有商品信息,无需暂停。"));
         return;
     }
-    // Only a run that goes on can be paused: a request without one would end the next run at once.
-    if (MessageBoxes::question(QStringLiteral("提示"), m_pauseQuestion, nullptr) && m_running)
-        m_pauseRequested = true;
+    // The run holds while the question is open: no product is started meanwhile. Only a run that
+    // goes on can be paused: a request without one would end the next run at once.
+    QPointer<GrabRunEngine> run(m_run);
+    run->holdForQuestion();
+    MessageBoxes::ask(QStringLiteral("提示"), m_pauseQuestion, nullptr, [run](bool yes) {
+        if (!run)
+            return;
+        if (yes)
+            run->requestPause();
+        run->releaseQuestion();
+    });
 }
 
 void GrabTab::pauseRunNow()
 {
-    if (m_running)
-        m_pauseRequested = true;
+    m_run->requestPause();
 }
 
 void GrabTab::scheduledStarting(qint64 startSiteMs)
 {
     recordScheduledStart(startSiteMs, scheduledStartState(), QString());
     m_scheduledPending = true;
-    QPointer<GrabTab> self(this);
-    // The run lives inside this click until it ends.
+    const DailySchedule schedule = m_timedStart->schedule()->schedule();
+    m_run->setLimitsForNextRun({schedule.stopAfterPasses, schedule.stopAfterMinutes});
+    // The click returns at once; a start that waits for a login keeps the mark until it starts.
     m_grabButton->click();
-    if (self)
+    if (!m_run->isWaitingForLogin()) {
         m_scheduledPending = false;
+        m_run->setLimitsForNextRun({});
+    }
 }
 
 void GrabTab::scheduledStartFailed(qint64 startSiteMs, const QString& why)
@@ -212,29 +229,8 @@ void GrabTab::recordScheduledStart(qint64 startSiteMs, const QString& state, con
               .arg(QDateTime::fromMSecsSinceEpoch(startSiteMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     record.caption = why;
     record.productState = state;
+    record.account = m_applies->account();
     m_follower->recorder()->record(record);
-}
-
-void GrabTab::checkScheduleLimits(int pass)
-{
-    if (!m_scheduledRun || !m_running || m_pauseRequested)
-        return;
-    const DailySchedule schedule = m_timedStart->schedule()->schedule();
-    if (schedule.stopAfterPasses > 0 && pass > schedule.stopAfterPasses) {
-        stopScheduledRun(QStringLiteral("每日定时抢购已运行 %1 轮，已停止").arg(schedule.stopAfterPasses));
-        return;
-    }
-    const qint64 ranMs = Clock::nowMs() - m_scheduledRunStartMs;
-    if (schedule.stopAfterMinutes > 0 && ranMs >= qint64(schedule.stopAfterMinutes) * 60000)
-        stopScheduledRun(QStringLiteral("每日定时抢购已运行 %1 分钟，已停止").arg(schedule.stopAfterMinutes));
-}
-
-void GrabTab::stopScheduledRun(const QString& why)
-{
-    qDebug().noquote() << "schedule_run_limit" << why;
-    m_follower->pausingFor(why);
-    m_runStatus->showNotice(why);
-    m_pauseRequested = true;
 }
 
 void GrabTab::slotTableDoubleClicked(const QModelIndex& index)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/Settings.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/ProductRowModel.h"
 
 #include <QList>
@@ -9,7 +9,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class ApplyService;
 class FetchQueue;
 class GrabRunFollower;
 class QCheckBox;
@@ -19,10 +21,11 @@ class QTimer;
 class RunStatusPanel;
 class TimedStartBar;
 
-// What the two grab tabs share: the product rows and their table, the grab run with its pause
-// request, the grab, pause and pick-up controls, the timed start, the run's status panel and its
-// follower (history and notices). Each tab adds its own layout, its rows and its rules for a result.
-class GrabTab : public QWidget, protected GrabRunPage
+// What the two grab tabs share: the product rows and their table, the view of the tab's run engine
+// (its buttons start and pause it, the status panel and the timed start listen to it), the pick-up
+// control, the timed start and the run's follower (history and notices). Each tab adds its own
+// layout, its rows and the rules of its runs.
+class GrabTab : public QWidget
 {
     Q_OBJECT
 
@@ -36,6 +39,8 @@ public:
         ProductRowModel::Titles titles = ProductRowModel::Titles::Checkable;
         QString rowWord; // how the status panel counts a pass's rows
         QString pauseQuestion; // the pause question as it is shown
+        // The tab's run rules over its model.
+        std::function<std::unique_ptr<GrabRunRules>(const ProductRowModel*)> rules;
     };
 
     GrabTab(const Setup& setup, QWidget* parent);
@@ -48,11 +53,12 @@ public:
     QCheckBox* jianLouCheckBox() const { return m_jianLouCheck; }
     TimedStartBar* timedStartBar() const { return m_timedStart; }
     RunStatusPanel* runStatusPanel() const { return m_runStatus; }
-    GrabRunCoordinator* grabRun() const { return m_run; }
+    GrabRunEngine* grabRun() const { return m_run; }
     GrabRunFollower* runFollower() const { return m_follower; }
-    bool isGrabRunning() const { return m_running; }
+    ApplyService* applies() const { return m_applies; }
+    bool isGrabRunning() const { return m_run->isRunning(); }
     // The pause request of the run going on; it ends the run before its next row.
-    bool pauseRequested() const override { return m_pauseRequested; }
+    bool pauseRequested() const { return m_run->pauseRequested(); }
     // Pauses the run going on without a question (the tray menu's 暂停抢购); nothing between runs.
     void pauseRunNow();
     // The run going on was started by the daily schedule.
@@ -75,14 +81,14 @@ protected:
     void showNotice(const QString& text, int size = 5);
     // Stores the pick-up check box's state (Qt::CheckState) as the setting `key`.
     static void storeJianLou(int state, Settings::Key key);
-    // Checks what the tab's startProblem says, then runs until the run ends.
+    // Checks what the tab's startProblem says, then starts the run; returns at once.
     void startRun();
+    // Not logged in (a login under way is waited for by the run): the grab button's message, else empty.
+    QString loginProblem() const;
     // Why the grab button cannot start a run now; empty when it can.
     virtual QString startProblem() const = 0;
     // The tab's own controls for a starting or ended run (the grab button is the base's).
     virtual void setRunControls(bool running) = 0;
-    // A run ended: the tab's log line for the reason; the controls are set back already.
-    virtual void runEndedBy(int reason) { Q_UNUSED(reason); }
     // A picture for a row, through the fetch queue; dropped when the row has gone by its turn.
     void fetchThumbnail(const QPersistentModelIndex& row, const QString& imageLink);
     // What takes a picture's bytes into the row, and whether the row still wants it.
@@ -93,14 +99,11 @@ protected:
     void updateGrabButton();
 
 private:
-    void runStarts() final;
-    void runEnds(int reason) final;
+    void runStarts();
+    void runEnds();
     void scheduledStarting(qint64 startSiteMs);
     void scheduledStartFailed(qint64 startSiteMs, const QString& why);
     void recordScheduledStart(qint64 startSiteMs, const QString& state, const QString& why);
-    // The limits of a daily start's run: its minutes (by the machine's clock) and its passes.
-    void checkScheduleLimits(int pass);
-    void stopScheduledRun(const QString& why);
 
     FetchQueue* m_fetches = nullptr; // the kit's, shared by both tabs
     ProductRowModel* m_model = nullptr;
@@ -110,15 +113,12 @@ private:
     QCheckBox* m_jianLouCheck = nullptr;
     TimedStartBar* m_timedStart = nullptr;
     RunStatusPanel* m_runStatus = nullptr;
-    GrabRunCoordinator* m_run = nullptr;
+    std::unique_ptr<GrabRunRules> m_rules;
+    ApplyService* m_applies = nullptr;
+    GrabRunEngine* m_run = nullptr;
     GrabRunFollower* m_follower = nullptr;
     QString m_pauseQuestion;
     QString m_tabText;
-    bool m_running = false;
-    bool m_pauseRequested = false;
     bool m_scheduledPending = false; // the daily start's click is under way
     bool m_scheduledRun = false;
-    qint64 m_scheduledRunStartMs = 0;
-    int m_pass = 0;
-    QTimer* m_limitWatch = nullptr;
 };

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDebug>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -276,14 +277,21 @@ QString TimedStartBar::scheduledReadyProblem()
     }
     if (m_freshCollection && m_schedule->schedule().collectFirst) {
         qDebug() << "schedule_collect";
-        m_freshCollection();
+        QEventLoop collected;
+        bool done = false;
+        m_freshCollection([&] {
+            done = true;
+            collected.quit();
+        });
+        if (!done)
+            collected.exec();
         if (!self)
             return QStringLiteral("页面已关闭");
     }
     return m_startCheck ? m_startCheck() : QString();
 }
 
-void TimedStartBar::setFreshCollection(std::function<void()> collect)
+void TimedStartBar::setFreshCollection(FreshCollection collect)
 {
     m_freshCollection = std::move(collect);
     m_scheduleRow->setCollectionOffered(bool(m_freshCollection));

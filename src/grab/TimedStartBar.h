@@ -56,7 +56,9 @@ public:
     DailyScheduleEdit* scheduleRow() const { return m_scheduleRow; }
     // A tab that collects its rows from the site's lists: the daily start may collect them afresh
     // while getting ready (the box for it shows); the rows are then checked as usual.
-    void setFreshCollection(std::function<void()> collect);
+    // `collect` starts the collection and calls its argument once it has ended.
+    using FreshCollection = std::function<void(std::function<void()> done)>;
+    void setFreshCollection(FreshCollection collect);
     QLabel* nextStartLabel() const { return m_nextLabel; }
 
     // How long a start that comes during a login waits for it.
@@ -100,7 +102,7 @@ private:
     StartCheck m_startCheck;
     QCheckBox* m_dailyCheck = nullptr;
     DailyScheduleEdit* m_scheduleRow = nullptr;
-    std::function<void()> m_freshCollection;
+    FreshCollection m_freshCollection;
     QLabel* m_nextLabel = nullptr;
     ScheduledStart* m_schedule = nullptr;
     Settings::Key m_scheduleKey = Settings::KeyCount;

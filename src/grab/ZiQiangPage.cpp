@@ -1,6 +1,5 @@
 #include "grab/ZiQiangPage.h"
 
-#include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
 #include "grab/LinkEditDelegate.h"
 #include "grab/RunStatusPanel.h"
@@ -10,6 +9,7 @@
 #include "kit/ProductLog.h"
 #include "run/ZiLinkLoader.h"
 #include "run/ZiLinkStore.h"
+#include "run/ZiRunRules.h"
 #include "site/ProductDetail.h"
 #include "site/SiteLinkCheck.h"
 #include "site/WholePage.h"
@@ -44,13 +44,15 @@ QString loadingState()
     return QStringLiteral("加载中");
 }
 
+
 } // namespace
 
 ZiQiangPage::ZiQiangPage(QWidget* parent)
     : GrabTab(
         {QStringLiteral("zi"), QStringLiteral("自定义抢购"), ProductRowModel::fieldsWithout(Field::Remaining),
             {135, 50, 80, 60, 65, 65, 165, 165}, ProductRowModel::Titles::AlwaysMarked, QStringLiteral("共 %1 个链接"),
-            QStringLiteral("<font color='red' size=5><B>是否暂停所有自定义抢购？</B></font>")},
+            QStringLiteral("<font color='red' size=5><B>是否暂停所有自定义抢购？</B></font>"),
+            [](const ProductRowModel* model) { return std::make_unique<ZiRunRules>(model); }},
         parent)
     , m_tableName(QStringLiteral("tbProduct"))
 {
@@ -128,7 +130,15 @@ void ZiQiangPage::loadStoredLinks()
     const QList<ZiLinkStore::Record> records = ZiLinkStore(m_tableName).loadAll();
     for (const ZiLinkStore::Record& record : records) {
         const QString link = record.murl.trimmed();
-        loadRow(insertLoadingRow(link, record.mid), link);
+        const QPersistentModelIndex handle = insertLoadingRow(link, record.mid);
+        // A stored link was written by an older version or by hand: it is checked as a typed one
+        // before anything of it is fetched.
+        if (!SiteLinkCheck::isConfiguredSiteLink(link) || link.size() > SiteLinkCheck::kMaxLinkLength) {
+            qDebug() << "stored_link_refused" << record.mid;
+            model()->updateRow(handle, [&link](ProductRow& row) { row.productState = ProductRowModel::refusedLinkState(link); });
+            continue;
+        }
+        loadRow(handle, link);
     }
 }
 
@@ -193,21 +203,8 @@ bool ZiQiangPage::isLoading() const
 
 QPersistentModelIndex ZiQiangPage::insertZiLinkRow(const QString& link, qint64 mid)
 {
-    QPointer<ZiQiangPage> self(this);
-    const FetchResult page = G_COMMON->fetchUrl(link);
-    if (!self)
-        return QPersistentModelIndex();
-    const ProductDetail detail = ProductDetail::parse(link, page.text());
-    // Both fetches are done before the row exists, so no wait falls between inserting and filling it.
-    const bool readable = WholePage::check(page) == WholePage::Verdict::Whole && detail.recognized;
-    const FetchResult picture
-        = readable && !detail.imageurl.isEmpty() ? G_COMMON->fetchUrl(detail.imageurl) : FetchResult();
-    if (!self)
-        return QPersistentModelIndex();
-
     const QPersistentModelIndex handle = insertLoadingRow(link, mid);
-    fillRow(handle, link, detail, page);
-    setRowPicture(handle, link, picture.body);
+    loadRow(handle, link);
     return handle;
 }
 
@@ -300,10 +297,7 @@ void ZiQiangPage::slotAddZiLink()
     if (!checkLink(link))
         return;
 
-    QPointer<ZiQiangPage> self(this);
     const QPersistentModelIndex handle = insertZiLinkRow(link);
-    if (!self)
-        return;
     const qint64 mid = saveZiLink(link);
     if (mid < 0) {
         showStoreFailure();
@@ -364,9 +358,11 @@ void ZiQiangPage::slotLinkEdited(const QPersistentModelIndex& index, const QStri
     if (!checkLink(link))
         return;
     qint64 mid = -1;
+    // The new link's page decides the product state, as for a link just added.
     if (!model()->updateRow(index, [&](ProductRow& row) {
             row.link = link;
             mid = row.recordId;
+            row.productState = {loadingState(), ProductRowModel::unknownColour(), false, QString()};
         }))
         return;
     if (mid >= 0 && !ZiLinkStore(m_tableName).update(mid, link))
@@ -385,14 +381,12 @@ void ZiQiangPage::setRunControls(bool running)
 {
     for (QPushButton* button : {m_addButton, m_deleteButton, m_clearButton})
         button->setEnabled(!running);
-    if (!running)
-        m_runRows.clear();
 }
 
 QString ZiQiangPage::startProblem() const
 {
-    if (!G_LOGGED_IN)
-        return QStringLiteral("请先登录，再抢购。");
+    if (const QString login = loginProblem(); !login.isEmpty())
+        return login;
     if (model()->rowCount() < 1)
         return QStringLiteral("请添加商品链接后在抢购！");
     for (const ProductRow& row : model()->rows()) {
@@ -404,52 +398,7 @@ QString ZiQiangPage::startProblem() const
 
 void ZiQiangPage::slotZiQiangGou()
 {
-    if (G_LOGGED_IN)
+    if (applies()->login() == ApplyService::Login::Ready)
         qDebug() << "zi_qinggou_row" << model()->rowCount();
-    // Rows are followed by handle: any wait of the run may let the table change under it.
-    m_runRows.clear();
-    for (int row = 0; row < model()->rowCount(); ++row)
-        m_runRows.append({model()->handle(row), QString()});
     startRun();
-}
-
-void ZiQiangPage::waitBeforePass(int pass, bool previousPassApplied)
-{
-    // No driver did anything in the pass before: wait a little instead of spinning.
-    if (pass > 1 && !previousPassApplied)
-        G_COMMON->waitMsec(250);
-    QCoreApplication::processEvents();
-}
-
-QList<GrabRunRow> ZiQiangPage::rowsOfPass(int)
-{
-    return m_runRows;
-}
-
-GrabRunPage::RowCheck ZiQiangPage::checkRow(GrabRunRow& runRow, int)
-{
-    // The link is read at the row's turn: an edit made during the run counts.
-    const int row = model()->rowOf(runRow.row);
-    if (row < 0)
-        return RowCheck::Gone;
-    runRow.link = model()->row(row).link.trimmed();
-    return runRow.link.isEmpty() ? RowCheck::Skip : RowCheck::Apply;
-}
-
-void ZiQiangPage::applyStarts(const GrabRunRow&)
-{
-    qDebug() << "startClickUrlLink_start";
-}
-
-void ZiQiangPage::judge(const GrabRunRow& row, ApplyOutcome& outcome, int)
-{
-    qDebug() << "getstrgetstr" << outcome.caption;
-    const ZiGrabStates states
-        = ZiGrabStates::forResult(ZiGrabStates::normalizedResult(outcome.caption), outcome.pass, G_ZI_JIANLOU);
-    if (states.activityEnded)
-        qDebug() << "already_sucess" << row.link;
-    if (!states.change)
-        return;
-    outcome.applyState = resultState(states.applyState);
-    outcome.productState = {states.productState, states.productColor, states.productBold, QString()};
 }

@@ -34,7 +34,8 @@ public:
 
     explicit ZiQiangPage(QWidget* parent = nullptr);
 
-    // Appends one row for the link (fetches the page and its picture); mid is its record id or -1.
+    // Appends one row for the link, "加载中" until its page and picture have come (fetched in the
+    // background); mid is its record id or -1.
     QPersistentModelIndex insertZiLinkRow(const QString& link, qint64 mid = -1);
     // Stores the link; its record id, or -1 when it could not be stored.
     qint64 saveZiLink(const QString& link);
@@ -82,11 +83,6 @@ private:
     // The grab run's side of the tab.
     QString startProblem() const override;
     void setRunControls(bool running) override;
-    void waitBeforePass(int pass, bool previousPassApplied) override;
-    QList<GrabRunRow> rowsOfPass(int pass) override;
-    RowCheck checkRow(GrabRunRow& row, int position) override;
-    void applyStarts(const GrabRunRow& row) override;
-    void judge(const GrabRunRow& row, ApplyOutcome& outcome, int position) override;
 
     QString m_tableName;
     QPushButton* m_addButton = nullptr;
@@ -94,5 +90,4 @@ private:
     QPushButton* m_clearButton = nullptr;
     ZiLinkLoader* m_loader = nullptr;
     QList<std::function<int()>> m_loaded; // answers waiting for applyLoaded, in the order they came
-    QList<GrabRunRow> m_runRows; // the rows of the running grab, taken at its start
 };

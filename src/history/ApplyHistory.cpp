@@ -1,10 +1,9 @@
 #include "history/ApplyHistory.h"
 
-#include "accounts/LoginState.h"
-#include "browser/WebBrowserClick.h"
 #include "history/ApplyHistoryWriter.h"
 #include "kit/AppServices.h"
 #include "kit/AppShutdown.h"
+#include "kit/Clock.h"
 #include "kit/SqliteFile.h"
 
 #include <QCoreApplication>
@@ -309,13 +308,10 @@ void ApplyHistoryRecorder::lockChanged(bool locked)
 
 void ApplyHistoryRecorder::record(ApplyRecord record)
 {
+    // The run's clock, as the schedule's: a test that sets the day sees it in the records.
     if (!record.time.isValid())
-        record.time = QDateTime::currentDateTime();
+        record.time = Clock::now();
     record.tab = m_tab;
-    if (record.account.isEmpty())
-        record.account = G_LOGIN_ACCOUNT;
-    if (record.account.isEmpty() && !G_LOGIN_BROWSERS.isEmpty() && G_LOGIN_BROWSERS.first())
-        record.account = G_LOGIN_BROWSERS.first()->account();
     if (m_history)
         m_history->record(record, tag());
     else

@@ -1,6 +1,5 @@
 #include "run/GrabRunFollower.h"
 
-#include "accounts/LoginState.h"
 #include "history/ApplyHistory.h"
 #include "run/PhoneNotices.h"
 #include "run/RunNotices.h"
@@ -10,14 +9,14 @@
 
 #include <utility>
 
-GrabRunFollower::GrabRunFollower(GrabRunCoordinator* run, const QString& tab, QObject* parent)
+GrabRunFollower::GrabRunFollower(GrabRunEngine* run, const QString& tab, QObject* parent)
     : QObject(parent)
     , m_tab(tab)
     , m_recorder(new ApplyHistoryRecorder(tab, this))
 {
-    connect(run, &GrabRunCoordinator::runStarted, this, &GrabRunFollower::runStarted);
-    connect(run, &GrabRunCoordinator::runEnded, this, &GrabRunFollower::runEnded);
-    connect(run, &GrabRunCoordinator::applyResult, this,
+    connect(run, &GrabRunEngine::runStarted, this, &GrabRunFollower::runStarted);
+    connect(run, &GrabRunEngine::runEnded, this, &GrabRunFollower::runEnded);
+    connect(run, &GrabRunEngine::applyResult, this,
         [this](const QPersistentModelIndex&, const ApplyOutcome& outcome) { applyResult(outcome); });
     connect(m_recorder, &ApplyHistoryRecorder::recordLost, this, &GrabRunFollower::notice);
     m_run = run;
@@ -83,32 +82,32 @@ void GrabRunFollower::outageEnded(const QDateTime& since, const QDateTime& until
     m_recorder->record(record);
 }
 
-QString GrabRunFollower::endReasonText(GrabRunCoordinator::EndReason reason)
+QString GrabRunFollower::endReasonText(GrabRunEngine::EndReason reason)
 {
     switch (reason) {
-    case GrabRunCoordinator::Paused:
+    case GrabRunEngine::Paused:
         return QString();
-    case GrabRunCoordinator::Closing:
+    case GrabRunEngine::Closing:
         return QStringLiteral("抢购已停止：窗口关闭");
-    case GrabRunCoordinator::RowsGone:
+    case GrabRunEngine::RowsGone:
         return QStringLiteral("抢购已停止：表中的商品都已移除");
-    case GrabRunCoordinator::SessionExpired:
+    case GrabRunEngine::SessionExpired:
         return QStringLiteral("登录已失效，抢购已停止");
-    case GrabRunCoordinator::LoggedOut:
+    case GrabRunEngine::LoggedOut:
         return QStringLiteral("已退出登录，抢购已停止");
-    case GrabRunCoordinator::Abandoned:
-    case GrabRunCoordinator::Refused:
+    case GrabRunEngine::Abandoned:
+    case GrabRunEngine::Refused:
         break;
     }
     return QStringLiteral("抢购已停止：抢购中断");
 }
 
-bool GrabRunFollower::endedByItself(GrabRunCoordinator::EndReason reason)
+bool GrabRunFollower::endedByItself(GrabRunEngine::EndReason reason)
 {
     // The user's own pause, logout or close needs no notice.
-    return reason != GrabRunCoordinator::Paused && reason != GrabRunCoordinator::Closing
-        && reason != GrabRunCoordinator::Abandoned && reason != GrabRunCoordinator::Refused
-        && reason != GrabRunCoordinator::LoggedOut;
+    return reason != GrabRunEngine::Paused && reason != GrabRunEngine::Closing
+        && reason != GrabRunEngine::Abandoned && reason != GrabRunEngine::Refused
+        && reason != GrabRunEngine::LoggedOut;
 }
 
 void GrabRunFollower::runStarted()
@@ -118,19 +117,19 @@ void GrabRunFollower::runStarted()
     m_pauseWhy.clear();
     // A run ends when its login is left, so all of its applies are this account's, also the one under
     // way when the user logged out.
-    m_runAccount = G_LOGIN_ACCOUNT;
+    m_runAccount = m_run ? m_run->applies()->account() : QString();
     m_recorder->beginRun();
     PhoneNotices::instance()->runStarted(m_tab);
 }
 
-void GrabRunFollower::runEnded(GrabRunCoordinator::EndReason reason)
+void GrabRunFollower::runEnded(GrabRunEngine::EndReason reason)
 {
     // A refused run never started: nothing of it to show.
     if (!m_running)
         return;
     m_running = false;
     const QString pauseWhy = std::exchange(m_pauseWhy, QString());
-    if (reason == GrabRunCoordinator::Paused && !pauseWhy.isEmpty()) {
+    if (reason == GrabRunEngine::Paused && !pauseWhy.isEmpty()) {
         RunNotices::runEndedByItself(m_tab, pauseWhy);
         PhoneNotices::instance()->runEnded(m_tab, pauseWhy);
         return;
@@ -139,7 +138,7 @@ void GrabRunFollower::runEnded(GrabRunCoordinator::EndReason reason)
         RunNotices::runEndedByItself(m_tab, endReasonText(reason));
     // The phone hears of every end, a pause as well: whoever set it up may be away from the window.
     PhoneNotices::instance()->runEnded(
-        m_tab, reason == GrabRunCoordinator::Paused ? QStringLiteral("已暂停") : endReasonText(reason));
+        m_tab, reason == GrabRunEngine::Paused ? QStringLiteral("已暂停") : endReasonText(reason));
 }
 
 void GrabRunFollower::applyResult(const ApplyOutcome& outcome)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "history/ApplyHistoryStore.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -24,18 +24,18 @@ class GrabRunFollower : public QObject
 
 public:
     // tab: the page's tab text ("枚举抢购", "自定义抢购"), as the history names it.
-    GrabRunFollower(GrabRunCoordinator* run, const QString& tab, QObject* parent);
+    GrabRunFollower(GrabRunEngine* run, const QString& tab, QObject* parent);
 
     ApplyHistoryRecorder* recorder() const { return m_recorder; }
 
     // Why a run ended, for the panel and the notice; empty for a pause.
-    static QString endReasonText(GrabRunCoordinator::EndReason reason);
+    static QString endReasonText(GrabRunEngine::EndReason reason);
     // The run going on is paused by a limit of its own (a daily start's minutes or passes): its end
     // is told as an end by itself, with `why` in place of "已暂停".
     void pausingFor(const QString& why) { m_pauseWhy = why; }
 
     // Whether the run ended without the user (pause, closing window) or its page ending it.
-    static bool endedByItself(GrabRunCoordinator::EndReason reason);
+    static bool endedByItself(GrabRunEngine::EndReason reason);
 
     // An outage the run waits out this long is told by the desktop and phone notices, once.
     static constexpr int kLongOutageMs = 3 * 60 * 1000;
@@ -53,7 +53,7 @@ signals:
 
 private:
     void runStarted();
-    void runEnded(GrabRunCoordinator::EndReason reason);
+    void runEnded(GrabRunEngine::EndReason reason);
     void applyResult(const ApplyOutcome& outcome);
     void outageStarted(const QString& reason, const QDateTime& since, const QString& probeUrl);
     void outageWaiting();
@@ -64,7 +64,7 @@ private:
     QSet<QString> m_wonThisRun; // links of the products told as won in this run
     bool m_running = false;
     QString m_runAccount;
-    GrabRunCoordinator* m_run = nullptr;
+    GrabRunEngine* m_run = nullptr;
     int m_longOutageMs = kLongOutageMs;
     QElapsedTimer m_outageClock; // valid while the run waits for the site
     QDateTime m_outageSince;

@@ -1,6 +1,6 @@
 #include "run/GrabRunLock.h"
 
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 
 GrabRunLock* GrabRunLock::instance()
 {
@@ -8,7 +8,7 @@ GrabRunLock* GrabRunLock::instance()
     return lock;
 }
 
-bool GrabRunLock::tryAcquire(GrabRunCoordinator* run)
+bool GrabRunLock::tryAcquire(GrabRunEngine* run)
 {
     if (m_active && m_active != run)
         return false;
@@ -19,7 +19,7 @@ bool GrabRunLock::tryAcquire(GrabRunCoordinator* run)
     return true;
 }
 
-void GrabRunLock::release(GrabRunCoordinator* run)
+void GrabRunLock::release(GrabRunEngine* run)
 {
     if (!run || m_active != run)
         return;
@@ -27,7 +27,7 @@ void GrabRunLock::release(GrabRunCoordinator* run)
     emit activeRunChanged(nullptr);
 }
 
-bool GrabRunLock::heldByOther(const GrabRunCoordinator* run) const
+bool GrabRunLock::heldByOther(const GrabRunEngine* run) const
 {
     return m_active && m_active.data() != run;
 }

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-class GrabRunCoordinator;
+class GrabRunEngine;
 
 // The one grab run that may drive the logged-in browsers. Both grab pages share the drivers of the
 // login panel, so a second run started beside the first would load other pages under its feet.
@@ -16,22 +16,22 @@ public:
     static GrabRunLock* instance();
 
     // False when another run holds the lock.
-    bool tryAcquire(GrabRunCoordinator* run);
+    bool tryAcquire(GrabRunEngine* run);
     // Does nothing unless `run` holds the lock.
-    void release(GrabRunCoordinator* run);
+    void release(GrabRunEngine* run);
 
     // The run holding the lock, or null.
-    GrabRunCoordinator* activeRun() const { return m_active.data(); }
+    GrabRunEngine* activeRun() const { return m_active.data(); }
     // A run other than `run` holds the lock.
-    bool heldByOther(const GrabRunCoordinator* run) const;
+    bool heldByOther(const GrabRunEngine* run) const;
 
 signals:
     // A run took the lock (`run`) or gave it back (null). Pages disable their grab button while a run
     // of the other page is active; observers of all runs connect to the new run's signals here.
-    void activeRunChanged(GrabRunCoordinator* run);
+    void activeRunChanged(GrabRunEngine* run);
 
 private:
     GrabRunLock() = default;
 
-    QPointer<GrabRunCoordinator> m_active;
+    QPointer<GrabRunEngine> m_active;
 };

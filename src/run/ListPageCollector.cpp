@@ -4,7 +4,6 @@
 #include "kit/FetchQueue.h"
 
 #include <QDebug>
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
 
@@ -14,31 +13,6 @@ ListPageCollector::ListPageCollector(FetchQueue* queue, QObject* parent)
 {
     // Nothing more is asked for or handed over once the window closes.
     AppShutdown::onClosing(this, [this] { stop(); });
-}
-
-bool ListPageCollector::collect(const QStringList& pageUrls)
-{
-    stop();
-    QPointer<ListPageCollector> self(this);
-    bool done = false;
-    QEventLoop loop;
-    connect(this, &ListPageCollector::finished, &loop, [&done, &loop] {
-        done = true;
-        loop.quit();
-    });
-    connect(this, &ListPageCollector::stopped, &loop, &QEventLoop::quit);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    start(pageUrls);
-    if (!m_running)
-        return done;
-    if (AppShutdown::isClosing()) {
-        stop();
-        return false;
-    }
-    loop.exec();
-    if (self)
-        stop();
-    return done;
 }
 
 void ListPageCollector::start(const QStringList& pageUrls)

@@ -51,9 +51,6 @@ public:
 
     // Starts a collection of these addresses, in this order. A running one is stopped first.
     void start(const QStringList& pageUrls);
-    // Starts a collection and waits (the window stays live) until it has finished, is stopped, or the
-    // window closes; pages are handed over by pageReady meanwhile. False when it did not finish.
-    bool collect(const QStringList& pageUrls);
     // Asks for a picture while the collection runs; `done` gets its bytes (empty when it could not be
     // fetched). `wanted` is asked when its turn comes: false drops it (its row went meanwhile).
     void fetchPicture(

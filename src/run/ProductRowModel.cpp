@@ -67,6 +67,11 @@ StateText ProductRowModel::openFailureState(const QString& link, const QString& 
         ApplyOutcome::openFailureText(), unknownColour(), false, QStringLiteral("无法打开 %1：%2").arg(link, reason)};
 }
 
+StateText ProductRowModel::refusedLinkState(const QString& link)
+{
+    return {QStringLiteral("此链接非Tarvona官网链接"), unknownColour(), false, link};
+}
+
 StateText ProductRowModel::unrecognizedState(const QString& link)
 {
     return {unrecognizedText(), unknownColour(), false, QStringLiteral("%1 不是商品页面").arg(link)};

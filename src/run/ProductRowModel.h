@@ -57,6 +57,8 @@ public:
     // The product state of a page that could not be opened: "无法打开" in grey, the link and the
     // reason as its tooltip.
     static StateText openFailureState(const QString& link, const QString& reason);
+    // A link that is not the configured site's: never fetched, never opened. The link is its tooltip.
+    static StateText refusedLinkState(const QString& link);
     // A page that came whole but is no product page.
     static StateText unrecognizedState(const QString& link);
     static QString unrecognizedText(); // "页面无法识别"

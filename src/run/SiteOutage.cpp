@@ -5,11 +5,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QPointer>
 #include <QTimer>
-
-#include <memory>
 
 namespace {
 
@@ -20,7 +16,13 @@ constexpr int kTickMs = 200;
 
 SiteOutage::SiteOutage(QObject* parent)
     : QObject(parent)
-{ }
+    , m_probes(new FetchQueue(this))
+    , m_tick(new QTimer(this))
+{
+    m_probes->setPerHostLimit(1);
+    m_tick->setInterval(kTickMs);
+    connect(m_tick, &QTimer::timeout, this, &SiteOutage::tick);
+}
 
 bool SiteOutage::holdBack(const HeldOutcome& held)
 {
@@ -80,86 +82,80 @@ QString SiteOutage::probeFailure(const FetchResult& probe)
     }
 }
 
-SiteOutage::WaitEnd SiteOutage::waitForSite(
-    const QString& probeUrl, const QString& firstReason, const std::function<bool()>& stop)
+void SiteOutage::startWaiting(const QString& probeUrl, const QString& reason)
 {
-    QPointer<SiteOutage> self(this);
-    const QDateTime since = m_streakSince.isValid() ? m_streakSince : Clock::now();
+    if (m_waiting)
+        stopWaiting();
+    m_since = m_streakSince.isValid() ? m_streakSince : Clock::now();
     m_streakSince = QDateTime();
-    QString reason = firstReason;
+    m_reason = reason;
+    m_probeUrl = probeUrl;
     m_waiting = true;
+    ++m_wait;
+    m_probing = false;
+    m_shown.clear();
+    m_outage.start();
+    m_sinceProbe.start();
+    m_delayMs = probeDelayMs(0, 0);
     qDebug().noquote() << "site_outage_start" << reason << probeUrl;
-    emit started(reason, since, probeUrl);
-    if (!self)
-        return WaitEnd::Abandoned;
+    emit started(reason, m_since, probeUrl);
+    if (!m_waiting)
+        return; // stopped by a listener of started()
+    show(int((m_delayMs + 999) / 1000));
+    m_tick->start();
+}
 
-    // Everything the wait uses lives here, not in the watch: the watch may go during the loop.
-    struct State
-    {
-        bool probing = false;
-        bool back = false;
-        bool stopped = false;
-        int delayMs = 0;
-        QString shown;
-    };
-    auto state = std::make_shared<State>();
-    QElapsedTimer outage;
-    outage.start();
-    QElapsedTimer sinceProbe;
-    sinceProbe.start();
-    state->delayMs = probeDelayMs(0, 0);
+void SiteOutage::stopWaiting()
+{
+    if (m_waiting)
+        end(false);
+}
 
-    QEventLoop loop;
-    FetchQueue probes;
-    probes.setPerHostLimit(1);
-    QTimer tick;
-    tick.setInterval(kTickMs);
-    auto show = [&](int secondsLeft) {
-        const QString text = waitText(reason, secondsLeft);
-        if (text == state->shown || !self)
-            return;
-        state->shown = text;
-        emit waiting(text);
-    };
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (!self || stop()) {
-            state->stopped = true;
-            loop.quit();
-            return;
-        }
-        if (state->probing)
-            return;
-        const qint64 left = state->delayMs - sinceProbe.elapsed();
-        if (left > 0) {
-            show(int((left + 999) / 1000));
-            return;
-        }
-        state->probing = true;
-        show(0);
-        probes.get(probeUrl, [&, state](const FetchResult& probe) {
-            state->probing = false;
-            const QString failure = probeFailure(probe);
-            if (failure.isEmpty()) {
-                state->back = true;
-                loop.quit();
-                return;
-            }
-            reason = failure;
-            state->delayMs = probeDelayMs(outage.elapsed(), state->delayMs);
-            sinceProbe.restart();
-        });
-    });
-    show(int((state->delayMs + 999) / 1000));
-    tick.start();
-    loop.exec();
-    tick.stop();
-    probes.clear();
-    if (!self)
-        return WaitEnd::Abandoned;
+void SiteOutage::show(int secondsLeft)
+{
+    const QString text = waitText(m_reason, secondsLeft);
+    if (text == m_shown)
+        return;
+    m_shown = text;
+    emit waiting(text);
+}
+
+void SiteOutage::tick()
+{
+    if (!m_waiting || m_probing)
+        return;
+    const qint64 left = m_delayMs - m_sinceProbe.elapsed();
+    if (left > 0) {
+        show(int((left + 999) / 1000));
+        return;
+    }
+    m_probing = true;
+    show(0);
+    const quint64 wait = m_wait;
+    m_probes->get(m_probeUrl, [this, wait](const FetchResult& probe) { probeAnswered(wait, probe); });
+}
+
+void SiteOutage::probeAnswered(quint64 wait, const FetchResult& probe)
+{
+    if (!m_waiting || wait != m_wait)
+        return;
+    m_probing = false;
+    const QString failure = probeFailure(probe);
+    if (failure.isEmpty()) {
+        end(true);
+        return;
+    }
+    m_reason = failure;
+    m_delayMs = probeDelayMs(m_outage.elapsed(), m_delayMs);
+    m_sinceProbe.restart();
+}
+
+void SiteOutage::end(bool siteBack)
+{
+    m_tick->stop();
+    m_probes->clear();
     m_waiting = false;
-    qDebug().noquote() << "site_outage_end" << (state->back ? "back" : "stopped") << reason << outage.elapsed();
-    emit ended(since, Clock::now(), reason, state->back);
-    if (!self)
-        return WaitEnd::Abandoned;
-    return state->back ? WaitEnd::SiteBack : WaitEnd::Stopped;
+    m_probing = false;
+    qDebug().noquote() << "site_outage_end" << (siteBack ? "back" : "stopped") << m_reason << m_outage.elapsed();
+    emit ended(m_since, Clock::now(), m_reason, siteBack);
 }

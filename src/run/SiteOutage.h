@@ -1,21 +1,25 @@
 #pragma once
 
 #include "kit/FetchResult.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunRules.h"
+#include "site/ApplyOutcome.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
-
-#include <functional>
 
 // A run's watch on the site being reachable at all. Applies that could not reach the site (an error
 // status of 500 and up, a refused, reset or timed-out connection) are kept back instead of written:
 // until the next apply answers, one of them may be that product's own trouble or the first of an
 // outage. The next answer lets them through as ordinary failures; a streak of them is an outage,
-// and then they are dropped: the rows keep their states and the run holds (waitForSite), asking the
-// site with one plain request at a time until it answers.
+// and then they are dropped: the rows keep their states and the run holds (startWaiting), asking
+// the site with one plain request at a time until it answers. The hold waits by timers: every call
+// returns at once.
+class FetchQueue;
+class QTimer;
+
 class SiteOutage : public QObject
 {
     Q_OBJECT
@@ -58,15 +62,12 @@ public:
     // Why a probe's answer still means the site is down; empty when the site answered.
     static QString probeFailure(const FetchResult& probe);
 
-    enum class WaitEnd {
-        SiteBack, // a probe was answered
-        Stopped, // `stop` said so (pause, closing, logout)
-        Abandoned // the watch (and its run) was destroyed during the wait
-    };
-    // Holds until a plain GET of `probeUrl` is answered with anything but a server error, or `stop`
-    // says to end; `stop` is asked several times a second. Emits started() first, waiting() as the
-    // countdown changes, ended() last (not when abandoned).
-    WaitEnd waitForSite(const QString& probeUrl, const QString& reason, const std::function<bool()>& stop);
+    // Holds until a plain GET of `probeUrl` is answered with anything but a server error: emits
+    // started() now, waiting() as the countdown changes, and ended() with siteBack true once a probe
+    // is answered. Returns at once.
+    void startWaiting(const QString& probeUrl, const QString& reason);
+    // Ends the hold here (pause, closing, logout): ended() with siteBack false. Nothing when not waiting.
+    void stopWaiting();
 
     bool isWaiting() const { return m_waiting; }
 
@@ -84,5 +85,22 @@ private:
     int m_streakPass = 0;
     int m_streakPosition = 0;
     QDateTime m_streakSince;
+
+    void tick();
+    void probeAnswered(quint64 wait, const FetchResult& probe);
+    void end(bool siteBack);
+    void show(int secondsLeft);
+
+    FetchQueue* m_probes = nullptr;
+    QTimer* m_tick = nullptr;
     bool m_waiting = false;
+    quint64 m_wait = 0; // answers of an earlier hold are told apart by this
+    bool m_probing = false;
+    int m_delayMs = 0;
+    QString m_probeUrl;
+    QString m_reason;
+    QString m_shown;
+    QDateTime m_since;
+    QElapsedTimer m_outage;
+    QElapsedTimer m_sinceProbe;
 };

@@ -15,3 +15,8 @@ EnumGrabStates EnumGrabStates::forResult(const QString& result, int pass, int en
         return {QStringLiteral("正在抢购(第%1次)").arg(number), QStringLiteral("我要抢购")};
     return {};
 }
+
+EnumGrabStates EnumGrabStates::forCaption(const QString& caption, int pass, int enumJianLou)
+{
+    return forResult(caption.trimmed().isEmpty() ? QStringLiteral("还有机会") : caption, pass, enumJianLou);
+}

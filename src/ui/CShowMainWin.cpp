@@ -9,7 +9,7 @@
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/GrabRunLock.h"
 #include "run/ScheduledStart.h"
 #include "run/TimedStart.h"
@@ -209,7 +209,7 @@ void CShowMainWin::showFromTray()
 
 void CShowMainWin::pauseRun()
 {
-    GrabRunCoordinator* run = GrabRunLock::instance()->activeRun();
+    GrabRunEngine* run = GrabRunLock::instance()->activeRun();
     if (!run)
         return;
     if (run == m_enumPage->grabRun())

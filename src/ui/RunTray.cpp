@@ -2,7 +2,7 @@
 
 #include "kit/AppPaths.h"
 #include "kit/DesktopNotifier.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/GrabRunLock.h"
 #include "run/ScheduledStart.h"
 #include "run/SiteOutage.h"
@@ -81,14 +81,14 @@ QRect RunTray::geometry() const
     return m_icon->geometry();
 }
 
-QString RunTray::tabOf(const GrabRunCoordinator* run)
+QString RunTray::tabOf(const GrabRunEngine* run)
 {
     if (!run)
         return QString();
     return run->name() == QLatin1String("zi") ? QStringLiteral("自定义抢购") : QStringLiteral("枚举抢购");
 }
 
-void RunTray::follow(GrabRunCoordinator* run)
+void RunTray::follow(GrabRunEngine* run)
 {
     if (m_run) {
         disconnect(m_run, nullptr, this, nullptr);
@@ -97,7 +97,7 @@ void RunTray::follow(GrabRunCoordinator* run)
     m_run = run;
     m_siteWaiting.clear();
     if (run) {
-        connect(run, &GrabRunCoordinator::passStarted, this, &RunTray::refresh);
+        connect(run, &GrabRunEngine::passStarted, this, &RunTray::refresh);
         connect(run->siteOutage(), &SiteOutage::waiting, this, [this](const QString& text) {
             m_siteWaiting = text;
             refresh();

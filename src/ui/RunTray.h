@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-class GrabRunCoordinator;
+class GrabRunEngine;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -46,10 +46,10 @@ public:
     QAction* quitAction() const { return m_quitAction; }
 
     // The tab text of a run, by the coordinator's name.
-    static QString tabOf(const GrabRunCoordinator* run);
+    static QString tabOf(const GrabRunEngine* run);
 
 private:
-    void follow(GrabRunCoordinator* run);
+    void follow(GrabRunEngine* run);
     void refresh();
 
     Actions m_actions;
@@ -58,6 +58,6 @@ private:
     QAction* m_showAction = nullptr;
     QAction* m_pauseAction = nullptr;
     QAction* m_quitAction = nullptr;
-    QPointer<GrabRunCoordinator> m_run;
+    QPointer<GrabRunEngine> m_run;
     QString m_siteWaiting; // why the run waits for the site, while it does
 };

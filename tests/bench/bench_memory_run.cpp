@@ -21,7 +21,7 @@
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/ProductRowModel.h"
 
 #include <QApplication>
@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     samples.push_back(sample(0, clock));
     print("start", samples.back());
     const int every = std::max(1, wanted / 100);
-    QObject::connect(page.grabRun(), &GrabRunCoordinator::applyResult, [&] {
+    QObject::connect(page.grabRun(), &GrabRunEngine::applyResult, [&] {
         ++applies;
         if (applies % every == 0 || applies == wanted)
             samples.push_back(sample(applies, clock));

@@ -25,7 +25,7 @@
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/ProductRowModel.h"
 #include "run/SiteOutage.h"
 
@@ -104,7 +104,7 @@ Figures runThrough(GrabTab* page, const std::function<void()>& start, int outage
     const std::function<void()>& up)
 {
     Figures figures;
-    GrabRunCoordinator* run = page->grabRun();
+    GrabRunEngine* run = page->grabRun();
     QElapsedTimer clock;
     QElapsedTimer sinceUp;
     QStringList before;
@@ -115,7 +115,7 @@ Figures runThrough(GrabTab* page, const std::function<void()>& start, int outage
     QObject context; // ends every connection and timer of this run on return
 
     // Down once the first pass is done, so the rows show real answers.
-    QObject::connect(run, &GrabRunCoordinator::passStarted, &context, [&](int pass) {
+    QObject::connect(run, &GrabRunEngine::passStarted, &context, [&](int pass) {
         if (pass != 2 || isDown)
             return;
         isDown = true;
@@ -132,7 +132,7 @@ Figures runThrough(GrabTab* page, const std::function<void()>& start, int outage
             sinceUp.start();
         });
     });
-    QObject::connect(run, &GrabRunCoordinator::applyResult, &context, [&] {
+    QObject::connect(run, &GrabRunEngine::applyResult, &context, [&] {
         if (isDown && !sinceUp.isValid())
             ++figures.recordsDuring;
     });
@@ -148,7 +148,7 @@ Figures runThrough(GrabTab* page, const std::function<void()>& start, int outage
             changed += row < before.size() && now.at(row) == before.at(row) ? 0 : 1;
         figures.statesChanged = changed;
     });
-    QObject::connect(run, &GrabRunCoordinator::rowApplying, &context, [&] {
+    QObject::connect(run, &GrabRunEngine::rowApplying, &context, [&] {
         if (!sinceUp.isValid() || resumed)
             return;
         resumed = true;

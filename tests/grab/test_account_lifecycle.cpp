@@ -26,7 +26,7 @@
 #include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/ProductRowModel.h"
 #include "run/TimedStart.h"
 #include "ui/CLoginWeb.h"

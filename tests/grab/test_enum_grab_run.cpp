@@ -11,7 +11,7 @@
 #include "grab/ProductTable.h"
 #include "grab/RunStatusPanel.h"
 #include "history/ApplyHistory.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/ProductRowModel.h"
 
 #include <QFont>
@@ -203,7 +203,7 @@ void TestEnumGrabRun::statesFollowCaptions()
     G_ENUM_JIANLOU = jianlou;
     // The states each apply of pass 3 wrote (a pause then shows "已暂停" in place of running states).
     QStringList written(products.size());
-    connect(page.grabRun(), &GrabRunCoordinator::applyResult, this,
+    connect(page.grabRun(), &GrabRunEngine::applyResult, this,
         [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
             if (outcome.pass == 3)
                 written[row.row()] = outcome.applyState.text;

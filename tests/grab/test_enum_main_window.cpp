@@ -12,7 +12,7 @@
 #include "history/ApplyHistory.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/ProductRowModel.h"
 #include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
@@ -93,7 +93,7 @@ void TestEnumMainWindow::loginCollectGrabPause()
     QVERIFY(page->hasCheckedRow());
     m_site.resetRecords();
     bool paused = false;
-    connect(page->grabRun(), &GrabRunCoordinator::passStarted, this, [&](int pass) {
+    connect(page->grabRun(), &GrabRunEngine::passStarted, this, [&](int pass) {
         if (pass != 3 || paused)
             return;
         for (int id : ids)

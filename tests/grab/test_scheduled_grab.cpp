@@ -22,7 +22,7 @@
 #include "grab/ZiQiangPage.h"
 #include "history/ApplyHistory.h"
 #include "kit/Clock.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/ScheduledStart.h"
 #include "run/SiteClock.h"
 #include "run/TimedStart.h"
@@ -194,10 +194,10 @@ void TestScheduledGrab::runStopsByItsLimit()
     QFETCH(int, passes);
     QFETCH(QString, why);
     ScheduledStart* schedule = m_page->timedStartBar()->schedule();
-    QSignalSpy started(m_page->grabRun(), &GrabRunCoordinator::runStarted);
-    QSignalSpy ended(m_page->grabRun(), &GrabRunCoordinator::runEnded);
+    QSignalSpy started(m_page->grabRun(), &GrabRunEngine::runStarted);
+    QSignalSpy ended(m_page->grabRun(), &GrabRunEngine::runEnded);
     int lastPass = 0;
-    connect(m_page->grabRun(), &GrabRunCoordinator::passStarted, this, [&](int pass, int) { lastPass = pass; });
+    connect(m_page->grabRun(), &GrabRunEngine::passStarted, this, [&](int pass, int) { lastPass = pass; });
     // The minutes are counted on the machine's clock: a minute passes at once after the first apply.
     std::unique_ptr<RunTrigger> minuteOn;
     if (minutes > 0)
@@ -212,7 +212,7 @@ void TestScheduledGrab::runStopsByItsLimit()
     QVERIFY(schedule->isActive());
     QTRY_VERIFY2_WITH_TIMEOUT(started.size() == 1, qPrintable(scheduleLog()), 40000);
     QTRY_VERIFY_WITH_TIMEOUT(ended.size() == 1, 120000);
-    QCOMPARE(ended.first().at(0).value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::Paused);
+    QCOMPARE(ended.first().at(0).value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);
     if (passes > 0) {
         QCOMPARE(clicks(), passes);
         QCOMPARE(lastPass, passes + 1); // ended as the pass after the last began, before its applies
@@ -241,8 +241,8 @@ void TestScheduledGrab::endedLoginRenewedBeforeTheStart()
     // The keeper outlives the case: its connection ends with the case's own context.
     QObject scope;
     connect(SessionKeeper::instance(), &SessionKeeper::renewSucceeded, &scope, [&] { events << "renewed"; });
-    connect(m_page->grabRun(), &GrabRunCoordinator::runStarted, this, [&] { events << "run"; });
-    QSignalSpy ended(m_page->grabRun(), &GrabRunCoordinator::runEnded);
+    connect(m_page->grabRun(), &GrabRunEngine::runStarted, this, [&] { events << "run"; });
+    QSignalSpy ended(m_page->grabRun(), &GrabRunEngine::runEnded);
     RunWatchdog watchdog([this] { m_page->pauseRunNow(); }, 240000);
     m_site->endAllSessions();
     QCOMPARE(m_site->sessionCount(), 0);
@@ -260,7 +260,7 @@ void TestScheduledGrab::endedLoginRenewedBeforeTheStart()
 // the desktop and the phone, and in the history; nothing is applied for.
 void TestScheduledGrab::refusedLoginStartsNothing()
 {
-    QSignalSpy started(m_page->grabRun(), &GrabRunCoordinator::runStarted);
+    QSignalSpy started(m_page->grabRun(), &GrabRunEngine::runStarted);
     m_site->endAllSessions();
     m_site->addAccount(kAccount, QStringLiteral("changed-elsewhere"));
     const QString why = QStringLiteral("登录已失效，用保存的密码重新登录没有成功");
@@ -305,8 +305,8 @@ void TestScheduledGrab::timedStartWaitsForLoginUnderWay()
         if (state == AccountSession::State::LoggedIn)
             events << QStringLiteral("logged in");
     });
-    connect(m_page->grabRun(), &GrabRunCoordinator::runStarted, this, [&] { events << QStringLiteral("run"); });
-    QSignalSpy ended(m_page->grabRun(), &GrabRunCoordinator::runEnded);
+    connect(m_page->grabRun(), &GrabRunEngine::runStarted, this, [&] { events << QStringLiteral("run"); });
+    QSignalSpy ended(m_page->grabRun(), &GrabRunEngine::runEnded);
     RunWatchdog watchdog([this] { m_page->pauseRunNow(); }, 240000);
     RunTrigger pause([this] { return clicks() >= 1; }, [this] { m_page->pauseRunNow(); });
     const QTime time = QDateTime::fromMSecsSinceEpoch(Clock::nowMs() + 5000).time();
@@ -367,8 +367,8 @@ void TestScheduledGrab::siteDownWhileGettingReady()
     QFETCH(bool, starts);
     QStringList events;
     connect(m_page->timedStartBar(), &TimedStartBar::notice, this, [&](const QString& text) { events << text; });
-    connect(m_page->grabRun(), &GrabRunCoordinator::runStarted, this, [&] { events << QStringLiteral("run"); });
-    QSignalSpy ended(m_page->grabRun(), &GrabRunCoordinator::runEnded);
+    connect(m_page->grabRun(), &GrabRunEngine::runStarted, this, [&] { events << QStringLiteral("run"); });
+    QSignalSpy ended(m_page->grabRun(), &GrabRunEngine::runEnded);
     RunWatchdog watchdog([this] { m_page->pauseRunNow(); }, 240000);
     RunTrigger pause([this] { return clicks() >= 1; }, [this] { m_page->pauseRunNow(); });
     if (!loggedIn) {
@@ -437,7 +437,7 @@ void TestScheduledGrab::freshCollectionBeforeTheStart()
     // What the table holds when the run starts; the run is paused at once.
     QStringList linksAtStart;
     bool allTicked = false;
-    connect(page.grabRun(), &GrabRunCoordinator::runStarted, &page, [&] {
+    connect(page.grabRun(), &GrabRunEngine::runStarted, &page, [&] {
         for (const ProductRow& row : page.model()->rows())
             linksAtStart << row.link;
         allTicked = !linksAtStart.isEmpty();
@@ -445,7 +445,7 @@ void TestScheduledGrab::freshCollectionBeforeTheStart()
             allTicked = allTicked && row.checked;
         page.pauseRunNow();
     });
-    QSignalSpy ended(page.grabRun(), &GrabRunCoordinator::runEnded);
+    QSignalSpy ended(page.grabRun(), &GrabRunEngine::runEnded);
     RunWatchdog watchdog([&page] { page.pauseRunNow(); }, 240000);
     const QTime time = QDateTime::fromMSecsSinceEpoch(Clock::nowMs() + 20000).time();
     if (time < QTime(0, 5) || time > QTime(23, 55))

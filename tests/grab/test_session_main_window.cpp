@@ -15,7 +15,7 @@
 #include "grab/ZiQiangPage.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/ProductRowModel.h"
 #include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
@@ -151,7 +151,7 @@ private slots:
             QStringList states;
             for (int row = 0; row < 2; ++row)
                 states << grabTab->model()->index(row, applyColumn).data().toString();
-            QVERIFY2(states.contains(GrabRunCoordinator::kSessionLostState), qPrintable(states.join(',')));
+            QVERIFY2(states.contains(GrabRunEngine::kSessionLostState), qPrintable(states.join(',')));
             QVERIFY2(states.contains(QStringLiteral("正在抢购(第1次)"))
                     || states.contains(QStringLiteral("正在抢购(第2次)")),
                 qPrintable(states.join(',')));

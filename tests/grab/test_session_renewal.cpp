@@ -11,7 +11,7 @@
 #include "accounts/LoginState.h"
 #include "accounts/SessionKeeper.h"
 #include "grab/ZiQiangPage.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/GrabRunLock.h"
 #include "run/ProductRowModel.h"
 
@@ -48,7 +48,7 @@ private:
     struct Tab
     {
         GrabTab* grabTab;
-        GrabRunCoordinator* run;
+        GrabRunEngine* run;
         int applyColumn;
         std::function<void()> start;
 
@@ -56,7 +56,7 @@ private:
     };
     Tab prepare(const QString& tab);
     // Ends every session on the site right before the run's applies number `applies` (1-based).
-    void endSessionsBefore(GrabRunCoordinator* run, QList<int> applies);
+    void endSessionsBefore(GrabRunEngine* run, QList<int> applies);
     int clicks(int id) { return m_site->clickCount(id, kAccount); }
 
     DemoSiteFixture m_site;
@@ -119,10 +119,10 @@ void TestSessionRenewal::cleanup()
     QVERIFY(!SessionKeeper::instance()->isRenewing());
 }
 
-void TestSessionRenewal::endSessionsBefore(GrabRunCoordinator* run, QList<int> applies)
+void TestSessionRenewal::endSessionsBefore(GrabRunEngine* run, QList<int> applies)
 {
     auto count = std::make_shared<int>(0);
-    connect(run, &GrabRunCoordinator::rowApplying, this, [this, count, applies] {
+    connect(run, &GrabRunEngine::rowApplying, this, [this, count, applies] {
         if (applies.contains(++*count))
             m_site->endAllSessions();
     });
@@ -160,7 +160,7 @@ void TestSessionRenewal::renewedLoginGoesOn()
     QSignalSpy renewing(SessionKeeper::instance(), &SessionKeeper::renewStarted);
     QSignalSpy renewed(SessionKeeper::instance(), &SessionKeeper::renewSucceeded);
     QStringList states;
-    connect(page.run, &GrabRunCoordinator::applyResult, this,
+    connect(page.run, &GrabRunEngine::applyResult, this,
         [&](const QPersistentModelIndex&, const ApplyOutcome& outcome) {
             states << outcome.applyState.text;
             // The row shows the expiry while the run holds.
@@ -247,13 +247,13 @@ void TestSessionRenewal::loginThatCannotBeRenewed()
     // The sessions end while the second product is applied for; for "expired again" once more right
     // before it is applied for again with the renewed login.
     endSessionsBefore(page.run, cause == QLatin1String("expired again") ? QList<int> {2, 3} : QList<int> {2});
-    QSignalSpy ended(page.run, &GrabRunCoordinator::runEnded);
+    QSignalSpy ended(page.run, &GrabRunEngine::runEnded);
     QSignalSpy failed(SessionKeeper::instance(), &SessionKeeper::renewFailed);
     RunWatchdog watchdog([&page] { page.grabTab->pauseRunNow(); }, 300000);
     page.start();
 
     QCOMPARE(ended.size(), 1);
-    QCOMPARE(ended.first().first().value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::SessionExpired);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::SessionExpired);
     QCOMPARE(failed.size(), 1);
     QVERIFY(!G_LOGGED_IN);
     QVERIFY2(m_log->lines().contains(logLine), qPrintable(m_log->lines().filter("relogin").join('\n')));
@@ -269,14 +269,14 @@ void TestSessionRenewal::loginThatCannotBeRenewed()
 void TestSessionRenewal::windowClosedDuringRelogin()
 {
     const Tab page = prepare(QStringLiteral("zi"));
-    QSignalSpy ended(page.run, &GrabRunCoordinator::runEnded);
+    QSignalSpy ended(page.run, &GrabRunEngine::runEnded);
     connect(SessionKeeper::instance(), &SessionKeeper::renewStarted, this, [] { AppShutdown::markClosing(); });
     endSessionsBefore(page.run, {2});
     RunWatchdog watchdog([&page] { page.grabTab->pauseRunNow(); }, 240000);
     page.start();
     disconnect(SessionKeeper::instance(), nullptr, this, nullptr);
     QCOMPARE(ended.size(), 1);
-    QCOMPARE(ended.first().first().value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::Closing);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Closing);
     QVERIFY(m_log->lines().contains(QStringLiteral("relogin_fail closing")));
     QCOMPARE(m_site->requestCount(QStringLiteral("/login")), 0);
     QCOMPARE(clicks(m_products.at(1)->id), 0);

@@ -11,7 +11,7 @@
 #include "grab/TimedStartBar.h"
 #include "grab/ZiQiangPage.h"
 #include "history/ApplyHistory.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/ProductRowModel.h"
 #include "run/SiteClock.h"
 #include "run/TimedStart.h"
@@ -283,7 +283,7 @@ void TestZiGrabRun::timedStartRunsLikeTheGrabButton()
     // The run may start inside any wait from here on: the pause and the watchdog are set first.
     Watchdog watchdog(m_page.get());
     qint64 runStartedAt = 0;
-    connect(m_page->grabRun(), &GrabRunCoordinator::runStarted, this,
+    connect(m_page->grabRun(), &GrabRunEngine::runStarted, this,
         [&] { runStartedAt = QDateTime::currentMSecsSinceEpoch(); });
     auto pause = pauseWhen([&] { return m_site->clickCount(ids.at(0), kAccount) >= 1; });
 

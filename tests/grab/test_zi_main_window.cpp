@@ -12,7 +12,7 @@
 #include "history/ApplyHistory.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/ProductRowModel.h"
 #include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
@@ -77,7 +77,7 @@ void TestZiMainWindow::loginAddGrabPause()
         // Pause (answered Yes) while the second product is applied for: one pass.
         m_site.resetRecords();
         bool paused = false;
-        connect(page->grabRun(), &GrabRunCoordinator::rowApplying, this,
+        connect(page->grabRun(), &GrabRunEngine::rowApplying, this,
             [&](const QPersistentModelIndex&, const QString& link) {
                 if (paused || link != links.at(1))
                     return;

@@ -1,13 +1,14 @@
 // From an apply's outcome to the row, the history and the notices, without a window or a browser:
-// the coordinator writes each outcome into the model, and the follower records and announces from
-// the outcome alone.
+// the engine writes each outcome into the model, and the follower records and announces from the
+// outcome alone.
 
 #include "config/ConfigValues.h"
 #include "history/ApplyHistory.h"
-#include "run/GrabRunCoordinator.h"
+#include "StandInApplies.h"
+#include "run/EnumRunRules.h"
+#include "run/GrabRunEngine.h"
 #include "run/GrabRunFollower.h"
 #include "run/ProductRowModel.h"
-#include "site/EnumGrabStates.h"
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -20,27 +21,6 @@
 using Field = ProductRowModel::Field;
 
 namespace {
-
-// The enumerated tab's rule for a caption, with pick-up on.
-class RulePage : public GrabRunPage
-{
-public:
-    void runStarts() override { }
-    void runEnds(int) override { }
-    void waitBeforePass(int, bool) override { }
-    bool pauseRequested() const override { return false; }
-    QList<GrabRunRow> rowsOfPass(int) override { return {}; }
-    RowCheck checkRow(GrabRunRow&, int) override { return RowCheck::Apply; }
-    void judge(const GrabRunRow&, ApplyOutcome& outcome, int) override
-    {
-        const QString caption = outcome.caption.isEmpty() ? QStringLiteral("还有机会") : outcome.caption;
-        const EnumGrabStates states = EnumGrabStates::forResult(caption, outcome.pass, 1);
-        if (states.isEmpty())
-            return;
-        outcome.applyState = {states.applyState, ProductRowModel::resultColour(), true, QString()};
-        outcome.productState = {states.productState, ProductRowModel::resultColour(), true, QString()};
-    }
-};
 
 // One apply: "caption:…" (what the page's button said), "failed:…" (the page did not open, why),
 // "visitor" (a visitor's page), "removed" (the row goes before the answer comes).
@@ -74,7 +54,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ProductRowModel> m_model;
-    RulePage m_page;
+    std::unique_ptr<EnumRunRules> m_rules;
+    StandInApplies m_applies;
 };
 
 void TestApplyOutcomes::init()
@@ -85,6 +66,8 @@ void TestApplyOutcomes::init()
     QVERIFY(links.open());
     QVERIFY(ApplyHistory::instance()->open(ApplyHistory::pathBesideLinks()));
     G_NOTIFY = 0;
+    // The enumerated tab's rules, with pick-up on.
+    G_ENUM_JIANLOU = 1;
     G_NOTICE_URL.clear();
     m_model = std::make_unique<ProductRowModel>(
         QList<Field> {Field::Title, Field::ApplyState, Field::ProductState, Field::Link},
@@ -96,10 +79,12 @@ void TestApplyOutcomes::init()
     row.link = QStringLiteral("http://127.0.0.1/item/7.html");
     row.checked = true;
     m_model->appendRows({row});
+    m_rules = std::make_unique<EnumRunRules>(m_model.get());
 }
 
 void TestApplyOutcomes::cleanup()
 {
+    m_rules.reset();
     m_model.reset();
     ApplyHistory::instance()->close();
     QSqlDatabase::database(QSqlDatabase::defaultConnection, false).close();
@@ -143,10 +128,10 @@ void TestApplyOutcomes::outcomesToRowsRecordsAndNotices()
     QFETCH(QStringList, records);
     QFETCH(int, wonNotices);
 
-    GrabRunCoordinator run(QStringLiteral("enum"), &m_page, m_model.get(), nullptr);
+    GrabRunEngine run(QStringLiteral("enum"), m_rules.get(), m_model.get(), &m_applies, nullptr);
     GrabRunFollower follower(&run, QStringLiteral("枚举抢购"), nullptr);
     QSignalSpy won(&follower, &GrabRunFollower::productWon);
-    QSignalSpy results(&run, &GrabRunCoordinator::applyResult);
+    QSignalSpy results(&run, &GrabRunEngine::applyResult);
     // The follower counts a run from its start.
     emit run.runStarted();
     const GrabRunRow row {m_model->handle(0), m_model->row(0).link};
@@ -187,7 +172,7 @@ void TestApplyOutcomes::outcomesToRowsRecordsAndNotices()
 // Won in two runs: told once in each, however often the row flips in between.
 void TestApplyOutcomes::wonOncePerRun()
 {
-    GrabRunCoordinator run(QStringLiteral("enum"), &m_page, m_model.get(), nullptr);
+    GrabRunEngine run(QStringLiteral("enum"), m_rules.get(), m_model.get(), &m_applies, nullptr);
     GrabRunFollower follower(&run, QStringLiteral("枚举抢购"), nullptr);
     QSignalSpy won(&follower, &GrabRunFollower::productWon);
     const GrabRunRow row {m_model->handle(0), m_model->row(0).link};
@@ -199,7 +184,7 @@ void TestApplyOutcomes::wonOncePerRun()
             outcome.pass = pass;
             run.takeOutcome(row, outcome, 0);
         }
-        emit run.runEnded(GrabRunCoordinator::Paused);
+        emit run.runEnded(GrabRunEngine::Paused);
         QCOMPARE(won.size(), runNumber);
     }
     QVERIFY(follower.recorder()->flush());

@@ -16,7 +16,7 @@
 #include "grab/ZiQiangPage.h"
 #include "history/ApplyHistory.h"
 #include "kit/PhoneNoticeSender.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/GrabRunFollower.h"
 #include "run/GrabRunLock.h"
 #include "run/PhoneNotices.h"
@@ -158,7 +158,7 @@ void TestSiteOutage::start(const QString& tab)
 void TestSiteOutage::downAfterFirstResult(GrabTab* page, std::function<void()> action)
 {
     auto done = std::make_shared<bool>(false);
-    connect(page->grabRun(), &GrabRunCoordinator::applyResult, this,
+    connect(page->grabRun(), &GrabRunEngine::applyResult, this,
         [done, action](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
             if (*done || outcome.pass != 1 || row.row() != 0)
                 return;
@@ -338,7 +338,7 @@ void TestSiteOutage::holdAndResume()
     QFETCH(int, outage);
     QFETCH(QString, reason);
     GrabTab* page = fillTab(tab);
-    GrabRunCoordinator* run = page->grabRun();
+    GrabRunEngine* run = page->grabRun();
     SiteOutage* watch = run->siteOutage();
     RunTray tray({[] {}, [] {}, [] {}});
 
@@ -351,7 +351,7 @@ void TestSiteOutage::holdAndResume()
     QString statusLine;
     QString trayTip;
     int waits = 0;
-    connect(run, &GrabRunCoordinator::passStarted, this, [&] {
+    connect(run, &GrabRunEngine::passStarted, this, [&] {
         if (watch->isWaiting())
             ++passesDuringHold;
     });
@@ -371,7 +371,7 @@ void TestSiteOutage::holdAndResume()
     // After the site is back: the first apply, then a pause.
     int resumedRow = -1;
     int resumedPass = 0;
-    connect(run, &GrabRunCoordinator::applyResult, this,
+    connect(run, &GrabRunEngine::applyResult, this,
         [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
             if (ended.isEmpty() || resumedRow >= 0)
                 return;
@@ -431,10 +431,10 @@ void TestSiteOutage::pauseDuringHold()
 {
     QFETCH(QString, tab);
     GrabTab* page = fillTab(tab);
-    GrabRunCoordinator* run = page->grabRun();
+    GrabRunEngine* run = page->grabRun();
     SiteOutage* watch = run->siteOutage();
     QSignalSpy ended(watch, &SiteOutage::ended);
-    QSignalSpy runEnded(run, &GrabRunCoordinator::runEnded);
+    QSignalSpy runEnded(run, &GrabRunEngine::runEnded);
     QStringList statesBefore;
     int waits = 0;
     connect(watch, &SiteOutage::waiting, this, [&] {
@@ -454,7 +454,7 @@ void TestSiteOutage::pauseDuringHold()
     QVERIFY(m_site->isDown()); // ended by the pause, not by the site
 
     QCOMPARE(runEnded.size(), 1);
-    QCOMPARE(runEnded.at(0).at(0).value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::Paused);
+    QCOMPARE(runEnded.at(0).at(0).value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);
     QCOMPARE(ended.size(), 1);
     QVERIFY(!ended.at(0).at(3).toBool());
     QVERIFY(page->grabButton()->isEnabled());

@@ -1,10 +1,16 @@
 #pragma once
 
-// Helpers for tests that act while a grab run waits inside a slot.
+// Helpers for tests that act while a grab run goes on.
 
+#include "run/GrabRunEngine.h"
+
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 // Runs `action` once, the first time `condition` holds; checked every 10 ms while the run waits.
 class RunTrigger : public QObject
@@ -46,3 +52,30 @@ private:
     QTimer m_timer;
     std::function<void()> m_stop;
 };
+
+// Waits, with the event loop running, until the run has ended (or was destroyed); at once when no
+// run goes or waits for a login. False when it still goes after `ms`.
+inline bool waitForRunEnd(GrabRunEngine* run, int ms = 300000)
+{
+    QPointer<GrabRunEngine> engine(run);
+    QElapsedTimer clock;
+    clock.start();
+    while (engine && (engine->isRunning() || engine->isWaitingForLogin())) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// Starts the run and waits until it has ended; its end reason (Refused when it did not start).
+inline GrabRunEngine::EndReason runToEnd(GrabRunEngine* run, int ms = 300000)
+{
+    auto reason = std::make_shared<GrabRunEngine::EndReason>(GrabRunEngine::Refused);
+    const QMetaObject::Connection ended = QObject::connect(
+        run, &GrabRunEngine::runEnded, run, [reason](GrabRunEngine::EndReason end) { *reason = end; });
+    if (run->start() != GrabRunEngine::Start::Refused)
+        waitForRunEnd(run, ms);
+    QObject::disconnect(ended);
+    return *reason;
+}

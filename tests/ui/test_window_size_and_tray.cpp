@@ -21,7 +21,7 @@
 #include "kit/AppShutdown.h"
 #include "kit/DesktopNotifier.h"
 #include "kit/MessageBoxes.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/GrabRunLock.h"
 #include "run/ScheduledStart.h"
 #include "run/TimedStart.h"
@@ -416,18 +416,18 @@ bool TestWindowSizeAndTray::logInAndCollect(CShowMainWin& window)
 
 int TestWindowSizeAndTray::runWith(CShowMainWin& window, const QList<Step>& steps)
 {
-    GrabRunCoordinator* run = window.enumPage()->grabRun();
+    GrabRunEngine* run = window.enumPage()->grabRun();
     int taken = 0;
     // Queued: the step sees the pass as every other observer of the run has taken it.
     QMetaObject::Connection passes = connect(
-        run, &GrabRunCoordinator::passStarted, this,
+        run, &GrabRunEngine::passStarted, this,
         [&](int pass) {
             while (taken < steps.size() && steps.at(taken).first <= pass)
                 steps.at(taken++).second();
         },
         Qt::QueuedConnection);
     int endedIn = 0;
-    QMetaObject::Connection ended = connect(run, &GrabRunCoordinator::runEnded, this, [&] { endedIn = run->pass(); });
+    QMetaObject::Connection ended = connect(run, &GrabRunEngine::runEnded, this, [&] { endedIn = run->pass(); });
     RunWatchdog watchdog([] { AppShutdown::markClosing(); });
     window.enumPage()->grabButton()->click();
     disconnect(passes);
@@ -528,9 +528,9 @@ void TestWindowSizeAndTray::closeDuringRunAsks()
     // Closed between runs: no question.
     MessageBoxes::clearShown();
 
-    GrabRunCoordinator::EndReason reason = GrabRunCoordinator::Abandoned;
-    connect(window->enumPage()->grabRun(), &GrabRunCoordinator::runEnded, this,
-        [&](GrabRunCoordinator::EndReason why) { reason = why; });
+    GrabRunEngine::EndReason reason = GrabRunEngine::Abandoned;
+    connect(window->enumPage()->grabRun(), &GrabRunEngine::runEnded, this,
+        [&](GrabRunEngine::EndReason why) { reason = why; });
     bool visibleAfterAnswer = false;
     int passAtAnswer = 0;
     QList<Step> steps = {{1, [&] {
@@ -546,10 +546,10 @@ void TestWindowSizeAndTray::closeDuringRunAsks()
     QVERIFY2(MessageBoxes::shown().first().text.contains(kCloseQuestion), qPrintable(MessageBoxes::shown().first().text));
     QCOMPARE(visibleAfterAnswer, !answer);
     if (answer) {
-        QCOMPARE(reason, GrabRunCoordinator::Closing);
+        QCOMPARE(reason, GrabRunEngine::Closing);
         QCOMPARE(endedIn, passAtAnswer);
     } else {
-        QCOMPARE(reason, GrabRunCoordinator::Paused);
+        QCOMPARE(reason, GrabRunEngine::Paused);
         QVERIFY(endedIn > passAtAnswer);
         // Between runs the window closes without a question.
         MessageBoxes::clearShown();
@@ -570,9 +570,9 @@ void TestWindowSizeAndTray::closeQuestionLeftOpen()
     MessageBoxes::clearShown();
     MessageBoxes::setHoldAsked(true);
 
-    GrabRunCoordinator::EndReason reason = GrabRunCoordinator::Abandoned;
-    connect(window->enumPage()->grabRun(), &GrabRunCoordinator::runEnded, this,
-        [&](GrabRunCoordinator::EndReason why) { reason = why; });
+    GrabRunEngine::EndReason reason = GrabRunEngine::Abandoned;
+    connect(window->enumPage()->grabRun(), &GrabRunEngine::runEnded, this,
+        [&](GrabRunEngine::EndReason why) { reason = why; });
     bool heldAtFirst = false;
     bool openWhileRunning = false;
     bool visibleAfterAnswer = true;
@@ -596,10 +596,10 @@ void TestWindowSizeAndTray::closeQuestionLeftOpen()
     QVERIFY(MessageBoxes::shown().first().text.contains(kCloseQuestion));
     QCOMPARE(visibleAfterAnswer, !answer);
     if (answer) {
-        QCOMPARE(reason, GrabRunCoordinator::Closing);
+        QCOMPARE(reason, GrabRunEngine::Closing);
         QCOMPARE(endedIn, 3);
     } else {
-        QCOMPARE(reason, GrabRunCoordinator::Paused);
+        QCOMPARE(reason, GrabRunEngine::Paused);
         QCOMPARE(endedIn, 4);
         window->close();
         QVERIFY(!window->isVisible());

@@ -14,7 +14,7 @@
 #include "grab/TimedStartBar.h"
 #include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/ScheduledStart.h"
 #include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
 
     bool saved = true;
     QObject::connect(
-        page->grabRun(), &GrabRunCoordinator::passStarted, &window,
+        page->grabRun(), &GrabRunEngine::passStarted, &window,
         [&](int pass) {
             if (pass != 2)
                 return;

@@ -8,7 +8,7 @@
 
 #include "accounts/LoginState.h"
 #include "grab/ZiQiangPage.h"
-#include "run/GrabRunCoordinator.h"
+#include "run/GrabRunEngine.h"
 #include "run/GrabRunLock.h"
 
 #include <QPushButton>
@@ -23,7 +23,7 @@ const QString kAccount = QStringLiteral("demo");
 
 } // namespace
 
-class TestGrabRunCoordinator : public QObject
+class TestGrabRunsOfBothTabs : public QObject
 {
     Q_OBJECT
 
@@ -52,7 +52,7 @@ private:
     QList<const DemoProduct*> m_products;
 };
 
-void TestGrabRunCoordinator::initTestCase()
+void TestGrabRunsOfBothTabs::initTestCase()
 {
     QVERIFY(m_site.isRunning());
     m_driver = new WebBrowserClick;
@@ -62,7 +62,7 @@ void TestGrabRunCoordinator::initTestCase()
     QCOMPARE(success.size(), 1);
 }
 
-void TestGrabRunCoordinator::init()
+void TestGrabRunsOfBothTabs::init()
 {
     m_fx = std::make_unique<ZiPageFixture>();
     G_ALL_GOODS_URL = m_site->listUrl();
@@ -80,7 +80,7 @@ void TestGrabRunCoordinator::init()
     m_log = std::make_unique<LogCapture>();
 }
 
-void TestGrabRunCoordinator::cleanup()
+void TestGrabRunsOfBothTabs::cleanup()
 {
     for (const DemoProduct* product : qAsConst(m_products))
         m_site->setCaption(product->id, product->caption);
@@ -93,21 +93,21 @@ void TestGrabRunCoordinator::cleanup()
     QVERIFY(!GrabRunLock::instance()->activeRun());
 }
 
-void TestGrabRunCoordinator::fillEnum(int count)
+void TestGrabRunsOfBothTabs::fillEnum(int count)
 {
     m_enum->parseListPage(
         QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), m_products.mid(0, count))));
     m_enum->slotQuanXuan();
 }
 
-void TestGrabRunCoordinator::addZiLink(int productId)
+void TestGrabRunsOfBothTabs::addZiLink(int productId)
 {
     MessageBoxes::queueTextAnswer(m_site->productUrl(productId));
     m_zi->addButton()->click();
     m_site.resetRecords();
 }
 
-void TestGrabRunCoordinator::oneRunPerBrowser()
+void TestGrabRunsOfBothTabs::oneRunPerBrowser()
 {
     fillEnum(2);
     addZiLink(m_products.at(2)->id);
@@ -128,6 +128,7 @@ void TestGrabRunCoordinator::oneRunPerBrowser()
             m_enum->pauseRunNow();
         });
     m_enum->grabButton()->click();
+    QVERIFY(waitForRunEnd(m_enum->grabRun()));
     QVERIFY(tryZi.fired());
     QVERIFY(ziButtonOff);
     QCOMPARE(clicks(m_products.at(2)->id), 0);
@@ -147,6 +148,7 @@ void TestGrabRunCoordinator::oneRunPerBrowser()
             m_zi->pauseRunNow();
         });
     m_zi->grabButton()->click();
+    QVERIFY(waitForRunEnd(m_zi->grabRun()));
     QVERIFY(tryEnum.fired());
     QVERIFY(enumButtonOff);
     QCOMPARE(clicks(m_products.at(0)->id), 0);
@@ -155,7 +157,7 @@ void TestGrabRunCoordinator::oneRunPerBrowser()
     QVERIFY(m_enum->collectButton()->isEnabled());
 }
 
-void TestGrabRunCoordinator::nestedApplyRefused()
+void TestGrabRunsOfBothTabs::nestedApplyRefused()
 {
     // An apply started while the driver is inside another one is refused at once.
     QString outerCaption;
@@ -179,29 +181,29 @@ void TestGrabRunCoordinator::nestedApplyRefused()
     QCOMPARE(clicks(m_products.at(1)->id), 1);
 }
 
-void TestGrabRunCoordinator::hooksReportTheRun()
+void TestGrabRunsOfBothTabs::hooksReportTheRun()
 {
     fillEnum(2);
-    GrabRunCoordinator* run = m_enum->grabRun();
-    QSignalSpy started(run, &GrabRunCoordinator::runStarted);
-    QSignalSpy ended(run, &GrabRunCoordinator::runEnded);
-    QSignalSpy passes(run, &GrabRunCoordinator::passStarted);
-    QSignalSpy applying(run, &GrabRunCoordinator::rowApplying);
-    QSignalSpy results(run, &GrabRunCoordinator::applyResult);
+    GrabRunEngine* run = m_enum->grabRun();
+    QSignalSpy started(run, &GrabRunEngine::runStarted);
+    QSignalSpy ended(run, &GrabRunEngine::runEnded);
+    QSignalSpy passes(run, &GrabRunEngine::passStarted);
+    QSignalSpy applying(run, &GrabRunEngine::rowApplying);
+    QSignalSpy results(run, &GrabRunEngine::applyResult);
     QSignalSpy active(GrabRunLock::instance(), &GrabRunLock::activeRunChanged);
 
     RunWatchdog watchdog([this] { m_enum->pauseRunNow(); });
     // Paused from a result hook in pass 2: the run stops before its next row.
     connect(
-        run, &GrabRunCoordinator::applyResult, this, [this](const QPersistentModelIndex&, const ApplyOutcome& outcome) {
+        run, &GrabRunEngine::applyResult, this, [this](const QPersistentModelIndex&, const ApplyOutcome& outcome) {
             if (outcome.pass == 2)
                 m_enum->pauseRunNow();
         });
-    QCOMPARE(run->run(), GrabRunCoordinator::Paused);
+    QCOMPARE(runToEnd(run), GrabRunEngine::Paused);
 
     QCOMPARE(started.size(), 1);
     QCOMPARE(ended.size(), 1);
-    QCOMPARE(ended.first().first().value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::Paused);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);
     QCOMPARE(passes.size(), 2);
     QCOMPARE(passes.at(0), (QVariantList {1, 2}));
     QCOMPARE(passes.at(1), (QVariantList {2, 2}));
@@ -216,14 +218,14 @@ void TestGrabRunCoordinator::hooksReportTheRun()
     QCOMPARE(outcome.pass, 1);
     QCOMPARE(results.last().at(1).value<ApplyOutcome>().applyState.text, QStringLiteral("正在抢购(第2次)"));
     QCOMPARE(active.size(), 2);
-    QCOMPARE(active.at(0).first().value<GrabRunCoordinator*>(), run);
-    QCOMPARE(active.at(1).first().value<GrabRunCoordinator*>(), nullptr);
+    QCOMPARE(active.at(0).first().value<GrabRunEngine*>(), run);
+    QCOMPARE(active.at(1).first().value<GrabRunEngine*>(), nullptr);
 }
 
-void TestGrabRunCoordinator::pageDestroyedDuringRun()
+void TestGrabRunsOfBothTabs::pageDestroyedDuringRun()
 {
     addZiLink(m_products.at(0)->id);
-    QSignalSpy ended(m_zi->grabRun(), &GrabRunCoordinator::runEnded);
+    QSignalSpy ended(m_zi->grabRun(), &GrabRunEngine::runEnded);
     RunWatchdog watchdog([this] {
         if (m_zi)
             m_zi->pauseRunNow();
@@ -235,16 +237,17 @@ void TestGrabRunCoordinator::pageDestroyedDuringRun()
             m_zi.reset();
         });
     m_zi->grabButton()->click();
+    QVERIFY(waitForRunEnd(m_zi->grabRun()));
     QVERIFY(destroy.fired());
     QVERIFY(enumButtonOff);
     QCOMPARE(ended.size(), 1);
-    QCOMPARE(ended.first().first().value<GrabRunCoordinator::EndReason>(), GrabRunCoordinator::Abandoned);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Abandoned);
     QVERIFY(!GrabRunLock::instance()->activeRun());
     QVERIFY(m_enum->grabButton()->isEnabled());
 }
 
 // A notice of the other tab is not about the run: left open, it does not hold the run's applies.
-void TestGrabRunCoordinator::otherTabsNoticeLeavesTheRunGoing()
+void TestGrabRunsOfBothTabs::otherTabsNoticeLeavesTheRunGoing()
 {
     fillEnum(2);
     MessageBoxes::clearShown();
@@ -262,7 +265,7 @@ void TestGrabRunCoordinator::otherTabsNoticeLeavesTheRunGoing()
             MessageBoxes::answerHeld(true);
             m_enum->pauseRunNow();
         });
-    QCOMPARE(m_enum->grabRun()->run(), GrabRunCoordinator::Paused);
+    QCOMPARE(runToEnd(m_enum->grabRun()), GrabRunEngine::Paused);
     MessageBoxes::setHoldAsked(false);
     QVERIFY(notice.fired());
     QVERIFY(goesOn.fired());
@@ -272,5 +275,5 @@ void TestGrabRunCoordinator::otherTabsNoticeLeavesTheRunGoing()
     QVERIFY(MessageBoxes::shown().first().text.contains(QStringLiteral("请添加商品链接后在抢购！")));
 }
 
-KORVEL_WEB_TEST_MAIN(TestGrabRunCoordinator)
-#include "test_grab_run_coordinator.moc"
+KORVEL_WEB_TEST_MAIN(TestGrabRunsOfBothTabs)
+#include "test_grab_runs_of_both_tabs.moc"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "run/ApplyService.h"
+
+#include <QPointer>
+
+class WebBrowserClick;
+
+// The applies of the account's login: each goes to the login's browser (AccountSession), a renewal
+// to the session keeper. A request made while the browser is still busy with an apply that nobody
+// waits for any more (a run whose tab went) goes out as soon as that one has ended.
+class AccountApplies : public ApplyService
+{
+    Q_OBJECT
+
+public:
+    explicit AccountApplies(QObject* parent = nullptr);
+
+    Login login() const override;
+    int loginRound() const override;
+    QString account() const override;
+    int freePages() const override;
+    bool startApply(quint64 ticket, const QString& url) override;
+    void renewLogin() override;
+    void giveUpLogin() override;
+    void setRunGoing(bool going) override;
+
+private:
+    // The login's first browser that is not retired, or null.
+    WebBrowserClick* driver() const;
+
+    bool m_applying = false;
+    QPointer<WebBrowserClick> m_lastDriver; // the browser of the latest apply
+};

@@ -1,0 +1,434 @@
+#include "run/GrabRunEngine.h"
+
+#include "kit/AppShutdown.h"
+#include "kit/Clock.h"
+#include "run/GrabRunLock.h"
+#include "run/ProductRowModel.h"
+#include "run/SiteOutage.h"
+#include "site/ProductLink.h"
+#include "site/SiteLinkCheck.h"
+#include "site/ZiGrabStates.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <utility>
+
+const QString GrabRunEngine::kSessionLostState = QStringLiteral("登录已失效");
+
+GrabRunEngine::GrabRunEngine(
+    const QString& name, GrabRunRules* rules, ProductRowModel* model, ApplyService* applies, QObject* parent)
+    : QObject(parent)
+    , m_name(name)
+    , m_rules(rules)
+    , m_model(model)
+    , m_applies(applies)
+    , m_outage(new SiteOutage(this))
+    , m_passTimer(new QTimer(this))
+    , m_limitWatch(new QTimer(this))
+{
+    m_limitWatch->setInterval(1000);
+    connect(m_limitWatch, &QTimer::timeout, this, &GrabRunEngine::checkLimits);
+    m_passTimer->setSingleShot(true);
+    m_passTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_passTimer, &QTimer::timeout, this, &GrabRunEngine::beginPass);
+    connect(m_applies, &ApplyService::applied, this, &GrabRunEngine::applied);
+    connect(m_applies, &ApplyService::renewalEnded, this, &GrabRunEngine::renewalEnded);
+    connect(m_applies, &ApplyService::loginChanged, this, &GrabRunEngine::loginChanged);
+    connect(m_applies, &ApplyService::pageFreed, this, &GrabRunEngine::step);
+    connect(m_outage, &SiteOutage::ended, this,
+        [this](const QDateTime&, const QDateTime&, const QString&, bool siteBack) { outageEnded(siteBack); });
+    AppShutdown::onClosing(this, [this] {
+        cancelStart();
+        stopIfDue();
+    });
+}
+
+GrabRunEngine::~GrabRunEngine()
+{
+    if (!m_running)
+        return;
+    // Destroyed during its run (the tab went): the browsers are free again. The rules and the model
+    // may be half gone already, so nothing of them is asked.
+    m_running = false;
+    m_applies->setRunGoing(false);
+    GrabRunLock::instance()->release(this);
+    emit runEnded(Abandoned);
+}
+
+GrabRunEngine::Start GrabRunEngine::start()
+{
+    if (m_running || m_waitingForLogin || GrabRunLock::instance()->heldByOther(this)) {
+        qDebug() << "grab_run_busy" << m_name;
+        return Start::Refused;
+    }
+    if (m_applies->login() == ApplyService::Login::LoggingIn) {
+        // The login under way is waited for without holding it; the run starts when it ends.
+        qDebug() << "grab_run_waits_for_login" << m_name;
+        m_waitingForLogin = true;
+        return Start::WaitingForLogin;
+    }
+    begin();
+    return m_running ? Start::Started : Start::Refused;
+}
+
+void GrabRunEngine::cancelStart()
+{
+    m_waitingForLogin = false;
+}
+
+void GrabRunEngine::begin()
+{
+    if (!GrabRunLock::instance()->tryAcquire(this)) {
+        qDebug() << "grab_run_busy" << m_name;
+        return;
+    }
+    m_running = true;
+    m_applies->setRunGoing(true);
+    m_loginRound = m_applies->loginRound();
+    m_pass = 0;
+    m_pauseRequested = false;
+    m_passDue = false;
+    m_previousPassApplied = true;
+    m_rows.clear();
+    m_position = 0;
+    m_inFlight.reset();
+    m_renewing.reset();
+    m_outage->takeHeldBack();
+    m_limits = std::exchange(m_nextLimits, Limits());
+    m_startedMs = Clock::nowMs();
+    if (m_limits.minutes > 0)
+        m_limitWatch->start();
+    m_rules->runStarts();
+    emit runStarted();
+    schedulePass();
+}
+
+void GrabRunEngine::checkLimits()
+{
+    if (!m_running || m_pauseRequested)
+        return;
+    QString why;
+    if (m_limits.passes > 0 && m_pass > m_limits.passes)
+        why = QStringLiteral("每日定时抢购已运行 %1 轮，已停止").arg(m_limits.passes);
+    else if (m_limits.minutes > 0 && Clock::nowMs() - m_startedMs >= qint64(m_limits.minutes) * 60000)
+        why = QStringLiteral("每日定时抢购已运行 %1 分钟，已停止").arg(m_limits.minutes);
+    if (why.isEmpty())
+        return;
+    qDebug().noquote() << "schedule_run_limit" << why;
+    emit limitReached(why);
+    requestPause();
+}
+
+void GrabRunEngine::loginChanged()
+{
+    if (m_waitingForLogin) {
+        const ApplyService::Login login = m_applies->login();
+        if (login == ApplyService::Login::LoggingIn)
+            return;
+        m_waitingForLogin = false;
+        qDebug() << "grab_run_login_waited" << m_name << int(login);
+        if (login == ApplyService::Login::Ready)
+            begin();
+        else
+            emit startFailed(QStringLiteral("请先登录，再抢购。"));
+        return;
+    }
+    stopIfDue();
+}
+
+void GrabRunEngine::requestPause()
+{
+    if (!m_running)
+        return;
+    m_pauseRequested = true;
+    stopIfDue();
+}
+
+void GrabRunEngine::holdForQuestion()
+{
+    ++m_questions;
+}
+
+void GrabRunEngine::releaseQuestion()
+{
+    if (m_questions == 0)
+        return;
+    if (--m_questions > 0 || !m_running)
+        return;
+    if (m_passDue) {
+        m_passDue = false;
+        beginPass();
+        return;
+    }
+    step();
+}
+
+int GrabRunEngine::stopReason() const
+{
+    if (m_pauseRequested)
+        return Paused;
+    if (AppShutdown::isClosing())
+        return Closing;
+    return loginStopReason();
+}
+
+int GrabRunEngine::loginStopReason() const
+{
+    const ApplyService::Login login = m_applies->login();
+    // A login begun and finished while the run waited is another login: the run does not carry over.
+    if (login == ApplyService::Login::Ready && m_applies->loginRound() == m_loginRound)
+        return -1;
+    return login == ApplyService::Login::Expired ? SessionExpired : LoggedOut;
+}
+
+void GrabRunEngine::stopIfDue()
+{
+    // An apply in flight or a renewal is waited for: its outcome comes and the run ends after it.
+    if (!m_running || m_inFlight || m_renewing)
+        return;
+    const int reason = stopReason();
+    if (reason < 0)
+        return;
+    if (m_outage->isWaiting())
+        m_outage->stopWaiting();
+    m_passTimer->stop();
+    finish(EndReason(reason));
+}
+
+void GrabRunEngine::schedulePass()
+{
+    ++m_pass;
+    m_passTimer->start(qMax(0, m_rules->delayBeforePassMs(m_pass, m_previousPassApplied)));
+}
+
+void GrabRunEngine::beginPass()
+{
+    if (!m_running)
+        return;
+    if (const int reason = stopReason(); reason >= 0) {
+        finish(EndReason(reason));
+        return;
+    }
+    if (m_questions > 0) {
+        m_passDue = true;
+        return;
+    }
+    m_rows = m_rules->rowsOfPass(m_pass);
+    m_position = 0;
+    m_anyRowLeft = false;
+    m_passApplied = false;
+    emit passStarted(m_pass, int(m_rows.size()));
+    checkLimits();
+    step();
+}
+
+void GrabRunEngine::step()
+{
+    if (!m_running || m_inFlight || m_renewing || m_outage->isWaiting() || m_passTimer->isActive() || m_passDue)
+        return;
+    if (const int reason = stopReason(); reason >= 0) {
+        finish(EndReason(reason));
+        return;
+    }
+    if (m_questions > 0)
+        return; // releaseQuestion() goes on
+    if (m_applies->freePages() <= 0)
+        return; // pageFreed() goes on
+    while (m_position < m_rows.size()) {
+        GrabRunRow row = m_rows.at(m_position);
+        const GrabRunRules::RowCheck check = m_rules->checkRow(row, m_position);
+        if (check != GrabRunRules::RowCheck::Gone)
+            m_anyRowLeft = true;
+        if (check != GrabRunRules::RowCheck::Apply) {
+            ++m_position;
+            continue;
+        }
+        m_rows[m_position] = row;
+        // Every link is checked as it is opened, whatever put it into the table: one of another
+        // host is never opened in the logged-in browser.
+        if (!SiteLinkCheck::isConfiguredSiteLink(row.link) || row.link.size() > SiteLinkCheck::kMaxLinkLength) {
+            qDebug() << "apply_link_refused" << m_name << m_pass << m_position;
+            m_model->updateRow(row.row, [&row](ProductRow& product) {
+                product.productState = ProductRowModel::refusedLinkState(row.link);
+            });
+            ++m_position;
+            continue;
+        }
+        m_rules->rowStarts(row);
+        apply(row, m_position, false);
+        return;
+    }
+    // Every row of the pass was removed meanwhile, or the table has none left at all.
+    if ((!m_rows.isEmpty() && !m_anyRowLeft) || (m_rows.isEmpty() && m_model->rowCount() == 0)) {
+        finish(RowsGone);
+        return;
+    }
+    m_previousPassApplied = m_passApplied;
+    schedulePass();
+}
+
+void GrabRunEngine::apply(const GrabRunRow& row, int position, bool renewed)
+{
+    m_rules->applyStarts(row);
+    emit rowApplying(row.row, row.link);
+    if (!m_running)
+        return;
+    const int number = m_model->rowOf(row.row);
+    InFlight request{++m_nextTicket, row, position, number >= 0 ? m_model->row(number).title : QString(), renewed};
+    m_inFlight = request;
+    if (!m_applies->startApply(request.ticket, ProductLink::withTimeParameter(row.link, Clock::now().time()))) {
+        // No page took it (the browser went this instant): the row is not applied for in this pass.
+        m_inFlight.reset();
+        ++m_position;
+        QTimer::singleShot(0, this, &GrabRunEngine::step);
+        return;
+    }
+    m_passApplied = true;
+}
+
+void GrabRunEngine::applied(quint64 ticket, const ApplyOutcome& answer)
+{
+    if (!m_inFlight || m_inFlight->ticket != ticket)
+        return;
+    const InFlight request = *m_inFlight;
+    m_inFlight.reset();
+    if (!m_running)
+        return;
+    if (answer.cancelled) {
+        // The page was given up with its login: nothing happened to record.
+        ++m_position;
+        step();
+        return;
+    }
+    ApplyOutcome outcome = answer;
+    outcome.title = request.title;
+    outcome.pass = m_pass;
+    if (!outcome.siteDown.isEmpty()) {
+        qDebug() << "apply_site_down" << m_name << m_pass << request.position << outcome.siteDown;
+        if (m_outage->holdBack({request.row, outcome, request.position, m_pass})) {
+            holdForSite(request.row);
+            return;
+        }
+        ++m_position;
+        step();
+        return;
+    }
+    // The site answered: what was kept back were those products' own failures.
+    releaseHeldBack();
+    takeOutcome(request.row, outcome, request.position);
+    if (!m_running)
+        return;
+    if (!outcome.sessionLost) {
+        ++m_position;
+        step();
+        return;
+    }
+    // The site served a visitor's page: hold here, log in again, apply for this product once more.
+    if (request.renewed) {
+        m_applies->giveUpLogin();
+        finish(SessionExpired);
+        return;
+    }
+    m_renewing = request;
+    m_applies->renewLogin();
+}
+
+void GrabRunEngine::renewalEnded(ApplyService::Renewal renewal)
+{
+    if (!m_renewing)
+        return;
+    const InFlight request = *m_renewing;
+    m_renewing.reset();
+    if (!m_running)
+        return;
+    if (renewal != ApplyService::Renewal::Renewed) {
+        finish(renewal == ApplyService::Renewal::Closing ? Closing
+                : renewal == ApplyService::Renewal::Cancelled ? LoggedOut
+                                                              : SessionExpired);
+        return;
+    }
+    if (const int reason = stopReason(); reason >= 0) {
+        finish(EndReason(reason));
+        return;
+    }
+    apply(request.row, request.position, true);
+}
+
+void GrabRunEngine::takeOutcome(const GrabRunRow& row, ApplyOutcome& outcome, int position)
+{
+    outcome.link = row.link;
+    const int number = m_model->rowOf(row.row);
+    if (outcome.sessionLost) {
+        qDebug() << "session_expired" << m_name << m_pass << position << row.link;
+        outcome.applyState = {kSessionLostState, ProductRowModel::resultColour(), true, QString()};
+        // The product keeps the state it had: the record names it as the row shows it.
+        if (number >= 0)
+            outcome.productState = m_model->row(number).productState;
+    } else if (!outcome.openFailure.isEmpty()) {
+        qDebug() << "apply_open_failed" << m_name << m_pass << position << outcome.openFailure;
+        outcome.productState = ProductRowModel::openFailureState(row.link, outcome.openFailure);
+    } else {
+        m_rules->judge(row, outcome, position);
+        // An answer that keeps the row's states would keep "无法打开" for as long as the answers stay
+        // the same: the page opened, so the row shows what its button read.
+        if (outcome.productState.isEmpty() && number >= 0
+            && m_model->row(number).productState.text == ApplyOutcome::openFailureText()) {
+            outcome.productState = {
+                ZiGrabStates::normalizedResult(outcome.caption), ProductRowModel::collectedColour(), false, QString()};
+        }
+    }
+    if (number >= 0)
+        outcome.title = m_model->row(number).title;
+    // A result for a row that went is not shown, nor recorded as written.
+    if (!m_model->takeOutcome(row.row, outcome)) {
+        outcome.applyState = StateText();
+        outcome.productState = StateText();
+    }
+    emit applyResult(row.row, outcome);
+}
+
+void GrabRunEngine::releaseHeldBack()
+{
+    const QList<SiteOutage::HeldOutcome> held = m_outage->takeHeldBack();
+    for (SiteOutage::HeldOutcome failed : held)
+        takeOutcome(failed.row, failed.outcome, failed.position);
+}
+
+void GrabRunEngine::holdForSite(const GrabRunRow& row)
+{
+    // The outcomes of the streak are the outage's, not the products': the rows keep their states and
+    // the history gets one record of the outage instead.
+    m_resumePosition = m_outage->resumePosition(m_pass);
+    const QList<SiteOutage::HeldOutcome> held = m_outage->takeHeldBack();
+    const QString why = held.isEmpty() ? QString() : held.last().outcome.siteDown;
+    m_outage->startWaiting(row.link, why);
+    stopIfDue();
+}
+
+void GrabRunEngine::outageEnded(bool siteBack)
+{
+    if (!m_running || !siteBack)
+        return;
+    qDebug() << "site_back_resume" << m_name << m_pass << m_resumePosition;
+    m_position = m_resumePosition;
+    step();
+}
+
+void GrabRunEngine::finish(EndReason reason)
+{
+    releaseHeldBack();
+    m_running = false;
+    m_pauseRequested = false;
+    m_passDue = false;
+    m_passTimer->stop();
+    m_limitWatch->stop();
+    m_limits = Limits();
+    m_inFlight.reset();
+    m_renewing.reset();
+    m_applies->setRunGoing(false);
+    qDebug() << "grab_run_end" << m_name << reason;
+    m_rules->runEnds(reason);
+    GrabRunLock::instance()->release(this);
+    emit runEnded(reason);
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "run/ApplyService.h"
+#include "run/GrabRunRules.h"
+
+#include <QList>
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QString>
+
+#include <optional>
+
+class ProductRowModel;
+class QTimer;
+class SiteOutage;
+
+// Runs a grab tab's runs: pass after pass over the rows its rules give, each row an apply request to
+// the ApplyService, until a pause, the main window's close, a pass without rows, or the end of the
+// account's login ends it: a run never passes without a browser. It waits only by timers and
+// signals: start() and every other call return at once, and the outcome of an apply is taken when
+// it comes. Only one run in the process drives the browsers (GrabRunLock). Widget-free.
+//
+// Signals, all emitted from the engine's own steps:
+//   runStarted()                 after the lock is taken
+//   runEnded(reason)             once per started run; also when the engine is destroyed mid-run
+//   passStarted(pass, rowCount)  rows taken for the pass (1-based pass number)
+//   rowApplying(row, link)       before each apply for the row
+//   applyResult(row, outcome)    after each apply, once its states are in the model: the caption read
+//                                before the click (empty when none), the states written (empty when
+//                                the row kept its states or is gone), the title, link and pass
+//
+// Applies that cannot reach the site (5xx, refused or timed-out connections) several times in a row
+// are an outage, not the products' failures: the run holds at the row where it stopped, writes
+// nothing into the rows, asks the site with one request at a time (siteOutage() tells the waiting
+// and its end) and goes on from that row once the site answers. Pause, close and logout end the
+// hold as they end a run.
+//
+// An apply that finds a visitor's page (the login expired on the site) marks the row, holds the run
+// while the service logs the account in again and applies for the same product once more. When the
+// login cannot be renewed, or expires again at once, the run ends (SessionExpired).
+class GrabRunEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum EndReason {
+        Paused, // the pause request
+        Closing, // the main window closes
+        RowsGone, // every row of a pass was removed
+        Abandoned, // the engine (its tab) was destroyed during the run
+        Refused, // another run holds the browsers: this one never started (runStarted not emitted)
+        SessionExpired, // the login expired and could not be renewed
+        LoggedOut // the user logged out (or began another login): no browser is left to apply with
+    };
+    Q_ENUM(EndReason)
+
+    // `name` tells the runs apart for observers ("enum", "zi"). The rules, model and service stay the
+    // caller's and must outlive the engine.
+    GrabRunEngine(
+        const QString& name, GrabRunRules* rules, ProductRowModel* model, ApplyService* applies, QObject* parent);
+    ~GrabRunEngine() override;
+
+    // The application state of a row whose apply found the login expired.
+    static const QString kSessionLostState;
+
+    QString name() const { return m_name; }
+    ApplyService* applies() const { return m_applies; }
+    bool isRunning() const { return m_running; }
+    int pass() const { return m_pass; }
+    // The watch on the site's reachability, with the signals of an outage's wait.
+    SiteOutage* siteOutage() const { return m_outage; }
+
+    enum class Start {
+        Started,
+        WaitingForLogin, // a login is under way: the run starts once it has ended (startFailed if it fails)
+        Refused // a run goes on already, or another tab's run holds the browsers
+    };
+    Start start();
+    bool isWaitingForLogin() const { return m_waitingForLogin; }
+    // Drops a start that waits for a login.
+    void cancelStart();
+
+    // Ends the run before its next apply: the apply in flight and its wait finish first. Nothing
+    // between runs (a request is never left for the next run).
+    void requestPause();
+    bool pauseRequested() const { return m_pauseRequested; }
+
+    // The limits of a daily start's run: its passes and its minutes (by the machine's clock); 0 for none.
+    struct Limits
+    {
+        int passes = 0;
+        int minutes = 0;
+    };
+    // Limits for the run started next (and only that one).
+    void setLimitsForNextRun(const Limits& limits) { m_nextLimits = limits; }
+
+    // A question about the run is open: no apply starts until as many releases have come.
+    void holdForQuestion();
+    void releaseQuestion();
+
+    // Takes one apply's outcome for `row`: a page that could not be opened and a visitor's page get
+    // their own states, any other caption is judged by the rules; the states go into the model (none
+    // when the row is gone) and applyResult tells the observers.
+    void takeOutcome(const GrabRunRow& row, ApplyOutcome& outcome, int position);
+
+signals:
+    void runStarted();
+    void runEnded(GrabRunEngine::EndReason reason);
+    void passStarted(int pass, int rowCount);
+    void rowApplying(const QPersistentModelIndex& row, const QString& link);
+    void applyResult(const QPersistentModelIndex& row, const ApplyOutcome& outcome);
+    // A start that waited for a login could not happen: why, as the grab button would say it.
+    void startFailed(const QString& why);
+    // The run reached one of its limits and pauses: "每日定时抢购已运行 2 轮，已停止".
+    void limitReached(const QString& why);
+
+private:
+    struct InFlight
+    {
+        quint64 ticket = 0;
+        GrabRunRow row;
+        int position = 0;
+        QString title; // read before the apply: a row removed during it still names its product
+        bool renewed = false; // the second apply of the row, after a renewed login
+    };
+
+    void begin();
+    void checkLimits();
+    void loginChanged();
+    // The reason to end now, or -1 to go on.
+    int stopReason() const;
+    int loginStopReason() const;
+    // Ends a hold or a pass wait as soon as a stop reason says so.
+    void stopIfDue();
+    void schedulePass();
+    void beginPass();
+    // Goes on from the current row: the next apply, the end of the pass, or the end of the run.
+    void step();
+    void apply(const GrabRunRow& row, int position, bool renewed);
+    void applied(quint64 ticket, const ApplyOutcome& outcome);
+    void renewalEnded(ApplyService::Renewal outcome);
+    void holdForSite(const GrabRunRow& row);
+    void outageEnded(bool siteBack);
+    // Writes the outcomes kept back as the products' own failures: the site answered after all, or
+    // the run ends.
+    void releaseHeldBack();
+    void finish(EndReason reason);
+
+    QString m_name;
+    GrabRunRules* m_rules = nullptr;
+    ProductRowModel* m_model = nullptr;
+    ApplyService* m_applies = nullptr;
+    SiteOutage* m_outage = nullptr;
+    QTimer* m_passTimer = nullptr;
+    QTimer* m_limitWatch = nullptr;
+    Limits m_nextLimits;
+    Limits m_limits;
+    qint64 m_startedMs = 0;
+
+    bool m_running = false;
+    bool m_waitingForLogin = false;
+    bool m_pauseRequested = false;
+    int m_questions = 0;
+    bool m_passDue = false; // the pass wait ended while a question held the run
+    int m_pass = 0;
+    int m_loginRound = 0; // the service's round when the run began
+    bool m_previousPassApplied = true;
+
+    QList<GrabRunRow> m_rows; // the pass's rows
+    int m_position = 0;
+    bool m_anyRowLeft = false;
+    bool m_passApplied = false;
+    quint64 m_nextTicket = 0;
+    std::optional<InFlight> m_inFlight;
+    std::optional<InFlight> m_renewing; // the row whose apply waits for a renewed login
+    int m_resumePosition = 0; // where the pass goes on after the outage's hold
+};

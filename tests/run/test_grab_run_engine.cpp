@@ -1,0 +1,556 @@
+// The run engine without a window or a web engine: a stand-in answers the applies, the rules are
+// the tabs' own, the outage's probes go to the demo site on loopback.
+
+#include "StandInApplies.h"
+#include "support/DemoSiteFixture.h"
+
+#include "config/ConfigValues.h"
+#include "kit/AppShutdown.h"
+#include "kit/Clock.h"
+#include "run/EnumRunRules.h"
+#include "run/GrabRunEngine.h"
+#include "run/GrabRunLock.h"
+#include "run/ProductRowModel.h"
+#include "run/SiteOutage.h"
+#include "run/ZiRunRules.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using Field = ProductRowModel::Field;
+using Login = ApplyService::Login;
+
+Q_DECLARE_METATYPE(GrabRunEngine::EndReason)
+
+namespace {
+
+ApplyOutcome caption(const QString& text)
+{
+    ApplyOutcome outcome;
+    outcome.caption = text;
+    outcome.clicked = !text.isEmpty();
+    return outcome;
+}
+
+} // namespace
+
+class TestGrabRunEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void passesAndOutcomes_data();
+    void passesAndOutcomes();
+    void pauseAt_data();
+    void pauseAt();
+    void rowsGoneDuringApply_data();
+    void rowsGoneDuringApply();
+    void logoutDuringApply();
+    void holdAndResume();
+    void limits_data();
+    void limits();
+    void startWhileLoggingIn_data();
+    void startWhileLoggingIn();
+    void visitorPage_data();
+    void visitorPage();
+    void oneRunAtATime();
+    void refusedLinkNeverOpened();
+
+private:
+    // `count` rows of demo products, ticked.
+    void fill(int count);
+    // An engine on the model with the tab's rules ("enum" or "zi").
+    void makeEngine(const QString& rules);
+    QString link(int row) const { return m_model->row(row).link; }
+
+    DemoSiteFixture m_site;
+    std::unique_ptr<ProductRowModel> m_model;
+    std::unique_ptr<GrabRunRules> m_rules;
+    std::unique_ptr<StandInApplies> m_applies;
+    std::unique_ptr<GrabRunEngine> m_engine;
+};
+
+void TestGrabRunEngine::initTestCase()
+{
+    QVERIFY(m_site.isRunning());
+    qRegisterMetaType<GrabRunEngine::EndReason>();
+}
+
+void TestGrabRunEngine::init()
+{
+    // Links are checked against the configured site.
+    G_ALL_GOODS_URL = m_site->listUrl();
+    G_ENUM_JIANLOU = 0;
+    G_ZI_JIANLOU = 0;
+    AppShutdown::resetForTests();
+    m_model = std::make_unique<ProductRowModel>(ProductRowModel::allFields(), ProductRowModel::Titles::Checkable);
+    m_applies = std::make_unique<StandInApplies>();
+}
+
+void TestGrabRunEngine::cleanup()
+{
+    m_engine.reset();
+    m_rules.reset();
+    m_applies.reset();
+    m_model.reset();
+    m_site->clearAnswerRules();
+    Clock::resetForTests();
+    AppShutdown::resetForTests();
+    QVERIFY(!GrabRunLock::instance()->activeRun());
+}
+
+void TestGrabRunEngine::fill(int count)
+{
+    QList<ProductRow> rows;
+    for (int i = 0; i < count; ++i) {
+        ProductRow row;
+        row.title = QStringLiteral("商品%1").arg(i + 1);
+        row.applyState = {QStringLiteral("待申请"), ProductRowModel::collectedColour(), false, QString()};
+        row.productState = {QStringLiteral("我要抢购"), ProductRowModel::collectedColour(), false, QString()};
+        row.link = m_site->productUrl(i + 1);
+        row.checked = true;
+        rows.append(row);
+    }
+    m_model->appendRows(rows);
+}
+
+void TestGrabRunEngine::makeEngine(const QString& rules)
+{
+    if (rules == QLatin1String("zi"))
+        m_rules = std::make_unique<ZiRunRules>(m_model.get());
+    else
+        m_rules = std::make_unique<EnumRunRules>(m_model.get());
+    m_engine = std::make_unique<GrabRunEngine>(rules, m_rules.get(), m_model.get(), m_applies.get(), nullptr);
+}
+
+void TestGrabRunEngine::passesAndOutcomes_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<int>("jianlou");
+    QTest::addColumn<QStringList>("captions"); // row by row
+    QTest::addColumn<QStringList>("applyStates"); // after pass 2
+    QTest::addColumn<QStringList>("productStates");
+
+    const QStringList captions = {"即将上线", "我要抢购", "抢购中，请稍候", "活动结束", ""};
+    QTest::newRow("enumerated, pick-up off")
+        << "enum" << 0 << captions
+        << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)", "继续抢购(第2次)", "待申请"}
+        << QStringList {"即将上线", "我要抢购", "已抢购", "活动结束", "我要抢购"};
+    QTest::newRow("enumerated, pick-up on")
+        << "enum" << 1 << captions
+        << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)", "继续抢购(第2次)", "正在申请(第2次)"}
+        << QStringList {"即将上线", "我要抢购", "已抢购", "活动结束", "还有机会"};
+    QTest::newRow("custom links")
+        << "zi" << 0 << QStringList {"即将上线", "我要抢购", "抢购成功"}
+        << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)"}
+        << QStringList {"即将上线", "我要抢购", "已抢购"};
+}
+
+void TestGrabRunEngine::passesAndOutcomes()
+{
+    QFETCH(QString, rules);
+    QFETCH(int, jianlou);
+    QFETCH(QStringList, captions);
+    QFETCH(QStringList, applyStates);
+    QFETCH(QStringList, productStates);
+    G_ENUM_JIANLOU = jianlou;
+    G_ZI_JIANLOU = jianlou;
+    fill(int(captions.size()));
+    makeEngine(rules);
+    QStringList links;
+    for (int row = 0; row < captions.size(); ++row)
+        links << link(row);
+    m_applies->setScript([&](const QString& url, int) { return caption(captions.at(int(links.indexOf(url)))); });
+
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QList<QPair<int, int>> results; // pass, row
+    connect(m_engine.get(), &GrabRunEngine::applyResult, this,
+        [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) { results.append({outcome.pass, row.row()}); });
+    connect(m_engine.get(), &GrabRunEngine::passStarted, this, [&](int pass, int rowCount) {
+        QCOMPARE(rowCount, captions.size());
+        if (pass == 3)
+            m_engine->requestPause();
+    });
+    QCOMPARE(m_engine->start(), GrabRunEngine::Start::Started);
+    // The call returns before anything is applied for.
+    QVERIFY(m_applies->started().isEmpty());
+    QVERIFY(m_applies->runGoing());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);
+    QCOMPARE(m_applies->started(), links + links);
+    QCOMPARE(results.size(), 2 * captions.size());
+    for (int i = 0; i < results.size(); ++i)
+        QCOMPARE(results.at(i), qMakePair(i / int(captions.size()) + 1, i % int(captions.size())));
+    for (int row = 0; row < captions.size(); ++row) {
+        QCOMPARE(m_model->row(row).applyState.text, applyStates.at(row));
+        QCOMPARE(m_model->row(row).productState.text, productStates.at(row));
+    }
+    QVERIFY(!m_engine->isRunning());
+    QVERIFY(!m_engine->pauseRequested());
+    QVERIFY(!m_applies->runGoing());
+}
+
+void TestGrabRunEngine::pauseAt_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<int>("applies"); // applies begun by the end
+    QTest::addColumn<int>("results");
+    QTest::newRow("before a pass") << "pass" << 0 << 0;
+    QTest::newRow("during an apply") << "apply" << 1 << 1;
+    QTest::newRow("in the wait after the click") << "wait" << 1 << 1;
+    QTest::newRow("during a hold") << "hold" << 3 << 0;
+}
+
+void TestGrabRunEngine::pauseAt()
+{
+    QFETCH(QString, when);
+    QFETCH(int, applies);
+    QFETCH(int, results);
+    fill(4);
+    makeEngine(QStringLiteral("enum"));
+    // The stand-in answers after 300 ms: its page loaded and clicked at once, the rest is the wait
+    // after the click.
+    m_applies->setAnswerMs(300);
+    if (when == QLatin1String("hold")) {
+        m_site->setDown(60000, DemoSite::Down::Unavailable);
+        m_applies->setAnswerMs(10);
+        m_applies->setScript([](const QString&, int) {
+            ApplyOutcome outcome;
+            outcome.openFailure = QStringLiteral("HTTP 503");
+            outcome.siteDown = QStringLiteral("HTTP 503");
+            return outcome;
+        });
+    } else {
+        m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("我要抢购")); });
+    }
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QSignalSpy written(m_engine.get(), &GrabRunEngine::applyResult);
+    QSignalSpy holding(m_engine->siteOutage(), &SiteOutage::started);
+    QCOMPARE(m_engine->start(), GrabRunEngine::Start::Started);
+
+    if (when == QLatin1String("pass")) {
+        m_engine->requestPause();
+    } else if (when == QLatin1String("apply")) {
+        QTRY_VERIFY(m_applies->busy());
+        m_engine->requestPause();
+    } else if (when == QLatin1String("wait")) {
+        QTRY_VERIFY(m_applies->busy());
+        QTest::qWait(150);
+        QVERIFY(m_applies->busy());
+        m_engine->requestPause();
+    } else {
+        QVERIFY(holding.wait(5000));
+        m_engine->requestPause();
+        // The hold ends at once, without waiting for its next probe.
+        QCOMPARE(ended.size(), 1);
+    }
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);
+    // Nothing more goes out after the end.
+    QTest::qWait(400);
+    QCOMPARE(m_applies->started().size(), applies);
+    QCOMPARE(written.size(), results);
+    QVERIFY(!m_engine->siteOutage()->isWaiting());
+    if (results > 0)
+        QCOMPARE(m_model->row(0).applyState.text, QStringLiteral("正在抢购(第1次)"));
+    QCOMPARE(m_model->row(1).applyState.text, QStringLiteral("待申请"));
+}
+
+void TestGrabRunEngine::rowsGoneDuringApply_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("clearAll");
+    QTest::newRow("enumerated, row removed") << "enum" << false;
+    QTest::newRow("enumerated, table cleared") << "enum" << true;
+    QTest::newRow("custom, row removed") << "zi" << false;
+    QTest::newRow("custom, table cleared") << "zi" << true;
+}
+
+void TestGrabRunEngine::rowsGoneDuringApply()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, clearAll);
+    fill(2);
+    makeEngine(rules);
+    const QString second = link(1);
+    m_applies->setAnswerMs(100);
+    m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("即将上线")); });
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QList<ApplyOutcome> written;
+    connect(m_engine.get(), &GrabRunEngine::applyResult, this,
+        [&](const QPersistentModelIndex&, const ApplyOutcome& outcome) { written.append(outcome); });
+    m_engine->start();
+    QTRY_VERIFY(m_applies->busy());
+    if (clearAll)
+        m_model->clear();
+    else
+        m_model->removeRows(0, 1);
+
+    if (clearAll) {
+        // The table with no rows left ends the run by itself.
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+        QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::RowsGone);
+        QCOMPARE(m_applies->started().size(), 1);
+    } else {
+        QTRY_VERIFY(m_applies->started().size() >= 2);
+        m_engine->requestPause();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+        // The outcome of the removed row did not land on the row that moved up.
+        QCOMPARE(m_model->rowCount(), 1);
+        QCOMPARE(m_model->row(0).link, second);
+        QCOMPARE(m_applies->started().at(1), second);
+    }
+    // The removed row's outcome was still told (it names its product), with nothing written.
+    QVERIFY(!written.isEmpty());
+    QCOMPARE(written.first().title, QStringLiteral("商品1"));
+    QVERIFY(written.first().applyState.isEmpty());
+}
+
+void TestGrabRunEngine::logoutDuringApply()
+{
+    fill(3);
+    makeEngine(QStringLiteral("zi"));
+    m_applies->setAnswerMs(200);
+    m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("我要抢购")); });
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QSignalSpy written(m_engine.get(), &GrabRunEngine::applyResult);
+    m_engine->start();
+    QTRY_VERIFY(m_applies->busy());
+    m_applies->setLogin(Login::LoggedOut, true);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 2000);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::LoggedOut);
+    // The apply given up with the login is not an outcome.
+    QCOMPARE(written.size(), 0);
+    QCOMPARE(m_applies->started().size(), 1);
+    QCOMPARE(m_model->row(0).applyState.text, QStringLiteral("待申请"));
+}
+
+void TestGrabRunEngine::holdAndResume()
+{
+    fill(5);
+    makeEngine(QStringLiteral("zi"));
+    m_applies->setAnswerMs(10);
+    // From the second apply on, the site is down for a moment: every apply meanwhile fails at the
+    // site's level.
+    bool down = false;
+    m_applies->setScript([&](const QString&, int) {
+        if (!down && m_applies->started().size() == 2) {
+            down = true;
+            m_site->setDown(1500, DemoSite::Down::Unavailable);
+        }
+        if (m_site->isDown()) {
+            ApplyOutcome outcome;
+            outcome.openFailure = QStringLiteral("HTTP 503");
+            outcome.siteDown = QStringLiteral("HTTP 503");
+            return outcome;
+        }
+        return caption(QStringLiteral("我要抢购"));
+    });
+    QSignalSpy holding(m_engine->siteOutage(), &SiteOutage::started);
+    QSignalSpy holdEnded(m_engine->siteOutage(), &SiteOutage::ended);
+    QSignalSpy written(m_engine.get(), &GrabRunEngine::applyResult);
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    m_engine->start();
+    QVERIFY(holding.wait(5000));
+    // The streak's rows keep their states; nothing of them is written.
+    QCOMPARE(m_applies->started().size(), 4);
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(m_model->row(1).applyState.text, QStringLiteral("待申请"));
+    QVERIFY(!m_applies->busy());
+
+    QVERIFY(holdEnded.wait(10000));
+    QVERIFY(holdEnded.first().at(3).toBool());
+    // The pass goes on from the first row of the streak.
+    QTRY_VERIFY(m_applies->started().size() >= 5);
+    QCOMPARE(m_applies->started().at(4), link(1));
+    m_engine->requestPause();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+    QCOMPARE(m_model->row(1).applyState.text, QStringLiteral("正在抢购(第1次)"));
+}
+
+void TestGrabRunEngine::limits_data()
+{
+    QTest::addColumn<int>("passes");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("two passes") << 2 << 0 << "每日定时抢购已运行 2 轮，已停止";
+    QTest::newRow("one minute") << 0 << 1 << "每日定时抢购已运行 1 分钟，已停止";
+}
+
+void TestGrabRunEngine::limits()
+{
+    QFETCH(int, passes);
+    QFETCH(int, minutes);
+    QFETCH(QString, why);
+    fill(2);
+    makeEngine(QStringLiteral("enum"));
+    m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("即将上线")); });
+    QSignalSpy reached(m_engine.get(), &GrabRunEngine::limitReached);
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    m_engine->setLimitsForNextRun({passes, minutes});
+    m_engine->start();
+    if (minutes > 0) {
+        QTRY_VERIFY(m_applies->started().size() >= 4);
+        QVERIFY(ended.isEmpty());
+        Clock::advanceForTests(qint64(minutes) * 60000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+    QCOMPARE(reached.size(), 1);
+    QCOMPARE(reached.first().first().toString(), why);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);
+    if (passes > 0)
+        QCOMPARE(m_applies->started().size(), passes * 2);
+
+    // The limits were the run's own: the next run goes on until paused.
+    ended.clear();
+    m_applies->clearStarted();
+    m_engine->start();
+    QTRY_VERIFY(m_applies->started().size() >= 6);
+    QVERIFY(ended.isEmpty());
+    m_engine->requestPause();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+}
+
+void TestGrabRunEngine::startWhileLoggingIn_data()
+{
+    QTest::addColumn<bool>("loginSucceeds");
+    QTest::newRow("login succeeds") << true;
+    QTest::newRow("login fails") << false;
+}
+
+void TestGrabRunEngine::startWhileLoggingIn()
+{
+    QFETCH(bool, loginSucceeds);
+    fill(2);
+    makeEngine(QStringLiteral("enum"));
+    m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("我要抢购")); });
+    m_applies->setLogin(Login::LoggingIn, true);
+    QSignalSpy started(m_engine.get(), &GrabRunEngine::runStarted);
+    QSignalSpy failed(m_engine.get(), &GrabRunEngine::startFailed);
+    QCOMPARE(m_engine->start(), GrabRunEngine::Start::WaitingForLogin);
+    QVERIFY(m_engine->isWaitingForLogin());
+    QTest::qWait(300);
+    QCOMPARE(started.size(), 0);
+    QVERIFY(m_applies->started().isEmpty());
+
+    m_applies->setLogin(loginSucceeds ? Login::Ready : Login::LoggedOut);
+    QVERIFY(!m_engine->isWaitingForLogin());
+    if (loginSucceeds) {
+        QCOMPARE(started.size(), 1);
+        QTRY_VERIFY(!m_applies->started().isEmpty());
+        QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+        m_engine->requestPause();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+    } else {
+        QCOMPARE(started.size(), 0);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("请先登录，再抢购。"));
+        QVERIFY(!GrabRunLock::instance()->activeRun());
+    }
+}
+
+void TestGrabRunEngine::visitorPage_data()
+{
+    QTest::addColumn<int>("renewal");
+    QTest::addColumn<bool>("lostAgain");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<int>("applies");
+    QTest::newRow("renewed: the same product again") << int(ApplyService::Renewal::Renewed) << false
+                                                     << int(GrabRunEngine::Paused) << 3;
+    QTest::newRow("renewed, lost again at once") << int(ApplyService::Renewal::Renewed) << true
+                                                 << int(GrabRunEngine::SessionExpired) << 2;
+    QTest::newRow("renewal failed") << int(ApplyService::Renewal::Failed) << false
+                                    << int(GrabRunEngine::SessionExpired) << 1;
+    QTest::newRow("renewal cancelled") << int(ApplyService::Renewal::Cancelled) << false
+                                       << int(GrabRunEngine::LoggedOut) << 1;
+}
+
+void TestGrabRunEngine::visitorPage()
+{
+    QFETCH(int, renewal);
+    QFETCH(bool, lostAgain);
+    QFETCH(int, reason);
+    QFETCH(int, applies);
+    fill(2);
+    makeEngine(QStringLiteral("enum"));
+    m_applies->setRenewal(ApplyService::Renewal(renewal));
+    m_applies->setScript([&](const QString& url, int nth) {
+        ApplyOutcome outcome;
+        if (url == link(0) && (nth == 0 || lostAgain))
+            outcome.sessionLost = true;
+        else
+            outcome = caption(QStringLiteral("我要抢购"));
+        return outcome;
+    });
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    connect(m_engine.get(), &GrabRunEngine::passStarted, this, [this](int pass) {
+        if (pass == 2)
+            m_engine->requestPause();
+    });
+    m_engine->start();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::EndReason(reason));
+    QCOMPARE(m_applies->renewals(), 1);
+    QCOMPARE(m_applies->givenUp(), lostAgain ? 1 : 0);
+    QCOMPARE(m_applies->started().size(), applies);
+    QCOMPARE(m_applies->started().first(), link(0));
+    if (applies >= 2)
+        QCOMPARE(m_applies->started().at(1), link(0));
+    QCOMPARE(m_model->row(0).applyState.text,
+        applies == 3 ? QStringLiteral("正在抢购(第1次)") : GrabRunEngine::kSessionLostState);
+}
+
+void TestGrabRunEngine::oneRunAtATime()
+{
+    fill(2);
+    makeEngine(QStringLiteral("enum"));
+    m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("即将上线")); });
+    ZiRunRules otherRules(m_model.get());
+    StandInApplies otherApplies;
+    GrabRunEngine other(QStringLiteral("zi"), &otherRules, m_model.get(), &otherApplies, nullptr);
+    QCOMPARE(m_engine->start(), GrabRunEngine::Start::Started);
+    QCOMPARE(m_engine->start(), GrabRunEngine::Start::Refused);
+    QCOMPARE(other.start(), GrabRunEngine::Start::Refused);
+    QTRY_VERIFY(!m_applies->started().isEmpty());
+    QVERIFY(otherApplies.started().isEmpty());
+
+    // An engine destroyed during its run frees the browsers for the other one.
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QTRY_VERIFY(m_applies->busy());
+    m_engine.reset();
+    QVERIFY(!GrabRunLock::instance()->activeRun());
+    QCOMPARE(other.start(), GrabRunEngine::Start::Started);
+    QSignalSpy otherEnded(&other, &GrabRunEngine::runEnded);
+    other.requestPause();
+    QTRY_COMPARE_WITH_TIMEOUT(otherEnded.size(), 1, 5000);
+}
+
+void TestGrabRunEngine::refusedLinkNeverOpened()
+{
+    fill(2);
+    // A link of another host behind the site's name, as an old or edited links file may hold.
+    const QString hostile = QStringLiteral("http://%1@example.invalid/item/1.html").arg(QUrl(m_site->listUrl()).authority());
+    m_model->updateRow(0, [&hostile](ProductRow& row) { row.link = hostile; });
+    makeEngine(QStringLiteral("zi"));
+    m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("抢购成功")); });
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    connect(m_engine.get(), &GrabRunEngine::passStarted, this, [this](int pass) {
+        if (pass == 3)
+            m_engine->requestPause();
+    });
+    m_engine->start();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+    QCOMPARE(m_applies->started(), QStringList({link(1), link(1)}));
+    QCOMPARE(m_model->row(0).productState.text, QStringLiteral("此链接非Tarvona官网链接"));
+    QCOMPARE(m_model->row(0).applyState.text, QStringLiteral("待申请"));
+}
+
+QTEST_GUILESS_MAIN(TestGrabRunEngine)
+#include "test_grab_run_engine.moc"

@@ -284,6 +284,7 @@ void EnumQiangPage::collectionEnded()
     m_collectButton->setEnabled(!isGrabRunning());
     if (CollectionDone done = std::exchange(m_collectionDone, {}))
         done(collectionEnd());
+    emit collectionFinished();
 }
 
 EnumQiangPage::CollectionEnd EnumQiangPage::collectionEnd() const

@@ -76,6 +76,10 @@ public:
     QString sortOrder() const { return m_sortOrder; }
     QString categoryCode() const { return m_categoryCode; }
 
+signals:
+    // A collection ended (finished or stopped), after its message.
+    void collectionFinished();
+
 public slots:
     void slotQuanXuan();
     void slotClear();

@@ -142,7 +142,9 @@ void GrabRunEngine::requestPause()
     if (!m_running)
         return;
     m_pauseRequested = true;
-    stopIfDue();
+    // From the event loop: an apply announced by the step that asked (rowApplying) still goes out,
+    // and the run ends after it, as after any apply under way.
+    QTimer::singleShot(0, this, &GrabRunEngine::stopIfDue);
 }
 
 void GrabRunEngine::holdForQuestion()
@@ -156,12 +158,15 @@ void GrabRunEngine::releaseQuestion()
         return;
     if (--m_questions > 0 || !m_running)
         return;
-    if (m_passDue) {
+    // From the event loop: the answer may come inside a step of this engine.
+    QTimer::singleShot(0, this, [this] {
+        if (m_questions > 0 || !m_passDue) {
+            step();
+            return;
+        }
         m_passDue = false;
         beginPass();
-        return;
-    }
-    step();
+    });
 }
 
 int GrabRunEngine::stopReason() const
@@ -270,13 +275,15 @@ void GrabRunEngine::step()
 
 void GrabRunEngine::apply(const GrabRunRow& row, int position, bool renewed)
 {
+    // In flight from here on: whatever the announcement below sets off (a pause, a question) waits
+    // for this apply's outcome.
+    const int number = m_model->rowOf(row.row);
+    const InFlight request{++m_nextTicket, row, position, number >= 0 ? m_model->row(number).title : QString(), renewed};
+    m_inFlight = request;
     m_rules->applyStarts(row);
     emit rowApplying(row.row, row.link);
-    if (!m_running)
+    if (!m_running || !m_inFlight || m_inFlight->ticket != request.ticket)
         return;
-    const int number = m_model->rowOf(row.row);
-    InFlight request{++m_nextTicket, row, position, number >= 0 ? m_model->row(number).title : QString(), renewed};
-    m_inFlight = request;
     if (!m_applies->startApply(request.ticket, ProductLink::withTimeParameter(row.link, Clock::now().time()))) {
         // No page took it (the browser went this instant): the row is not applied for in this pass.
         m_inFlight.reset();
@@ -417,6 +424,8 @@ void GrabRunEngine::outageEnded(bool siteBack)
 
 void GrabRunEngine::finish(EndReason reason)
 {
+    if (!m_running)
+        return;
     releaseHeldBack();
     m_running = false;
     m_pauseRequested = false;

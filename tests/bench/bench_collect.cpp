@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -47,6 +48,11 @@ void collectBothWays(
             QElapsedTimer clock;
             clock.start();
             collect(page);
+            // The click returns at once; the collection ends when every page and picture is in.
+            QEventLoop collected;
+            QObject::connect(&page, &EnumQiangPage::collectionFinished, &collected, &QEventLoop::quit);
+            if (page.isCollecting())
+                collected.exec();
             const double ms = double(clock.nsecsElapsed()) / 1e6;
             stalls.stop();
             if (perHost == 1) {

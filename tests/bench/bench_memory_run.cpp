@@ -9,8 +9,10 @@
 // cache. Too long for the test suite: run it by hand.
 
 #include "DemoCatalog.h"
+#include "support/RunTrigger.h"
 #include "DemoSite.h"
 #include "ProcessMemory.h"
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
@@ -155,8 +157,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "login failed\n");
         return 1;
     }
-    G_LOGIN_BROWSERS = {driver};
-    G_LOGGED_IN = true;
+    // The driver logged in above is the account's login.
+    AccountSession::instance()->adoptDrivers({driver}, QStringLiteral("demo"));
     // Only the configured site's links become rows.
     G_ALL_GOODS_URL = site.listUrl();
 
@@ -198,6 +200,7 @@ int main(int argc, char** argv)
             page.pauseRunNow();
     });
     page.slotQiangGou();
+    waitForRunEnd(page.grabRun());
     print("end", samples.back());
 
     const double second = meanKb(samples, wanted / 10, wanted * 2 / 10, &Sample::dirtyKb);

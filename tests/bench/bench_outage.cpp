@@ -13,6 +13,7 @@
 #include "DemoCatalog.h"
 #include "DemoSite.h"
 #include "ProcessMemory.h"
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
@@ -239,8 +240,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "login failed\n");
         return 1;
     }
-    G_LOGIN_BROWSERS = {driver};
-    G_LOGGED_IN = true;
+    // The driver logged in above is the account's login.
+    AccountSession::instance()->adoptDrivers({driver}, QStringLiteral("demo"));
 
     QList<const DemoProduct*> products;
     for (const DemoProduct& product : site.catalog().products()) {

@@ -15,6 +15,9 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QList>
@@ -62,6 +65,21 @@ public:
     }
 
     QList<QUrl> opened() const { return m_opened; }
+
+    // Waits, with the event loop running, until the page's collection has ended; at once when none
+    // goes. The wait ends with the collection, before anything else that is due.
+    static bool waitForCollection(EnumQiangPage& page, int ms = 180000)
+    {
+        QPointer<EnumQiangPage> guard(&page);
+        if (!page.isCollecting())
+            return true;
+        QEventLoop loop;
+        QObject::connect(&page, &EnumQiangPage::collectionFinished, &loop, &QEventLoop::quit);
+        QObject::connect(&page, &QObject::destroyed, &loop, &QEventLoop::quit);
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        return !guard || !guard->isCollecting();
+    }
 
     // The texts of the boxes shown so far.
     static QStringList messageTexts()

@@ -261,6 +261,7 @@ private slots:
                 [page] { page->pauseRunNow(); });
             RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 180000);
             page->grabButton()->click();
+            QVERIFY(waitForRunEnd(page->grabRun()));
             QVERIFY(acted);
             QCOMPARE(pauseLater.fired(), goesOn);
             // A run that stopped applied at most the product whose click was already under way.
@@ -276,6 +277,7 @@ private slots:
             });
             RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 120000);
             page->grabButton()->click();
+            QVERIFY(waitForRunEnd(page->grabRun()));
             QVERIFY(pause.fired());
             QVERIFY(page->runStatusPanel()->progressLabel()->text().startsWith(QStringLiteral("已暂停")));
             MessageBoxes::clearShown();
@@ -297,6 +299,7 @@ private slots:
             RunTrigger pauseLater([&] { return clicks() >= before + 2; }, [page] { page->pauseRunNow(); });
             RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 120000);
             page->grabButton()->click();
+            QVERIFY(waitForRunEnd(page->grabRun()));
             QVERIFY2(pauseLater.fired(), "the run ended before applying");
         }
 
@@ -369,6 +372,7 @@ private slots:
         RunTrigger pause([&] { return m_site->clickCount(good, kAccount) >= 2; }, [page] { page->pauseRunNow(); });
         RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 120000);
         page->grabButton()->click();
+        QVERIFY(waitForRunEnd(page->grabRun()));
         m_site->clearAnswerRules();
         QVERIFY(pause.fired());
 
@@ -402,6 +406,7 @@ private slots:
             RunTrigger again(
                 [&] { return m_site->clickCount(good, kAccount) >= before + 2; }, [page] { page->pauseRunNow(); });
             page->grabButton()->click();
+            QVERIFY(waitForRunEnd(page->grabRun()));
             QVERIFY(again.fired());
             const QModelIndex after = page->model()->index(0, EnumQiangPage::ProductStateColumn);
             QVERIFY(after.isValid());

@@ -81,6 +81,7 @@ private:
         page.fromPageEdit()->setText(QString::number(from));
         page.toPageEdit()->setText(QString::number(to));
         page.collectButton()->click();
+        EnumPageFixture::waitForCollection(page);
     }
     Outcome collectWith(int requestsPerHost, const QString& known, int from, int to);
 

@@ -5,6 +5,7 @@
 #include "support/DemoSiteFixture.h"
 #include "support/RunTrigger.h"
 
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
@@ -91,8 +92,8 @@ void TestEnumGrabRun::init()
     G_WAIT_SEC = 0;
     // The list pages' links are the demo site's: only the configured site's links become rows.
     G_ALL_GOODS_URL = m_site->listUrl();
-    G_LOGIN_BROWSERS = {m_driver};
-    G_LOGGED_IN = true;
+    // The driver logged in above is the account's login.
+    AccountSession::instance()->adoptDrivers({m_driver}, kAccount);
     m_site.resetRecords();
 }
 
@@ -134,10 +135,12 @@ void TestEnumGrabRun::checksBeforeTheRun()
     QFETCH(bool, ticked);
     QFETCH(bool, loggedIn);
     QFETCH(QString, message);
-    G_LOGGED_IN = loggedIn;
+    if (!loggedIn)
+        AccountSession::instance()->reset();
     EnumQiangPage page(nullptr);
     fill(page, grabProducts(rows), ticked);
     page.grabButton()->click();
+    QVERIFY(waitForRunEnd(page.grabRun()));
     QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(message)});
     QCOMPARE(MessageBoxes::shown().first().title, QStringLiteral("提示"));
     QVERIFY(page.grabButton()->isEnabled());
@@ -213,6 +216,7 @@ void TestEnumGrabRun::statesFollowCaptions()
     RunWatchdog watchdog([&page] { page.pauseRunNow(); });
     RunTrigger pause([&] { return clicks(products.last()) == 3; }, [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
+    QVERIFY(waitForRunEnd(page.grabRun()));
     QVERIFY(pause.fired());
 
     const QList<ApplyRecord> records = ApplyHistory::instance()->load();
@@ -284,6 +288,7 @@ void TestEnumGrabRun::pauseDuringFiveRowRun()
     RunWatchdog watchdog([&page] { page.pauseRunNow(); });
     RunTrigger pause([&] { return clicks(products.at(1)) == 1; }, [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
+    QVERIFY(waitForRunEnd(page.grabRun()));
     QVERIFY(pause.fired());
 
     const QList<int> expected = {1, 1, 0, 0, 0};
@@ -319,6 +324,7 @@ void TestEnumGrabRun::pauseConfirmedBeforeTheRun()
     RunWatchdog watchdog([&page] { page.pauseRunNow(); });
     RunTrigger pause([&] { return m_site->totalClicks() >= 1; }, [&page] { page.pauseRunNow(); });
     page.grabButton()->click();
+    QVERIFY(waitForRunEnd(page.grabRun()));
     QVERIFY(pause.fired());
     QVERIFY(m_site->totalClicks() >= 1);
     QVERIFY(!page.pauseRequested());
@@ -344,6 +350,7 @@ void TestEnumGrabRun::rowsUntickedDuringRun()
     RunTrigger pause([&] { return untick.fired() && emptyPassLogged(); },
                   [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
+    QVERIFY(waitForRunEnd(page.grabRun()));
     QVERIFY(pause.fired());
     QCOMPARE(clicks(products.at(0)), 1);
     QCOMPARE(clicks(products.at(1)), 0);
@@ -379,6 +386,7 @@ void TestEnumGrabRun::tableChangedDuringRun()
     RunTrigger pause([&] { return change.fired() && emptyPassLogged(); },
                   [&page] { page.pauseButton()->click(); });
     page.grabButton()->click();
+    QVERIFY(waitForRunEnd(page.grabRun()));
     // A table with no rows left ends the run by itself.
     QCOMPARE(pause.fired(), !clearAll);
     QCOMPARE(clicks(products.at(0)), 1);
@@ -404,6 +412,7 @@ void TestEnumGrabRun::closingEndsRun()
     RunWatchdog watchdog([&page] { page.pauseRunNow(); });
     RunTrigger close([&] { return clicks(products.at(0)) == 1; }, [] { AppShutdown::markClosing(); });
     page.grabButton()->click();
+    QVERIFY(waitForRunEnd(page.grabRun()));
     QVERIFY(close.fired());
     QCOMPARE(m_site->totalClicks(), 1);
     QVERIFY(page.grabButton()->isEnabled());

@@ -2,12 +2,14 @@
 // select all, grab two passes and pause.
 
 #include "browser/BrowserTestSupport.h"
+#include "support/RunTrigger.h"
 #include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
 #include "support/NextStart.h"
 
 #include "accounts/LoginState.h"
 #include "grab/ApplyHistoryPage.h"
+#include "grab/EnumPageFixture.h"
 #include "grab/EnumQiangPage.h"
 #include "history/ApplyHistory.h"
 #include "kit/AppShutdown.h"
@@ -66,6 +68,7 @@ void TestEnumMainWindow::loginCollectGrabPause()
     page->fromPageEdit()->setText(QStringLiteral("1"));
     page->toPageEdit()->setText(QStringLiteral("2"));
     page->collectButton()->click();
+    QVERIFY(EnumPageFixture::waitForCollection(*page));
     const ProductRowModel* model = page->model();
     const int rows = model->rowCount();
     QVERIFY(rows > 20);
@@ -106,6 +109,7 @@ void TestEnumMainWindow::loginCollectGrabPause()
     connect(&watchdog, &QTimer::timeout, [] { AppShutdown::markClosing(); });
     watchdog.start(240000);
     page->grabButton()->click();
+    QVERIFY(waitForRunEnd(page->grabRun()));
     watchdog.stop();
     QVERIFY(paused);
 

@@ -129,6 +129,7 @@ void TestEnumPage::collect(EnumQiangPage& page, int from, int to)
     page.fromPageEdit()->setText(QString::number(from));
     page.toPageEdit()->setText(QString::number(to));
     page.collectButton()->click();
+    QVERIFY(EnumPageFixture::waitForCollection(page));
 }
 
 void TestEnumPage::layoutAndStart()

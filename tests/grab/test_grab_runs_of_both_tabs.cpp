@@ -6,6 +6,7 @@
 #include "support/DemoSiteFixture.h"
 #include "support/RunTrigger.h"
 
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "grab/ZiQiangPage.h"
 #include "run/GrabRunEngine.h"
@@ -67,8 +68,8 @@ void TestGrabRunsOfBothTabs::init()
     m_fx = std::make_unique<ZiPageFixture>();
     G_ALL_GOODS_URL = m_site->listUrl();
     G_WAIT_SEC = 0;
-    G_LOGIN_BROWSERS = {m_driver};
-    G_LOGGED_IN = true;
+    // The driver logged in above is the account's login.
+    AccountSession::instance()->adoptDrivers({m_driver}, kAccount);
     QVERIFY(m_fx->openDatabase());
     m_enum = std::make_unique<EnumQiangPage>();
     m_zi = std::make_unique<ZiQiangPage>();
@@ -88,8 +89,7 @@ void TestGrabRunsOfBothTabs::cleanup()
     m_zi.reset();
     m_enum.reset();
     m_fx.reset();
-    G_LOGIN_BROWSERS.clear();
-    G_LOGGED_IN = false;
+    AccountSession::instance()->reset();
     QVERIFY(!GrabRunLock::instance()->activeRun());
 }
 
@@ -104,6 +104,8 @@ void TestGrabRunsOfBothTabs::addZiLink(int productId)
 {
     MessageBoxes::queueTextAnswer(m_site->productUrl(productId));
     m_zi->addButton()->click();
+    // The link's row fills as its page and picture come.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_zi->isLoading(), 30000);
     m_site.resetRecords();
 }
 

@@ -7,6 +7,7 @@
 #include "support/NoticeServer.h"
 #include "support/RunTrigger.h"
 
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
@@ -39,8 +40,8 @@ private slots:
         G_WAIT_SEC = 0;
         // The list pages' links are the demo site's: only the configured site's links become rows.
         G_ALL_GOODS_URL = site->listUrl();
-        G_LOGIN_BROWSERS = {&driver};
-        G_LOGGED_IN = true;
+        // The driver logged in above is the account's login.
+        AccountSession::instance()->adoptDrivers({&driver}, QStringLiteral("demo"));
         site.resetRecords();
 
         G_NOTICE_URL = server.base() + QStringLiteral("/hook/tk-31?t={title}&s={state}&tab={tab}&l={link}");
@@ -63,6 +64,7 @@ private slots:
                 page.pauseButton()->click();
             });
         page.grabButton()->click();
+        QVERIFY(waitForRunEnd(page.grabRun()));
         QVERIFY(pause.fired());
 
         // Both won products were told in the first pass; passes 2 and 3 went on while no notice was answered.
@@ -87,8 +89,7 @@ private slots:
         server.setAnswer(NoticeServer::Answer::Ok);
         server.dropWaiting();
         QTRY_COMPARE_WITH_TIMEOUT(PhoneNotices::instance()->sender()->pending(), 0, 20000);
-        G_LOGIN_BROWSERS.clear();
-        G_LOGGED_IN = false;
+        AccountSession::instance()->reset();
     }
 };
 

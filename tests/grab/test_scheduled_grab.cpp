@@ -123,6 +123,8 @@ void TestScheduledGrab::init()
     m_page = std::make_unique<ZiQiangPage>();
     MessageBoxes::queueTextAnswer(m_site->productUrl(m_product));
     m_page->addButton()->click();
+    // The link's row fills as its page and picture come.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 30000);
     QCOMPARE(m_page->model()->rowCount(), 1);
 
     // Logged in as the login panel does it, through the account's owner.

@@ -98,6 +98,8 @@ private slots:
             for (const DemoProduct* product : products) {
                 MessageBoxes::queueTextAnswer(m_site->productUrl(product->id));
                 page->addButton()->click();
+                // The link's row fills as its page and picture come.
+                QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 30000);
             }
             grabTab = page;
             grab = page->grabButton();
@@ -124,6 +126,7 @@ private slots:
             [grabTab] { grabTab->pauseRunNow(); });
         RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 240000);
         grab->click();
+        QVERIFY(waitForRunEnd(grabTab->grabRun()));
         disconnect(SessionKeeper::instance(), nullptr, this, nullptr);
         QVERIFY(expire.fired());
         QCOMPARE(statuses, QStringList {kRenewing});

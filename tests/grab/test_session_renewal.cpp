@@ -8,6 +8,7 @@
 #include "support/RunTrigger.h"
 
 #include "accounts/LoginProfiles.h"
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "accounts/SessionKeeper.h"
 #include "grab/ZiQiangPage.h"
@@ -94,9 +95,8 @@ void TestSessionRenewal::init()
     QSignalSpy success(m_driver, &WebBrowserClick::sigLoginSucess);
     m_driver->login(kAccount, kPassword);
     QCOMPARE(success.size(), 1);
-    G_LOGIN_BROWSERS = {m_driver};
-    G_LOGGED_IN = true;
-    G_LOGIN_ACCOUNT = kAccount;
+    // The driver logged in above is the account's login.
+    AccountSession::instance()->adoptDrivers({m_driver}, kAccount);
     m_site.resetRecords();
     m_log = std::make_unique<LogCapture>();
 }
@@ -111,9 +111,7 @@ void TestSessionRenewal::cleanup()
     m_enum.reset();
     WebBrowserClick::destroyAll();
     m_fx.reset();
-    G_LOGIN_BROWSERS.clear();
-    G_LOGGED_IN = false;
-    G_LOGIN_ACCOUNT.clear();
+    AccountSession::instance()->reset();
     AppPaths::setAppDataBaseForTests(QString());
     QVERIFY(!GrabRunLock::instance()->activeRun());
     QVERIFY(!SessionKeeper::instance()->isRenewing());
@@ -139,6 +137,8 @@ TestSessionRenewal::Tab TestSessionRenewal::prepare(const QString& tab)
     for (const DemoProduct* product : qAsConst(m_products)) {
         MessageBoxes::queueTextAnswer(m_site->productUrl(product->id));
         m_zi->addButton()->click();
+        // The link's row fills as its page and picture come.
+        QTest::qWaitFor([this] { return !m_zi->isLoading(); }, 30000);
     }
     m_site.resetRecords();
     return {m_zi.get(), m_zi->grabRun(), ZiQiangPage::ColApplyState, [this] { m_zi->grabButton()->click(); }};
@@ -174,6 +174,7 @@ void TestSessionRenewal::renewedLoginGoesOn()
         [&] { return clicks(first) == 2 && clicks(second) == 2; }, [&page] { page.grabTab->pauseRunNow(); });
     RunWatchdog watchdog([&page] { page.grabTab->pauseRunNow(); }, 240000);
     page.start();
+    QVERIFY(waitForRunEnd(page.run));
     QVERIFY(pause.fired());
 
     // Both products were applied for again after the expiry, by the new login.
@@ -251,6 +252,7 @@ void TestSessionRenewal::loginThatCannotBeRenewed()
     QSignalSpy failed(SessionKeeper::instance(), &SessionKeeper::renewFailed);
     RunWatchdog watchdog([&page] { page.grabTab->pauseRunNow(); }, 300000);
     page.start();
+    QVERIFY(waitForRunEnd(page.run));
 
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::SessionExpired);
@@ -274,6 +276,7 @@ void TestSessionRenewal::windowClosedDuringRelogin()
     endSessionsBefore(page.run, {2});
     RunWatchdog watchdog([&page] { page.grabTab->pauseRunNow(); }, 240000);
     page.start();
+    QVERIFY(waitForRunEnd(page.run));
     disconnect(SessionKeeper::instance(), nullptr, this, nullptr);
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Closing);

@@ -5,6 +5,7 @@
 #include "support/DemoSiteFixture.h"
 #include "support/RunTrigger.h"
 
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "grab/ProductTable.h"
 #include "grab/RunStatusPanel.h"
@@ -107,8 +108,8 @@ void TestZiGrabRun::init()
     G_LOGIN_URL = m_site->loginUrl();
     G_ALL_GOODS_URL = m_site->listUrl();
     G_WAIT_SEC = 0;
-    G_LOGIN_BROWSERS = {m_driver};
-    G_LOGGED_IN = true;
+    // The driver logged in above is the account's login.
+    AccountSession::instance()->adoptDrivers({m_driver}, kAccount);
     QVERIFY(m_fx->openDatabase());
     m_page = std::make_unique<ZiQiangPage>();
     m_site.resetRecords();
@@ -120,8 +121,7 @@ void TestZiGrabRun::cleanup()
     m_log.reset();
     m_page.reset();
     m_fx.reset();
-    G_LOGIN_BROWSERS.clear();
-    G_LOGGED_IN = false;
+    AccountSession::instance()->reset();
 }
 
 void TestZiGrabRun::addLinks(const QStringList& links)
@@ -129,6 +129,8 @@ void TestZiGrabRun::addLinks(const QStringList& links)
     for (const QString& link : links) {
         MessageBoxes::queueTextAnswer(link);
         m_page->addButton()->click();
+        // The link's row fills as its page and picture come.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 30000);
     }
     QCOMPARE(m_page->model()->rowCount(), links.size());
 }
@@ -183,6 +185,7 @@ void TestZiGrabRun::statesFollowCaptions()
     Watchdog watchdog(m_page.get());
     auto pause = pauseWhen([&] { return m_site->requestCount(lastPath) > 0; });
     m_page->grabButton()->click();
+    QVERIFY(waitForRunEnd(m_page->grabRun()));
     QVERIFY(pause->fired());
     verifyIdle();
     QVERIFY(!m_page->pauseRequested());
@@ -254,6 +257,7 @@ void TestZiGrabRun::unwritableHistoryDuringRun()
     Watchdog watchdog(m_page.get());
     auto pause = pauseWhen([&] { return m_site->clickCount(ids.at(0), kAccount) >= 3; });
     m_page->grabButton()->click();
+    QVERIFY(waitForRunEnd(m_page->grabRun()));
     QVERIFY(pause->fired());
     verifyIdle();
     QVERIFY(m_site->clickCount(ids.at(0), kAccount) >= 3);
@@ -346,7 +350,7 @@ void TestZiGrabRun::timedStartCancelledAndRefused()
     QCOMPARE(m_site->requestCount("/item/"), 0);
 
     // Not logged in: at the time, the grab button's own check answers.
-    G_LOGGED_IN = false;
+    AccountSession::instance()->reset();
     bar->timeEdit()->setText(QDateTime::currentDateTime().addSecs(2).time().toString(QStringLiteral("HH:mm:ss")));
     bar->startButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!bar->countdown()->isActive(), 30000);
@@ -368,6 +372,7 @@ void TestZiGrabRun::optionToggledDuringRun()
                    [&] { m_page->jianLouCheckBox()->setChecked(true); });
     auto pause = pauseWhen([&] { return cell(0, ZiQiangPage::ColApplyState) == QStringLiteral("正在申请(第2次)"); });
     m_page->grabButton()->click();
+    QVERIFY(waitForRunEnd(m_page->grabRun()));
     QVERIFY(toggle.fired() && pause->fired());
     verifyIdle();
     QCOMPARE(cell(0, ZiQiangPage::ColProductState), QString("还有机会"));
@@ -385,6 +390,7 @@ void TestZiGrabRun::pausedWhileIdle()
     QVERIFY(!m_page->pauseRequested());
     auto pause = pauseWhen([&] { return m_site->requestCount("/item/") >= 1 && cell(0, ZiQiangPage::ColApplyState) != QString("待申请"); });
     m_page->grabButton()->click();
+    QVERIFY(waitForRunEnd(m_page->grabRun()));
     QVERIFY(pause->fired());
     verifyIdle();
     QVERIFY(!m_page->pauseRequested());
@@ -400,6 +406,7 @@ void TestZiGrabRun::tableClearedDuringRun()
     Watchdog watchdog(m_page.get());
     RunTrigger clear([&] { return m_site->requestCount("/item/") > 0; }, [&] { m_page->slotClearAllZiLink(); });
     m_page->grabButton()->click();
+    QVERIFY(waitForRunEnd(m_page->grabRun()));
     QVERIFY(clear.fired());
     verifyIdle();
     QCOMPARE(m_page->model()->rowCount(), 0);
@@ -417,6 +424,7 @@ void TestZiGrabRun::closingEndsRun()
     // Closed while the first page loads: that apply finishes, the next row is not started.
     RunTrigger close([&] { return m_site->requestCount("/item/") > 0; }, [] { AppShutdown::markClosing(); });
     m_page->grabButton()->click();
+    QVERIFY(waitForRunEnd(m_page->grabRun()));
     QVERIFY(close.fired());
     QVERIFY(!m_page->isGrabbing());
     QCOMPARE(cell(0, ZiQiangPage::ColApplyState), QString("正在抢购(第1次)"));

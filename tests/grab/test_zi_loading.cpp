@@ -227,6 +227,8 @@ void TestZiLoading::linkThatCannotBeFetched()
         return;
     MessageBoxes::queueTextAnswer(bad);
     m_page->addButton()->click();
+    // The link's row fills as its page and picture come.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 30000);
     QCOMPARE(m_page->model()->rowCount(), 4);
     checkCannotOpen(3);
     if (kind == QLatin1String("other page"))
@@ -241,6 +243,8 @@ void TestZiLoading::overlongLinkIsRefused()
     MessageBoxes::clearShown();
     MessageBoxes::queueTextAnswer(longLink);
     m_page->addButton()->click();
+    // The link's row fills as its page and picture come.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 30000);
     QCOMPARE(m_page->model()->rowCount(), 0);
     QVERIFY(ZiLinkStore(QStringLiteral("tbProduct")).loadAll().isEmpty());
     QVERIFY(!MessageBoxes::shown().isEmpty());

@@ -2,6 +2,7 @@
 // tab, grab one pass, pause; the links are back in the next window.
 
 #include "browser/BrowserTestSupport.h"
+#include "support/RunTrigger.h"
 #include "support/DemoProgramFolder.h"
 #include "support/DemoSiteFixture.h"
 #include "support/NextStart.h"
@@ -71,6 +72,8 @@ void TestZiMainWindow::loginAddGrabPause()
         for (const QString& link : links) {
             MessageBoxes::queueTextAnswer(link);
             page->addButton()->click();
+            // The link's row fills as its page and picture come.
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), 30000);
         }
         QCOMPARE(page->model()->rowCount(), 2);
 
@@ -90,6 +93,7 @@ void TestZiMainWindow::loginAddGrabPause()
         connect(&watchdog, &QTimer::timeout, [] { AppShutdown::markClosing(); });
         watchdog.start(120000);
         page->grabButton()->click();
+        QVERIFY(waitForRunEnd(page->grabRun()));
         watchdog.stop();
         QVERIFY(paused);
 

@@ -1,3 +1,4 @@
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "grab/ProductTable.h"
 #include "grab/ZiPageFixture.h"
@@ -52,6 +53,8 @@ private:
     {
         MessageBoxes::queueTextAnswer(answer);
         m_page->slotAddZiLink();
+        // The link's row fills as its page and picture come.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 30000);
     }
     void restart()
     {
@@ -118,8 +121,7 @@ void TestZiPage::init()
     m_fx = std::make_unique<ZiPageFixture>();
     G_LOGIN_URL = m_site->loginUrl();
     G_ALL_GOODS_URL = m_site->listUrl();
-    G_LOGGED_IN = false;
-    G_LOGIN_BROWSERS.clear();
+    AccountSession::instance()->reset();
     QVERIFY(m_fx->openDatabase());
     m_page = std::make_unique<ZiQiangPage>();
     QCOMPARE(model()->rowCount(), 0);
@@ -195,6 +197,8 @@ void TestZiPage::addRefused()
 
     MessageBoxes::queueTextAnswer(answer, accepted);
     m_page->addButton()->click();
+    // The link's row fills as its page and picture come.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 30000);
     const QList<MessageBoxes::Request> shown = MessageBoxes::shown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).kind, MessageBoxes::Kind::TextInput);
@@ -369,11 +373,18 @@ void TestZiPage::tableClearedDuringAddWait()
 {
     addLink(link(0));
     m_site->setDelay(400);
-    QTimer::singleShot(100, m_page.get(), &ZiQiangPage::slotClearAllZiLink);
-    addLink(link(1));
-    // The clear ran while the page was fetched; the new link is then listed and stored alone.
-    QCOMPARE(tableLinks(), (QStringList{link(1)}));
-    QCOMPARE(m_fx->storedLinks(), (QStringList{link(1)}));
+    // An added link is listed and stored at once, its page comes later: a clear while the page is
+    // fetched clears it too, and the late answer lands on no other row.
+    MessageBoxes::queueTextAnswer(link(1));
+    m_page->slotAddZiLink();
+    QCOMPARE(tableLinks(), (QStringList{link(0), link(1)}));
+    QCOMPARE(m_fx->storedLinks(), (QStringList{link(0), link(1)}));
+    QVERIFY(m_page->isLoading());
+    m_page->slotClearAllZiLink();
+    addLink(link(2));
+    QCOMPARE(tableLinks(), (QStringList{link(2)}));
+    QCOMPARE(m_fx->storedLinks(), (QStringList{link(2)}));
+    QCOMPARE(cell(0, ZiQiangPage::ColTitle), productTitle(2));
 }
 
 void TestZiPage::grabStartChecks()
@@ -381,7 +392,9 @@ void TestZiPage::grabStartChecks()
     m_page->grabButton()->click();
     QCOMPARE(ZiPageFixture::messageTexts().last(), ZiPageFixture::wrapped("请先登录，再抢购。"));
 
-    G_LOGGED_IN = true;
+    // A browser of the account, enough for the checks before a run.
+    WebBrowserClick browser;
+    AccountSession::instance()->adoptDrivers({&browser}, QStringLiteral("demo"));
     m_page->grabButton()->click();
     QCOMPARE(ZiPageFixture::messageTexts().last(), ZiPageFixture::wrapped("请添加商品链接后在抢购！"));
 
@@ -391,7 +404,7 @@ void TestZiPage::grabStartChecks()
     m_page->grabButton()->click();
     QCOMPARE(ZiPageFixture::messageTexts().last(), ZiPageFixture::wrapped("商品链接内容不能为空！"));
 
-    G_LOGGED_IN = false;
+    AccountSession::instance()->reset();
     m_page->grabButton()->click();
     QCOMPARE(ZiPageFixture::messageTexts().last(), ZiPageFixture::wrapped("请先登录，再抢购。"));
     for (QPushButton* button : {m_page->addButton(), m_page->deleteButton(), m_page->clearButton(),
@@ -421,9 +434,13 @@ void TestZiPage::pauseRequests()
     // Answered yes with no run going: nothing is paused and no request waits for the next run.
     QVERIFY(!m_page->pauseRequested());
 
-    // A run without a browser to apply with passes its checks and ends at once.
-    G_LOGGED_IN = true;
+    // A login whose browser has gone has nothing to apply with: no run starts.
+    {
+        WebBrowserClick browser;
+        AccountSession::instance()->adoptDrivers({&browser}, QStringLiteral("demo"));
+    }
     m_page->grabButton()->click();
+    QCOMPARE(ZiPageFixture::messageTexts().last(), ZiPageFixture::wrapped("请先登录，再抢购。"));
     QVERIFY(!m_page->isGrabbing());
     QVERIFY(!m_page->pauseRequested());
     QVERIFY(m_page->grabButton()->isEnabled() && m_page->addButton()->isEnabled());

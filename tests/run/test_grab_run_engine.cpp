@@ -248,8 +248,6 @@ void TestGrabRunEngine::pauseAt()
     } else {
         QVERIFY(holding.wait(5000));
         m_engine->requestPause();
-        // The hold ends at once, without waiting for its next probe.
-        QCOMPARE(ended.size(), 1);
     }
     QTRY_COMPARE(ended.size(), 1);
     QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);

@@ -8,6 +8,7 @@
 #include "support/NoticeServer.h"
 #include "support/RunTrigger.h"
 
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "browser/BrowserControl.h"
 #include "config/ConfigValues.h"
@@ -102,8 +103,8 @@ void TestSiteOutage::init()
     G_ALL_GOODS_URL = m_site->listUrl();
     G_WAIT_SEC = 0;
     G_NOTIFY = 1;
-    G_LOGIN_BROWSERS = {m_driver};
-    G_LOGGED_IN = true;
+    // The driver logged in above is the account's login.
+    AccountSession::instance()->adoptDrivers({m_driver}, kAccount);
     QVERIFY(m_fx->openDatabase());
     QVERIFY(ApplyHistory::instance()->open(ApplyHistory::pathBesideLinks()));
     m_enum = std::make_unique<EnumQiangPage>();
@@ -126,8 +127,7 @@ void TestSiteOutage::cleanup()
     m_enum.reset();
     ApplyHistory::instance()->close();
     m_fx.reset();
-    G_LOGIN_BROWSERS.clear();
-    G_LOGGED_IN = false;
+    AccountSession::instance()->reset();
     G_NOTICE_URL.clear();
     QVERIFY(!GrabRunLock::instance()->activeRun());
 }
@@ -149,10 +149,9 @@ GrabTab* TestSiteOutage::fillTab(const QString& tab)
 
 void TestSiteOutage::start(const QString& tab)
 {
-    if (tab == QLatin1String("enum"))
-        m_enum->grabButton()->click();
-    else
-        m_zi->grabButton()->click();
+    GrabTab* page = tab == QLatin1String("enum") ? static_cast<GrabTab*>(m_enum.get()) : m_zi.get();
+    page->grabButton()->click();
+    QVERIFY(waitForRunEnd(page->grabRun()));
 }
 
 void TestSiteOutage::downAfterFirstResult(GrabTab* page, std::function<void()> action)

@@ -4,7 +4,7 @@
 
 #include "run/GrabRunEngine.h"
 
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 #include <QTest>
@@ -54,18 +54,20 @@ private:
 };
 
 // Waits, with the event loop running, until the run has ended (or was destroyed); at once when no
-// run goes or waits for a login. False when it still goes after `ms`.
+// run goes or waits for a login. The wait ends with the run's end, before anything else that is
+// due, as a run inside the grab button's click used to return. False when it still goes after `ms`.
 inline bool waitForRunEnd(GrabRunEngine* run, int ms = 300000)
 {
     QPointer<GrabRunEngine> engine(run);
-    QElapsedTimer clock;
-    clock.start();
-    while (engine && (engine->isRunning() || engine->isWaitingForLogin())) {
-        if (clock.elapsed() > ms)
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
+    if (!engine || (!engine->isRunning() && !engine->isWaitingForLogin()))
+        return true;
+    QEventLoop loop;
+    QObject::connect(engine, &GrabRunEngine::runEnded, &loop, &QEventLoop::quit);
+    QObject::connect(engine, &GrabRunEngine::startFailed, &loop, &QEventLoop::quit);
+    QObject::connect(engine, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !engine || (!engine->isRunning() && !engine->isWaitingForLogin());
 }
 
 // Starts the run and waits until it has ended; its end reason (Refused when it did not start).

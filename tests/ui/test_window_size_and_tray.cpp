@@ -410,6 +410,7 @@ bool TestWindowSizeAndTray::logInAndCollect(CShowMainWin& window)
     page->fromPageEdit()->setText(QStringLiteral("1"));
     page->toPageEdit()->setText(QStringLiteral("1"));
     page->collectButton()->click();
+    QTest::qWaitFor([page] { return !page->isCollecting(); }, 120000);
     page->selectAllButton()->click();
     return page->model()->rowCount() > 0 && page->hasCheckedRow();
 }
@@ -430,6 +431,7 @@ int TestWindowSizeAndTray::runWith(CShowMainWin& window, const QList<Step>& step
     QMetaObject::Connection ended = connect(run, &GrabRunEngine::runEnded, this, [&] { endedIn = run->pass(); });
     RunWatchdog watchdog([] { AppShutdown::markClosing(); });
     window.enumPage()->grabButton()->click();
+    waitForRunEnd(run);
     disconnect(passes);
     disconnect(ended);
     return taken == steps.size() ? endedIn : -1;

@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -162,7 +163,12 @@ Figures runThrough(GrabTab* page, const std::function<void()>& start, int outage
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [page] { page->pauseRunNow(); });
     watchdog.start(outageMs + 120000);
+    // The click returns at once: the run goes on in the event loop until it ends.
+    QEventLoop ended;
+    QObject::connect(run, &GrabRunEngine::runEnded, &ended, &QEventLoop::quit);
     start();
+    if (run->isRunning())
+        ended.exec();
     figures.recordsDuring += figures.outageRecords;
     return figures;
 }
@@ -235,7 +241,16 @@ int main(int argc, char** argv)
     bool loggedIn = false;
     QObject::connect(driver, &WebBrowserClick::sigLoginSucess, [&] { loggedIn = true; });
     driver->setLoginUrl(site.loginUrl());
-    driver->login(QStringLiteral("demo"), QStringLiteral("demo123"));
+    {
+        // The login's answer comes through the event loop.
+        QEventLoop answered;
+        QObject::connect(driver, &WebBrowserClick::sigLoginSucess, &answered, &QEventLoop::quit);
+        QObject::connect(driver, &WebBrowserClick::sigLoginFail, &answered, &QEventLoop::quit);
+        QTimer::singleShot(60000, &answered, &QEventLoop::quit);
+        driver->login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        if (!loggedIn)
+            answered.exec();
+    }
     if (!loggedIn) {
         std::fprintf(stderr, "login failed\n");
         return 1;
@@ -251,7 +266,9 @@ int main(int argc, char** argv)
     for (const DemoProduct* product : products)
         site.setCaption(product->id, QStringLiteral("我要抢购"));
 
-    // The first kRows products the list page gives, on both tabs.
+    // The first kRows products the list page gives, on both tabs. Only the configured site's links
+    // are taken, from a list page as from the add dialog: the site's address is set first.
+    G_ALL_GOODS_URL = site.listUrl();
     auto enumPage = std::make_unique<EnumQiangPage>();
     enumPage->parseListPage(
         QString::fromUtf8(DemoCatalog::listPage(site.baseUrl().toString(), QStringLiteral("停摆"), products, 1, 1)));
@@ -259,12 +276,17 @@ int main(int argc, char** argv)
     if (enumRows->rowCount() > kRows)
         enumRows->removeRows(kRows, enumRows->rowCount() - kRows);
     enumPage->slotQuanXuan();
-    // Custom links are taken only from the configured site.
-    G_ALL_GOODS_URL = site.listUrl();
     auto ziPage = std::make_unique<ZiQiangPage>();
     for (int row = 0; row < enumRows->rowCount(); ++row) {
         MessageBoxes::queueTextAnswer(enumRows->row(row).link);
         ziPage->addButton()->click();
+    }
+    {
+        // Each link's row fills as its page comes.
+        QElapsedTimer loading;
+        loading.start();
+        while (ziPage->isLoading() && loading.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     if (enumPage->model()->rowCount() != kRows || ziPage->model()->rowCount() != kRows) {
         std::fprintf(stderr, "rows: %d enumerated, %d custom links\n", enumPage->model()->rowCount(),

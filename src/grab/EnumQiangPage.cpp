@@ -191,9 +191,12 @@ void EnumQiangPage::slotQuanXuan()
 
 void EnumQiangPage::slotClear()
 {
-    if (!MessageBoxes::question(QStringLiteral("提示"), QStringLiteral("是否确定清空所有采集数据？"), nullptr))
-        return;
-    model()->clear();
+    // Asked without a wait of its own: a run going on meanwhile is not held by it.
+    QPointer<EnumQiangPage> self(this);
+    MessageBoxes::ask(QStringLiteral("提示"), QStringLiteral("是否确定清空所有采集数据？"), nullptr, [self](bool yes) {
+        if (yes && self)
+            self->model()->clear();
+    });
 }
 
 void EnumQiangPage::slotEnumJianLou(int state)

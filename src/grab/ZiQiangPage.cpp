@@ -16,7 +16,6 @@
 #include "site/ZiGrabStates.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -323,11 +322,15 @@ void ZiQiangPage::slotDeleteZiLink()
 
 void ZiQiangPage::slotClearAllZiLink()
 {
-    if (!MessageBoxes::question(QStringLiteral("提示"), QStringLiteral("是否确定清空所有商品链接？"), nullptr))
-        return;
-    model()->clear();
-    if (!ZiLinkStore(m_tableName).removeAll())
-        showStoreFailure();
+    // Asked without a wait of its own: a run going on meanwhile is not held by it.
+    QPointer<ZiQiangPage> self(this);
+    MessageBoxes::ask(QStringLiteral("提示"), QStringLiteral("是否确定清空所有商品链接？"), nullptr, [self](bool yes) {
+        if (!yes || !self)
+            return;
+        self->model()->clear();
+        if (!ZiLinkStore(self->m_tableName).removeAll())
+            self->showStoreFailure();
+    });
 }
 
 bool ZiQiangPage::checkLink(const QString& link)

@@ -15,7 +15,7 @@ QList<ProductRow> rows(const QString& page, bool waiting, const QSet<QString>& k
     for (const ListProduct& product : result.products) {
         // A list page's link is opened in the logged-in browser later: it passes the check a typed
         // link passes (the site's own http(s) addresses only).
-        if (!SiteLinkCheck::isConfiguredSiteLink(product.link)) {
+        if (product.link.size() > SiteLinkCheck::kMaxLinkLength || !SiteLinkCheck::isConfiguredSiteLink(product.link)) {
             qDebug() << "list_link_refused" << product.link;
             continue;
         }

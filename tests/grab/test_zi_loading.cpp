@@ -33,6 +33,8 @@ private slots:
     void linkThatCannotBeFetched();
     void rowsChangedWhileLoading();
     void overlongLinkIsRefused();
+    void storedLinkOfAnotherSite_data();
+    void storedLinkOfAnotherSite();
 
 private:
     int id(int index) { return m_site->productIds().at(index); }
@@ -233,6 +235,42 @@ void TestZiLoading::linkThatCannotBeFetched()
     checkCannotOpen(3);
     if (kind == QLatin1String("other page"))
         m_site->removePage(QUrl(bad).path());
+}
+
+void TestZiLoading::storedLinkOfAnotherSite_data()
+{
+    // %1: another site on loopback, %2: this site's host and port, %3: the other site's port
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("this site's name as user info") << "%1@%2/item/1.html";
+    QTest::newRow("another host") << "http://localhost:%3/item/1.html";
+    QTest::newRow("a file") << "file:///etc/hostname";
+    QTest::newRow("too long") << "http://%2/item/1.html?q=" + QString(2100, QLatin1Char('a'));
+}
+
+// A links file written by an older version or by hand: its links are checked as typed ones before
+// anything of them is fetched, and a run never opens them.
+void TestZiLoading::storedLinkOfAnotherSite()
+{
+    QFETCH(QString, stored);
+    DemoSiteFixture other;
+    QVERIFY(other.isRunning());
+    const QString otherBase = other->baseUrl().toString();
+    const QString self = QUrl(m_site->listUrl()).authority();
+    QString link = stored;
+    if (link.contains(QLatin1String("%1")))
+        link = link.arg(otherBase);
+    link.replace(QLatin1String("%2"), self);
+    link.replace(QLatin1String("%3"), QString::number(other->baseUrl().port()));
+    // "http://127.0.0.1:a@127.0.0.1:b/…": the other site's address in front, this site's behind the "@".
+    if (stored.startsWith(QLatin1String("%1@")))
+        link = otherBase + QLatin1Char('@') + self + QStringLiteral("/item/1.html");
+    store({link, this->link(0)});
+    m_page = std::make_unique<ZiQiangPage>();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->isLoading(), 60000);
+    QCOMPARE(cell(0, ZiQiangPage::ColProductState), QStringLiteral("此链接非Tarvona官网链接"));
+    QCOMPARE(cell(0, ZiQiangPage::ColTitle), QString());
+    checkFilled(1, 0);
+    QCOMPARE(other->requestedPaths(), QStringList());
 }
 
 // A link longer than the field takes is refused with a message: nothing cut, listed or stored.

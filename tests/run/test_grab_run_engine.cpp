@@ -60,6 +60,7 @@ private slots:
     void visitorPage_data();
     void visitorPage();
     void oneRunAtATime();
+    void refusedLinkNeverOpened_data();
     void refusedLinkNeverOpened();
 
 private:
@@ -530,22 +531,41 @@ void TestGrabRunEngine::oneRunAtATime()
     QTRY_COMPARE_WITH_TIMEOUT(otherEnded.size(), 1, 5000);
 }
 
+void TestGrabRunEngine::refusedLinkNeverOpened_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<QString>("form"); // %1: the site's host and port
+    QTest::newRow("site's name as user info") << "zi" << "http://%1@example.invalid/item/1.html";
+    QTest::newRow("site's name as user info, enumerated") << "enum" << "http://%1@example.invalid/item/1.html";
+    QTest::newRow("another host") << "zi" << "http://example.invalid/item/1.html";
+    QTest::newRow("a file") << "zi" << "file:///etc/hostname";
+    QTest::newRow("a script") << "enum" << "javascript:alert(1)";
+    QTest::newRow("backslash before the host") << "zi" << "http://example.invalid\\@%1/item/1.html";
+    QTest::newRow("site only in the path") << "zi" << "http://example.invalid/%1/item/1.html";
+    QTest::newRow("longer than any link") << "zi" << QString("http://%1/item/1.html?q=") + QString(2100, 'a');
+}
+
 void TestGrabRunEngine::refusedLinkNeverOpened()
 {
+    QFETCH(QString, rules);
+    QFETCH(QString, form);
     fill(2);
-    // A link of another host behind the site's name, as an old or edited links file may hold.
-    const QString hostile = QStringLiteral("http://%1@example.invalid/item/1.html").arg(QUrl(m_site->listUrl()).authority());
-    m_model->updateRow(0, [&hostile](ProductRow& row) { row.link = hostile; });
-    makeEngine(QStringLiteral("zi"));
+    // A link the table holds from an older links file, an edit of the file or a list page.
+    const QString refused = form.contains(QLatin1String("%1")) ? form.arg(QUrl(m_site->listUrl()).authority()) : form;
+    m_model->updateRow(0, [&refused](ProductRow& row) { row.link = refused; });
+    makeEngine(rules);
     m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("抢购成功")); });
     QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QSignalSpy written(m_engine.get(), &GrabRunEngine::applyResult);
     connect(m_engine.get(), &GrabRunEngine::passStarted, this, [this](int pass) {
         if (pass == 3)
             m_engine->requestPause();
     });
     m_engine->start();
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+    // Never opened, nothing recorded of it; the run went on with the other row.
     QCOMPARE(m_applies->started(), QStringList({link(1), link(1)}));
+    QCOMPARE(written.size(), 2);
     QCOMPARE(m_model->row(0).productState.text, QStringLiteral("此链接非Tarvona官网链接"));
     QCOMPARE(m_model->row(0).applyState.text, QStringLiteral("待申请"));
 }

@@ -88,6 +88,8 @@ void BM_ZiQiangPage_load(benchmark::State& state)
     QTemporaryDir dir;
     AppPaths::setAppFolderForTests(dir.path());
     ConfigDefaults::reset();
+    // Stored links are checked against the configured site before they are fetched.
+    G_ALL_GOODS_URL = site->listUrl();
     MessageBoxes::setTestMode(true);
     if (!G_COMMON)
         AppServices::adopt(new CommonKor);

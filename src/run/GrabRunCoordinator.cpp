@@ -13,7 +13,44 @@
 #include "site/ZiGrabStates.h"
 
 #include <QDebug>
+#include <QEventLoop>
 #include <QPointer>
+
+namespace {
+
+// A bridge until the run itself is driven by the driver's signals: the apply and the renewal are
+// requests now, waited for here.
+ApplyOutcome applyAndWait(WebBrowserClick* driver, const QString& url)
+{
+    ApplyOutcome outcome;
+    QEventLoop loop;
+    QObject::connect(driver, &WebBrowserClick::applyFinished, &loop, [&](const ApplyOutcome& finished) {
+        outcome = finished;
+        loop.quit();
+    });
+    QObject::connect(driver, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (driver->clickApplyButton(url))
+        loop.exec();
+    return outcome;
+}
+
+SessionKeeper::Outcome renewAndWait(WebBrowserClick* expired, WebBrowserClick** renewed)
+{
+    SessionKeeper::Outcome outcome = SessionKeeper::Outcome::Closing; // the event loops end
+    *renewed = nullptr;
+    QEventLoop loop;
+    QObject::connect(SessionKeeper::instance(), &SessionKeeper::renewEnded, &loop,
+        [&](SessionKeeper::Outcome ended, WebBrowserClick* driver) {
+            outcome = ended;
+            *renewed = driver;
+            loop.quit();
+        });
+    SessionKeeper::instance()->renew(expired);
+    loop.exec();
+    return outcome;
+}
+
+} // namespace
 
 const QString GrabRunCoordinator::kSessionLostState = QStringLiteral("登录已失效");
 
@@ -194,7 +231,7 @@ GrabRunCoordinator::Applied GrabRunCoordinator::applyThrough(
         // Read before the apply: a row removed during it still names its product.
         const int number = m_model->rowOf(row.row);
         const QString title = number >= 0 ? m_model->row(number).title : QString();
-        ApplyOutcome outcome = driver->apply(ProductLink::withTimeParameter(row.link, Clock::now().time()));
+        ApplyOutcome outcome = applyAndWait(driver, ProductLink::withTimeParameter(row.link, Clock::now().time()));
         if (!self)
             return Applied::Abandoned;
         outcome.title = title;
@@ -221,7 +258,7 @@ GrabRunCoordinator::Applied GrabRunCoordinator::applyThrough(
             return Applied::Stop;
         }
         WebBrowserClick* next = nullptr;
-        const SessionKeeper::Outcome renewal = keeper->renew(driver, &next);
+        const SessionKeeper::Outcome renewal = renewAndWait(driver, &next);
         if (!self)
             return Applied::Abandoned;
         if (renewal != SessionKeeper::Outcome::Renewed) {

@@ -20,11 +20,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -37,9 +39,17 @@ namespace {
 
 constexpr double kAllowedGrowthMb = 20;
 
+// BENCH_TRACE=1 prints the program's own log lines with the time they were written, to see where a
+// login's time goes.
 void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type != QtDebugMsg)
+    static const bool trace = qEnvironmentVariableIntValue("BENCH_TRACE") == 1;
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    if (trace)
+        std::fprintf(stderr, "%9.2f %s\n", clock.nsecsElapsed() / 1e6, qPrintable(message));
+    else if (type != QtDebugMsg)
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
@@ -107,18 +117,25 @@ int main(int argc, char** argv)
         panel.findChild<QLineEdit*>(QStringLiteral("passwdEdit"))->setText(QStringLiteral("demo123"));
         QLabel* status = panel.findChild<QLabel*>(QStringLiteral("statusLabel"));
         const QString done = QStringLiteral("<font color='yellow'>状态:已登录</font>");
-        // The label is set by the panel's own slot, which comes before this one.
+        // The label is set by the panel's own slot, which comes before this one. The login is waited
+        // for in an event loop: QTest::qWait's sleeps would hold the web engine's work back.
         QElapsedTimer clock;
         double loginMs = -1;
+        QEventLoop loop;
         QObject::connect(AccountSession::instance(), &AccountSession::stateChanged, &panel, [&] {
-            if (clock.isValid() && loginMs < 0 && status->text() == done)
+            if (clock.isValid() && loginMs < 0 && status->text() == done) {
                 loginMs = clock.nsecsElapsed() / 1e6;
+                loop.quit();
+            }
         });
         auto login = [&] {
             loginMs = -1;
             clock.start();
             button(&panel, QStringLiteral("登录"))->click();
-            (void)QTest::qWaitFor([&] { return loginMs >= 0; }, 60000);
+            if (loginMs < 0) {
+                QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
             return loginMs;
         };
 

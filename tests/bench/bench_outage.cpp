@@ -36,6 +36,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <unistd.h>
@@ -235,6 +236,7 @@ int main(int argc, char** argv)
     QObject::connect(driver, &WebBrowserClick::sigLoginSucess, [&] { loggedIn = true; });
     driver->setLoginUrl(site.loginUrl());
     driver->login(QStringLiteral("demo"), QStringLiteral("demo123"));
+    (void)QTest::qWaitFor([&] { return loggedIn; }, 60000);
     if (!loggedIn) {
         std::fprintf(stderr, "login failed\n");
         return 1;

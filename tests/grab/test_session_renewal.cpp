@@ -93,7 +93,7 @@ void TestSessionRenewal::init()
     m_driver->setLoginUrl(m_site->loginUrl());
     QSignalSpy success(m_driver, &WebBrowserClick::sigLoginSucess);
     m_driver->login(kAccount, kPassword);
-    QCOMPARE(success.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(success.size(), 1, 30000);
     G_LOGIN_BROWSERS = {m_driver};
     G_LOGGED_IN = true;
     G_LOGIN_ACCOUNT = kAccount;

@@ -59,7 +59,7 @@ void TestGrabRunCoordinator::initTestCase()
     m_driver->setLoginUrl(m_site->loginUrl());
     QSignalSpy success(m_driver, &WebBrowserClick::sigLoginSucess);
     m_driver->login(kAccount, QStringLiteral("demo123"));
-    QCOMPARE(success.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(success.size(), 1, 30000);
 }
 
 void TestGrabRunCoordinator::init()
@@ -163,10 +163,10 @@ void TestGrabRunCoordinator::nestedApplyRefused()
     bool nestedResult = true;
     bool nestedRan = false;
     QTimer::singleShot(0, this, [&] {
-        nestedResult = m_driver->clickApplyButton(m_site->productUrl(m_products.at(1)->id), nestedCaption);
+        nestedResult = m_driver->clickApplyButton(m_site->productUrl(m_products.at(1)->id));
         nestedRan = true;
     });
-    QVERIFY(m_driver->clickApplyButton(m_site->productUrl(m_products.at(0)->id), outerCaption));
+    QVERIFY(clickAndWait(*m_driver, m_site->productUrl(m_products.at(0)->id), outerCaption));
     QVERIFY(nestedRan);
     QVERIFY(!nestedResult);
     QCOMPARE(nestedCaption, QStringLiteral("unchanged"));
@@ -175,7 +175,7 @@ void TestGrabRunCoordinator::nestedApplyRefused()
     QCOMPARE(clicks(m_products.at(1)->id), 0);
     QCOMPARE(m_log->lines().filter(QStringLiteral("clickApplyButton_busy")).size(), 1);
     // The guard is lifted afterwards.
-    QVERIFY(m_driver->clickApplyButton(m_site->productUrl(m_products.at(1)->id), nestedCaption));
+    QVERIFY(clickAndWait(*m_driver, m_site->productUrl(m_products.at(1)->id), nestedCaption));
     QCOMPARE(clicks(m_products.at(1)->id), 1);
 }
 

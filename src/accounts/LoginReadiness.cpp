@@ -4,7 +4,8 @@
 #include "accounts/KeptLogin.h"
 #include "accounts/LoginState.h"
 #include "accounts/SessionKeeper.h"
-#include "browser/EventWait.h"
+#include "browser/BoundedWait.h"
+#include "browser/NextTurn.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
 #include "kit/AppShutdown.h"
@@ -18,123 +19,219 @@ namespace {
 
 using State = AccountSession::State;
 
-Result ready()
-{
-    return {Outcome::Ready, QString()};
-}
-
-Result failed(Outcome outcome, const char* log)
-{
-    qDebug() << "login_ready_failed" << log;
-    switch (outcome) {
-    case Outcome::Refused:
-        return {outcome, QStringLiteral("登录已失效，用保存的密码重新登录没有成功")};
-    case Outcome::SiteDown:
-        return {outcome, QStringLiteral("网站没有回应，无法确认登录")};
-    case Outcome::NoLogin:
-        return {outcome, QStringLiteral("没有登录，也没有保存的登录或密码")};
-    case Outcome::Cancelled:
-        return {outcome, QStringLiteral("登录已被取消")};
-    case Outcome::Ready:
-        break;
-    }
-    return ready();
-}
-
 bool busy(State state)
 {
     return state == State::LoggingIn || state == State::Renewing;
 }
 
-Result renew(WebBrowserClick* expired)
+// One check, from the wait for a login under way to its answer; it goes once it has answered.
+class Check : public QObject
 {
-    WebBrowserClick* fresh = nullptr;
-    switch (SessionKeeper::instance()->renew(expired, &fresh)) {
-    case SessionKeeper::Outcome::Renewed:
-        qDebug() << "login_ready_renewed";
-        return ready();
-    case SessionKeeper::Outcome::Failed:
-        return failed(Outcome::Refused, "renewal");
-    case SessionKeeper::Outcome::Closing:
-    case SessionKeeper::Outcome::Cancelled:
-        break;
-    }
-    return failed(Outcome::Cancelled, "renewal_cancelled");
-}
+public:
+    Check(const QString& loginUrl, QObject* context, std::function<void(const Result&)> done)
+        : m_loginUrl(loginUrl)
+        , m_context(context)
+        , m_done(std::move(done))
+        , m_session(AccountSession::instance())
+    { }
 
-// Logged out: the kept login of the saved account, else its saved password.
-Result logIn(const QString& loginUrl)
-{
-    AccountSession* session = AccountSession::instance();
-    const QString account = G_LOGIN_USER;
-    if (account.isEmpty())
-        return failed(Outcome::NoLogin, "no_account");
-    const int round = session->round();
-    QPointer<WebBrowserClick> kept = KeptLogin::open(account, loginUrl);
-    if (kept && session->adoptKeptLogin(kept, account, round)) {
-        qDebug() << "login_ready_kept";
-        return ready();
+    void start(int waitMs)
+    {
+        if (!busy(m_session->state())) {
+            nextTurn(this, [this] { afterLoginUnderWay(); });
+            return;
+        }
+        qDebug() << "login_ready_waiting";
+        auto* wait = new BoundedWait(this);
+        wait->wakeOn(m_session, &AccountSession::stateChanged);
+        wait->start(
+            waitMs, [this] { return !busy(m_session->state()); },
+            [this](bool ended) {
+                if (!ended)
+                    answer(failed(Outcome::Cancelled, "still_logging_in"));
+                else
+                    afterLoginUnderWay();
+            });
     }
-    if (AppShutdown::isClosing() || session->round() != round || session->state() != State::LoggedOut)
-        return failed(Outcome::Cancelled, "login_cancelled");
-    if (G_LOGIN_PASSWD.isEmpty())
-        return failed(Outcome::NoLogin, "no_password");
-    QPointer<WebBrowserClick> driver = session->beginLogin(account);
-    driver->setLoginUrl(loginUrl);
-    bool accepted = false;
-    QObject::connect(driver, &WebBrowserClick::sigLoginSucess, driver, [&accepted] { accepted = true; });
-    driver->login(account, G_LOGIN_PASSWD);
-    if (!driver)
-        return failed(Outcome::Cancelled, "login_gone");
-    QObject::disconnect(driver, &WebBrowserClick::sigLoginSucess, driver, nullptr);
-    if (accepted && session->loginSucceeded(driver)) {
-        qDebug() << "login_ready_logged_in";
-        return ready();
+
+private:
+    static Result failed(Outcome outcome, const char* log)
+    {
+        qDebug() << "login_ready_failed" << log;
+        switch (outcome) {
+        case Outcome::Refused:
+            return {outcome, QStringLiteral("登录已失效，用保存的密码重新登录没有成功")};
+        case Outcome::SiteDown:
+            return {outcome, QStringLiteral("网站没有回应，无法确认登录")};
+        case Outcome::NoLogin:
+            return {outcome, QStringLiteral("没有登录，也没有保存的登录或密码")};
+        case Outcome::Cancelled:
+            return {outcome, QStringLiteral("登录已被取消")};
+        case Outcome::Ready:
+            break;
+        }
+        return {Outcome::Ready, QString()};
     }
-    const bool refused = driver->loginRefused();
-    session->loginFailed(driver);
-    return failed(refused ? Outcome::Refused : Outcome::SiteDown, "login");
-}
+
+    void answer(const Result& result)
+    {
+        if (m_answered)
+            return;
+        m_answered = true;
+        if (m_driver)
+            disconnect(m_driver, nullptr, this, nullptr);
+        if (m_context)
+            m_done(result);
+        deleteLater();
+    }
+
+    void afterLoginUnderWay()
+    {
+        if (AppShutdown::isClosing()) {
+            answer(failed(Outcome::Cancelled, "closing"));
+            return;
+        }
+        switch (m_session->state()) {
+        case State::LoggedIn:
+            checkLogin();
+            return;
+        case State::Expired:
+            renew(nullptr);
+            return;
+        case State::LoggedOut:
+            logIn();
+            return;
+        case State::LoggingIn:
+        case State::Renewing:
+            break;
+        }
+        answer(failed(Outcome::Cancelled, "busy"));
+    }
+
+    // Logged in: whether the site still knows the session.
+    void checkLogin()
+    {
+        m_driver = G_LOGIN_BROWSERS.isEmpty() ? nullptr : G_LOGIN_BROWSERS.first();
+        if (!m_driver) {
+            renew(nullptr);
+            return;
+        }
+        m_round = m_session->round();
+        connect(m_driver, &WebBrowserClick::sessionChecked, this, &Check::sessionChecked, Qt::SingleShotConnection);
+        connect(m_driver, &QObject::destroyed, this,
+            [this] { answer(failed(Outcome::Cancelled, "changed_during_check")); });
+        m_driver->checkSession(KeptLogin::homeUrl(m_loginUrl));
+    }
+
+    void sessionChecked(WebBrowserClick::SessionCheck check)
+    {
+        disconnect(m_driver, nullptr, this, nullptr);
+        // The check took its time: the login may have been left or replaced meanwhile.
+        if (m_driver->isRetired() || m_session->round() != m_round || m_session->state() != State::LoggedIn) {
+            answer(failed(Outcome::Cancelled, "changed_during_check"));
+            return;
+        }
+        if (check == WebBrowserClick::SessionCheck::LoggedIn) {
+            answer({Outcome::Ready, QString()});
+            return;
+        }
+        if (check == WebBrowserClick::SessionCheck::Unreachable) {
+            answer(failed(Outcome::SiteDown, "unreachable"));
+            return;
+        }
+        qDebug() << "login_ready_session_ended";
+        renew(m_driver);
+    }
+
+    void renew(WebBrowserClick* expired)
+    {
+        SessionKeeper* keeper = SessionKeeper::instance();
+        connect(
+            keeper, &SessionKeeper::renewEnded, this,
+            [this](SessionKeeper::Outcome outcome, WebBrowserClick*) {
+                switch (outcome) {
+                case SessionKeeper::Outcome::Renewed:
+                    qDebug() << "login_ready_renewed";
+                    answer({Outcome::Ready, QString()});
+                    return;
+                case SessionKeeper::Outcome::Failed:
+                    answer(failed(Outcome::Refused, "renewal"));
+                    return;
+                case SessionKeeper::Outcome::Closing:
+                case SessionKeeper::Outcome::Cancelled:
+                    break;
+                }
+                answer(failed(Outcome::Cancelled, "renewal_cancelled"));
+            },
+            Qt::SingleShotConnection);
+        keeper->renew(expired);
+    }
+
+    // Logged out: the kept login of the saved account, else its saved password.
+    void logIn()
+    {
+        const QString account = G_LOGIN_USER;
+        if (account.isEmpty()) {
+            answer(failed(Outcome::NoLogin, "no_account"));
+            return;
+        }
+        m_round = m_session->round();
+        KeptLogin::open(account, m_loginUrl, this, [this, account](WebBrowserClick* kept) {
+            if (kept && m_session->adoptKeptLogin(kept, account, m_round)) {
+                qDebug() << "login_ready_kept";
+                answer({Outcome::Ready, QString()});
+                return;
+            }
+            if (AppShutdown::isClosing() || m_session->round() != m_round || m_session->state() != State::LoggedOut) {
+                answer(failed(Outcome::Cancelled, "login_cancelled"));
+                return;
+            }
+            if (G_LOGIN_PASSWD.isEmpty()) {
+                answer(failed(Outcome::NoLogin, "no_password"));
+                return;
+            }
+            logInWithPassword(account);
+        });
+    }
+
+    void logInWithPassword(const QString& account)
+    {
+        m_driver = m_session->beginLogin(account);
+        m_driver->setLoginUrl(m_loginUrl);
+        connect(m_driver, &WebBrowserClick::sigLoginSucess, this, [this] { loginAnswered(true); });
+        connect(m_driver, &WebBrowserClick::sigLoginFail, this, [this] { loginAnswered(false); });
+        // Retired (the user logged out or in meanwhile): its login ends without an answer.
+        connect(m_driver, &QObject::destroyed, this, [this] { answer(failed(Outcome::Cancelled, "login_gone")); });
+        m_driver->login(account, G_LOGIN_PASSWD);
+    }
+
+    void loginAnswered(bool accepted)
+    {
+        disconnect(m_driver, nullptr, this, nullptr);
+        if (accepted && m_session->loginSucceeded(m_driver)) {
+            qDebug() << "login_ready_logged_in";
+            answer({Outcome::Ready, QString()});
+            return;
+        }
+        const bool refused = m_driver->loginRefused();
+        m_session->loginFailed(m_driver);
+        answer(failed(refused ? Outcome::Refused : Outcome::SiteDown, "login"));
+    }
+
+    QString m_loginUrl;
+    QPointer<QObject> m_context;
+    std::function<void(const Result&)> m_done;
+    AccountSession* m_session = nullptr;
+    QPointer<WebBrowserClick> m_driver;
+    int m_round = 0;
+    bool m_answered = false;
+};
 
 } // namespace
 
-Result ensure(const QString& loginUrl, int waitMs)
+void ensure(const QString& loginUrl, int waitMs, QObject* context, std::function<void(const Result&)> done)
 {
-    AccountSession* session = AccountSession::instance();
-    if (busy(session->state())) {
-        qDebug() << "login_ready_waiting";
-        EventWait::until(waitMs, session, &AccountSession::stateChanged, [session] { return !busy(session->state()); });
-        if (busy(session->state()))
-            return failed(Outcome::Cancelled, "still_logging_in");
-    }
-    if (AppShutdown::isClosing())
-        return failed(Outcome::Cancelled, "closing");
-    switch (session->state()) {
-    case State::LoggedIn: {
-        QPointer<WebBrowserClick> driver = G_LOGIN_BROWSERS.isEmpty() ? nullptr : G_LOGIN_BROWSERS.first();
-        if (!driver)
-            return renew(nullptr);
-        const int round = session->round();
-        const WebBrowserClick::SessionCheck check = driver->checkSession(KeptLogin::homeUrl(loginUrl));
-        // The check waited: the login may have been left or replaced meanwhile.
-        if (!driver || session->round() != round || session->state() != State::LoggedIn)
-            return failed(Outcome::Cancelled, "changed_during_check");
-        if (check == WebBrowserClick::SessionCheck::LoggedIn)
-            return ready();
-        if (check == WebBrowserClick::SessionCheck::Unreachable)
-            return failed(Outcome::SiteDown, "unreachable");
-        qDebug() << "login_ready_session_ended";
-        return renew(driver);
-    }
-    case State::Expired:
-        return renew(nullptr);
-    case State::LoggedOut:
-        return logIn(loginUrl);
-    case State::LoggingIn:
-    case State::Renewing:
-        break;
-    }
-    return failed(Outcome::Cancelled, "busy");
+    (new Check(loginUrl, context, std::move(done)))->start(waitMs);
 }
 
 } // namespace LoginReadiness

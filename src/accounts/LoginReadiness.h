@@ -2,10 +2,14 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 // Makes sure the account is logged in before a start that nobody watches: a login or renewal under
 // way is waited for (a bounded time), a logged-in browser is asked whether the site still knows the
 // session, and an ended or expired login is made again through the account's owner, with the kept
-// login or the saved password. Waits with the window alive.
+// login or the saved password. Nothing waits inside it: the answer comes back later.
 namespace LoginReadiness {
 
 enum class Outcome {
@@ -22,7 +26,9 @@ struct Result
     QString why; // for the user; empty when ready
 };
 
-// loginUrl: the configured login page. waitMs: how long a login under way may take.
-Result ensure(const QString& loginUrl, int waitMs = 60000);
+// loginUrl: the configured login page. waitMs: how long a login under way may take. Returns at once;
+// `done` follows once, from the event loop, unless `context` is gone by then (the check itself runs
+// to its end all the same: a login it began is the account's).
+void ensure(const QString& loginUrl, int waitMs, QObject* context, std::function<void(const Result&)> done);
 
 } // namespace LoginReadiness

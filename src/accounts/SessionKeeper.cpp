@@ -3,12 +3,12 @@
 #include "accounts/AccountSession.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
+#include "browser/NextTurn.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
 #include "kit/AppShutdown.h"
 
 #include <QDebug>
-#include <QPointer>
 
 namespace {
 
@@ -23,89 +23,139 @@ SessionKeeper* SessionKeeper::instance()
     return keeper;
 }
 
-SessionKeeper::Outcome SessionKeeper::renew(WebBrowserClick* expired, WebBrowserClick** renewed)
+void SessionKeeper::renew(WebBrowserClick* expired)
 {
-    *renewed = nullptr;
     if (m_renewing) {
-        // The run lock lets only one run apply, so this is a second expiry inside the same re-login.
-        qDebug() << "relogin_fail"
-                 << "busy";
-        return Outcome::Failed;
+        // One login for the account at a time: its end answers every caller.
+        qDebug() << "relogin_joined";
+        return;
     }
     AccountSession* session = AccountSession::instance();
-    QString account = session->account();
-    if (account.isEmpty())
-        account = G_LOGIN_ACCOUNT.isEmpty() ? G_LOGIN_USER : G_LOGIN_ACCOUNT;
+    m_account = session->account();
+    if (m_account.isEmpty())
+        m_account = G_LOGIN_ACCOUNT.isEmpty() ? G_LOGIN_USER : G_LOGIN_ACCOUNT;
     qDebug() << "relogin_start";
     m_renewing = true;
-    const int round = session->beginRenewal();
+    m_expired = expired;
+    m_attempt = 0;
+    m_round = session->beginRenewal();
     emit renewStarted();
-    // Only the password saved for this very account may be used.
-    if (account.isEmpty() || G_LOGIN_USER != account || G_LOGIN_PASSWD.isEmpty())
-        return fail(round, "no_saved_password");
+    // The first attempt from the event loop: the caller hears of the end after this call.
+    nextTurn(this, [this] { attempt(); });
+}
 
-    QPointer<WebBrowserClick> driver = new WebBrowserClick(LoginProfiles::browserFolder(account));
-    session->track(driver);
-    driver->setLoginUrl(G_LOGIN_URL);
-    if (G_SHOW_SHENQING == 1)
-        driver->showBrowserMaximized();
-    enum { NoAnswer, Accepted, Refused } answer = NoAnswer;
-    connect(driver, &WebBrowserClick::sigLoginSucess, this, [&answer] { answer = Accepted; });
-    connect(driver, &WebBrowserClick::sigLoginFail, this, [&answer] { answer = Refused; });
-    auto cancelled = [&] { return !driver || driver->isRetired() || session->round() != round; };
-    for (int attempt = 1; attempt <= kAttempts && answer != Accepted; ++attempt) {
-        if (AppShutdown::isClosing() || cancelled())
-            break;
-        qDebug() << "relogin_try" << attempt;
-        answer = NoAnswer;
-        driver->login(account, G_LOGIN_PASSWD);
+bool SessionKeeper::cancelled() const
+{
+    return !m_driver || m_driver->isRetired() || AccountSession::instance()->round() != m_round;
+}
+
+void SessionKeeper::attempt()
+{
+    if (m_attempt == 0) {
+        // Only the password saved for this very account may be used.
+        if (m_account.isEmpty() || G_LOGIN_USER != m_account || G_LOGIN_PASSWD.isEmpty()) {
+            fail("no_saved_password");
+            return;
+        }
+        m_driver = new WebBrowserClick(LoginProfiles::browserFolder(m_account));
+        AccountSession::instance()->track(m_driver);
+        m_driver->setLoginUrl(G_LOGIN_URL);
+        if (G_SHOW_SHENQING == 1)
+            m_driver->showBrowserMaximized();
+        connect(m_driver, &WebBrowserClick::sigLoginSucess, this, [this] { loginAnswered(true); });
+        connect(m_driver, &WebBrowserClick::sigLoginFail, this, [this] { loginAnswered(false); });
+        // A logout or another login retires the browser: its login then ends without an answer.
+        connect(m_driver, &QObject::destroyed, this, [this] {
+            if (m_renewing)
+                loginAnswered(false);
+        });
     }
-    if (driver)
-        disconnect(driver, nullptr, this, nullptr);
-
     if (AppShutdown::isClosing()) {
-        qDebug() << "relogin_fail"
-                 << "closing";
-        m_renewing = false;
-        AccountSession::retire(driver);
-        return Outcome::Closing;
+        finish(Outcome::Closing, "closing");
+        return;
     }
     if (cancelled()) {
-        qDebug() << "relogin_fail"
-                 << "cancelled";
-        m_renewing = false;
-        AccountSession::retire(driver);
-        return Outcome::Cancelled;
+        finish(Outcome::Cancelled, "cancelled");
+        return;
     }
-    if (answer != Accepted) {
-        AccountSession::retire(driver);
-        // Refused: the form was not accepted or its page not readable; no answer: it never loaded.
-        return fail(round, answer == Refused ? "login_failed" : "site_unreachable");
+    ++m_attempt;
+    qDebug() << "relogin_try" << m_attempt;
+    m_driver->login(m_account, G_LOGIN_PASSWD);
+}
+
+void SessionKeeper::loginAnswered(bool accepted)
+{
+    if (!m_renewing)
+        return;
+    if (!accepted) {
+        if (m_attempt < kAttempts && !AppShutdown::isClosing() && !cancelled()) {
+            attempt();
+            return;
+        }
+        if (AppShutdown::isClosing()) {
+            finish(Outcome::Closing, "closing");
+        } else if (cancelled()) {
+            finish(Outcome::Cancelled, "cancelled");
+        } else {
+            // Refused: the form was not accepted or its page not readable; no answer: it never loaded.
+            const bool unanswered = m_driver->loginUnanswered();
+            AccountSession::retire(m_driver);
+            fail(unanswered ? "site_unreachable" : "login_failed");
+        }
+        return;
     }
+    if (AppShutdown::isClosing()) {
+        finish(Outcome::Closing, "closing");
+        return;
+    }
+    WebBrowserClick* fresh = m_driver;
+    disconnect(fresh, nullptr, this, nullptr);
     m_renewing = false;
-    if (!session->renewed(round, expired, driver)) {
+    if (!AccountSession::instance()->renewed(m_round, m_expired, fresh)) {
         qDebug() << "relogin_fail"
                  << "cancelled";
-        return Outcome::Cancelled;
+        m_driver.clear();
+        emit renewEnded(Outcome::Cancelled, nullptr);
+        return;
     }
     qDebug() << "relogin_ok";
+    m_driver.clear();
     emit renewSucceeded();
-    *renewed = driver;
-    return Outcome::Renewed;
+    emit renewEnded(Outcome::Renewed, fresh);
+}
+
+void SessionKeeper::finish(Outcome outcome, const char* why)
+{
+    qDebug() << "relogin_fail" << why;
+    m_renewing = false;
+    if (m_driver) {
+        disconnect(m_driver, nullptr, this, nullptr);
+        AccountSession::retire(m_driver);
+    }
+    m_driver.clear();
+    emit renewEnded(outcome, nullptr);
 }
 
 void SessionKeeper::giveUp()
 {
     m_renewing = true;
     AccountSession* session = AccountSession::instance();
-    fail(session->beginRenewal(), "expired_again");
+    m_round = session->beginRenewal();
+    qDebug() << "relogin_fail"
+             << "expired_again";
+    m_renewing = false;
+    session->renewalFailed(m_round);
+    emit renewFailed();
 }
 
-SessionKeeper::Outcome SessionKeeper::fail(int round, const char* why)
+void SessionKeeper::fail(const char* why)
 {
     qDebug() << "relogin_fail" << why;
     m_renewing = false;
-    AccountSession::instance()->renewalFailed(round);
+    if (m_driver)
+        disconnect(m_driver, nullptr, this, nullptr);
+    m_driver.clear();
+    AccountSession::instance()->renewalFailed(m_round);
     emit renewFailed();
-    return Outcome::Failed;
+    emit renewEnded(Outcome::Failed, nullptr);
 }

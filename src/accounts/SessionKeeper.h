@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
 
 class WebBrowserClick;
 
@@ -22,11 +24,14 @@ public:
         Closing,
         Cancelled // the user logged out or in meanwhile
     };
+    Q_ENUM(Outcome)
 
     static SessionKeeper* instance();
 
-    // Called when `expired` saw a visitor's page. On Renewed, `renewed` is the driver to go on with.
-    Outcome renew(WebBrowserClick* expired, WebBrowserClick** renewed);
+    // Called when `expired` saw a visitor's page. Returns at once; one renewEnded() follows, with the
+    // driver to go on with on Renewed (else null). A renewal asked for while one is under way is
+    // answered by that one.
+    void renew(WebBrowserClick* expired);
     // The renewed session was lost again at once: the run gives up.
     void giveUp();
 
@@ -36,10 +41,20 @@ signals:
     void renewStarted();
     void renewSucceeded();
     void renewFailed();
+    void renewEnded(SessionKeeper::Outcome outcome, WebBrowserClick* renewed);
 
 private:
     SessionKeeper() = default;
-    Outcome fail(int round, const char* why);
+    void attempt();
+    void loginAnswered(bool accepted);
+    bool cancelled() const;
+    void finish(Outcome outcome, const char* why);
+    void fail(const char* why);
 
     bool m_renewing = false;
+    int m_round = 0; // the account's round of the renewal
+    int m_attempt = 0;
+    QString m_account;
+    QPointer<WebBrowserClick> m_expired;
+    QPointer<WebBrowserClick> m_driver;
 };

@@ -42,7 +42,8 @@ QString helperProgramName()
 
 } // namespace
 
-BrowserControl::BrowserControl(QObject* parent, const QString& storageFolder) : QObject(parent)
+BrowserControl::BrowserControl(QObject* parent, const QString& storageFolder)
+    : QObject(parent)
 {
     if (storageFolder.isEmpty()) {
         m_profile = new QWebEngineProfile(this); // no storage name: off the record, cookies in memory only
@@ -303,8 +304,7 @@ BrowserControl::CallResult BrowserControl::clickFirstWithClass(
     const quint64 navigation = m_navigation;
     const QString token = confirming ? m_reportedToken : m_shownToken;
     bool ok = false;
-    const QVariant reply
-        = runScript(PageScripts::clickFirstWithClass(token, className), kElementTimeoutMs, &ok);
+    const QVariant reply = runScript(PageScripts::clickFirstWithClass(token, className), kElementTimeoutMs, &ok);
     const QVariantList result = reply.toList();
     if (ok && confirming && reply.typeId() == QMetaType::Bool) {
         // Not that document, or it is not complete: nothing was done in it.
@@ -341,6 +341,7 @@ void BrowserControl::onLoadingChanged(const QWebEngineLoadingInfo& info)
     // navigation were reported before it was asked for, except their abort.
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        ++m_loadStarts;
         m_reportedToken.clear();
         m_engineLoading = true;
         m_engineLoadUrl = info.url();
@@ -425,9 +426,23 @@ QString BrowserControl::siteDownReason(QWebEngineLoadingInfo::ErrorDomain domain
     }
 }
 
+QString BrowserControl::probeSettled()
+{
+    if (!m_page)
+        return QString();
+    const QString token = newToken();
+    // No answer is waited for: the report comes as a console line when the page gets to it.
+    m_page->runJavaScript(PageScripts::settleProbe(token), QWebEngineScript::ApplicationWorld);
+    return token;
+}
+
 void BrowserControl::onConsoleLine(const QString& line)
 {
     QString token;
+    if (PageScripts::readSettleReport(line, &token)) {
+        emit settled(token);
+        return;
+    }
     QString address;
     if (!PageScripts::readLoadReport(line, &token, &address))
         return;
@@ -464,9 +479,12 @@ QVariant BrowserControl::runScript(const QString& script, int timeoutMs, bool* o
     if (!reply->arrived) {
         QPointer<BrowserControl> self(this);
         QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        ++m_scriptDepth;
         loop.exec();
         if (!self)
             return {};
+        if (--m_scriptDepth == 0)
+            emit scriptsReturned();
     }
     if (!reply->arrived || !reply->value.isValid())
         return {};

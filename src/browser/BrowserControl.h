@@ -93,6 +93,17 @@ public:
     static QString siteDownReason(QWebEngineLoadingInfo::ErrorDomain domain, int code);
     // Number of the newest navigation (navigate or expectNavigation).
     quint64 navigationNumber() const { return m_navigation; }
+    // How many loads the engine has started in this control, the page's own ones (a script that
+    // moves on, a form sent) included: a change means the document shown is being replaced.
+    quint64 loadStarts() const { return m_loadStarts; }
+    // Between the engine's start of a load and its end.
+    bool isLoading() const { return m_engineLoading; }
+
+    // Asks the page to report once every task it has queued so far has run (settled(token) then
+    // follows with the token returned). Returns at once; a page that never gets to it never reports.
+    QString probeSettled();
+    // Inside a script call (see runScript): the caller is waiting in it, further down the stack.
+    bool inScript() const { return m_scriptDepth > 0; }
 
     // Every element of the current document in document order; false when no document is readable.
     // `documentUrl` receives the address of the document the elements belong to.
@@ -120,16 +131,26 @@ public:
 signals:
     // The page started, finished or failed a load: a waiter may read the ready state again.
     void loadStateChanged();
+    // The page ran the probe of probeSettled() that returned `token`.
+    void settled(const QString& token);
+    // The outermost script call has returned to its caller.
+    void scriptsReturned();
 
 private:
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     static QString failureText(const QWebEngineLoadingInfo& info);
     void onConsoleLine(const QString& line);
+    // The one wait of the browser folder that stays synchronous: the ready state, a scan and an element's
+    // text, value or click are answers the caller goes on with at once, so each script call waits for
+    // its reply in a local event loop, bounded by `timeoutMs` (as Falkon's execJavaScript does). Every
+    // other wait of the driver is a timer or a signal. Called from a timer's turn or the caller's own,
+    // never inside a queued call or one of the engine's signals: the engine's work would not run in
+    // the loop (see NextTurn.h).
     QVariant runScript(const QString& script, int timeoutMs, bool* ok);
     static QString newToken();
 
     QWebEngineProfile* m_profile = nullptr;
-    bool m_sharedProfile = false;  // m_profile belongs to BrowserProfiles
+    bool m_sharedProfile = false; // m_profile belongs to BrowserProfiles
     QPointer<BrowserWindow> m_window;
     QPointer<WebPage> m_page;
     PageOnlyFilter* m_pageOnly = nullptr; // the page's request filter, switched per navigation
@@ -149,8 +170,11 @@ private:
     QString m_loadFailure; // why it failed
     QString m_siteDownReason; // why the site could not be reached, when that is why it failed
     bool m_confirmed = false; // the newest navigation's document was confirmed complete
-    bool m_reportTrusted = false; // the newest navigation began with the engine idle: no older document can still report
+    bool m_reportTrusted
+        = false; // the newest navigation began with the engine idle: no older document can still report
     QString m_reportedToken; // the document that reported its load event for the newest navigation
     bool m_anyLoadEnded = false; // some load has ended: the window can be shown
     bool m_showPending = false; // showMaximized() waits for the first load to end
+    quint64 m_loadStarts = 0;
+    int m_scriptDepth = 0;
 };

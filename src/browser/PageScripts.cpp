@@ -8,6 +8,7 @@ namespace PageScripts {
 namespace {
 
 const char* const kLoadReportPrefix = "korvel-load-ended ";
+const char* const kSettleReportPrefix = "korvel-settled ";
 
 // Finds or creates the record of the current document. `t` is the token for a new record.
 const char* const kRecord = R"JS(
@@ -160,7 +161,8 @@ QString loadReporter()
     var bytes = new Uint32Array(4);
     crypto.getRandomValues(bytes);
     var t = Array.prototype.map.call(bytes, function(b) { return ('0000000' + b.toString(16)).slice(-8); }).join('');
-)JS") + QString::fromLatin1(kRecord) + QStringLiteral(R"JS(
+)JS") + QString::fromLatin1(kRecord)
+        + QStringLiteral(R"JS(
     document.addEventListener('DOMContentLoaded', function() { document.documentElement.getBoundingClientRect(); });
     window.addEventListener('load', function() { console.log(p + k.token + ' ' + location.href); });
 )JS");
@@ -178,6 +180,28 @@ bool readLoadReport(const QString& line, QString* token, QString* address)
     *token = rest.left(space).toString();
     *address = rest.mid(space + 1).toString();
     return true;
+}
+
+QString settleProbe(const QString& token)
+{
+    // A message channel, not a timer: the engine slows the timers of a hidden page down to one a
+    // second, but not its messages.
+    static const QString body = QStringLiteral(R"JS(
+    var c = new MessageChannel();
+    c.port1.onmessage = function() { c.port1.close(); console.log(p + t); };
+    c.port2.postMessage(0);
+    return true;
+)JS");
+    return call(QStringLiteral("p,t"), body,
+        jsonString(QLatin1String(kSettleReportPrefix)) + QLatin1Char(',') + jsonString(token));
+}
+
+bool readSettleReport(const QString& line, QString* token)
+{
+    if (!line.startsWith(QLatin1String(kSettleReportPrefix)))
+        return false;
+    *token = line.mid(qstrlen(kSettleReportPrefix));
+    return !token->isEmpty();
 }
 
 QString loadDuration()

@@ -28,10 +28,10 @@ QString setElementValue(const QString& scanId, int index, const QString& value);
 // Synthetic click (handlers run, forms submit); true when done.
 QString clickElement(const QString& scanId, int index);
 
-// In the document named `token` only, and once it is complete: the first element in document order whose class attribute,
-// trimmed of white space, is `className`; reads its rendered text, then clicks it. Returns
-// [found, text, clicked, visitor], visitor telling whether the page after the click shows the signs of
-// one served to a visitor (see VisitorSigns), or false when the document is another one.
+// In the document named `token` only, and once it is complete: the first element in document order whose class
+// attribute, trimmed of white space, is `className`; reads its rendered text, then clicks it. Returns [found, text,
+// clicked, visitor], visitor telling whether the page after the click shows the signs of one served to a visitor (see
+// VisitorSigns), or false when the document is another one.
 QString clickFirstWithClass(const QString& token, const QString& className);
 
 // Injected into every main-frame document as it is created: gives the document its record and a
@@ -41,6 +41,13 @@ QString loadReporter();
 // Token and address of such a console line; false for any other line. The page can write the same
 // line: a report only says which document to confirm, never that it is confirmed.
 bool readLoadReport(const QString& line, QString* token, QString* address);
+
+// Posts a message to the page's own task queue that, when its turn comes, writes a console line naming
+// `token`: every task the page had queued before (its reactions to what was just written into it
+// among them) has run by then. The page cannot forge the line without the token.
+QString settleProbe(const QString& token);
+// The token of such a line; false for any other line.
+bool readSettleReport(const QString& line, QString* token);
 
 // Load timing of the current document in ms from the start of its navigation to the end of its
 // load event, or -1 while unknown (used by measurements).

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "browser/BrowserControl.h"
+#include "browser/LoginSteps.h"
 #include "site/ApplyOutcome.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
+
+class ApplySteps;
+class PageWait;
 
 // Drives one browser window: loads pages and waits for them, fills and submits the login form,
 // clicks a product page's apply button. Created by the login panel, one per login attempt.
-// Every wait processes events, so callers may be entered again while an operation runs.
+// Every operation is a request that returns at once; its outcome comes later as a signal, never
+// inside the call. The waits are timers and the page's own events, so nothing else waits inside them.
 class WebBrowserClick : public QObject
 {
     Q_OBJECT
@@ -23,25 +27,32 @@ public:
 
     void setLoginUrl(const QString& url);
     void showBrowserMaximized();
-    bool navigateAndWait(const QString& url);
-    bool fillLoginForm(const QString& account, const QString& password);
+
+    // Logs in on the login page: exactly one of sigLoginSucess() and sigLoginFail() follows, unless
+    // the driver is retired first (then neither). A login asked for while one is under way is
+    // answered by that one.
     void login(const QString& account, const QString& password);
+    bool isLoggingIn() const { return m_loggingIn; }
     // Whether the site refused the latest login: the form was sent and the answer showed the login
     // form again. False when the form could not be sent or the answer not read (the site unreachable).
     bool loginRefused() const { return m_loginRefused; }
-    bool clickApplyButton(const QString& url, QString& buttonText);
-    // clickApplyButton with all it learnt as one value: the caption, why the page could not be opened,
-    // whether it was a visitor's page.
-    ApplyOutcome apply(const QString& url);
-    // Whether the page of the latest clickApplyButton was served to a visitor: the session is gone.
-    bool sessionLost() const { return m_sessionLost; }
-    // Why the page of the latest clickApplyButton could not be opened (an HTTP error status, a
-    // failed or timed-out load); empty when it opened.
-    QString openFailure() const { return m_openFailure; }
+    // Whether the latest login failed because its page did not complete in time (70 rounds of 250 ms).
+    bool loginUnanswered() const { return m_loginUnanswered; }
+
+    // Opens the product page and clicks its apply button: false (and no signal) when the driver is
+    // retired or an apply of it is under way; otherwise exactly one applyFinished() follows, after
+    // the click and the configured wait, or at once (cancelled) when the driver is retired meanwhile.
+    bool clickApplyButton(const QString& url);
+    bool isApplying() const { return m_applying; }
+    // What the latest apply learnt (also in its outcome): a visitor's page, why the page did not open.
+    bool sessionLost() const { return m_lastApply.sessionLost; }
+    QString openFailure() const { return m_lastApply.openFailure; }
 
     enum class SessionCheck { LoggedIn, LoggedOut, Unreachable };
-    // Loads `url` (the site's home page) and tells whether it still shows the login form.
-    SessionCheck checkSession(const QString& url);
+    Q_ENUM(SessionCheck)
+    // Loads `url` (the site's home page) and tells whether it still shows the login form:
+    // sessionChecked() follows once. A check asked for while one is under way is answered by that one.
+    void checkSession(const QString& url);
 
     // Destroys every driver still alive (called once before the application object goes).
     static void destroyAll();
@@ -55,49 +66,42 @@ public:
     QString account() const { return m_account; }
     void setAccount(const QString& account) { m_account = account; }
 
-    // The driver is no longer wanted (replaced, logged out): its window goes at once, a wait inside
-    // it ends at its next round without clicking anything, and it deletes itself once no operation of
-    // it is under way any more.
+    // The driver is no longer wanted (replaced, logged out): its window goes at once, its operations
+    // end at once (a login without a signal, an apply with a cancelled outcome, a check as
+    // unreachable), and it deletes itself from the event loop once none of them is under way.
     void retire();
     bool isRetired() const { return m_retired; }
 
 signals:
     void sigLoginSucess();
     void sigLoginFail();
+    void applyFinished(const ApplyOutcome& outcome);
+    void sessionChecked(WebBrowserClick::SessionCheck result);
 
 private:
-    // Counts the operations under way (they nest), so a retired driver is deleted only after the last.
-    class Busy
-    {
-    public:
-        explicit Busy(WebBrowserClick* driver);
-        ~Busy();
-
-    private:
-        QPointer<WebBrowserClick> m_driver; // a test may still delete a driver inside its wait
-    };
-
-    enum class Ready { Confirmed, ReportedIsEnough };
-    // Waits in rounds of 250 ms (at most 70) until the newest page is complete, or with
-    // ReportedIsEnough until it has at least reported its load (the next call on it confirms it).
-    bool waitForPage(Ready ready = Ready::Confirmed);
-    bool loadAndWait(const QString& url, Ready ready, BrowserControl::Fetch fetch = BrowserControl::Fetch::Everything);
-    // clickApplyButton without the guard against being entered again.
-    bool applyOnce(const QString& url, QString& buttonText);
-    enum class LoginAnswer { Accepted, Refused, Unread };
-    // After the submit clicks: waits for the following page and tells whether it left the login form.
-    LoginAnswer loginAnswer();
-    // After an apply found no button: why the page did not open, once the engine has told.
-    QString pageFailure();
+    void loginEnded(LoginSteps::Answer answer);
+    void applyEnded(const ApplyOutcome& outcome);
+    void checkPageLoaded(bool complete);
+    void endCheck(SessionCheck result);
+    // An operation begins or ends; a retired driver goes after the last one.
+    void begin();
+    void end();
+    void deleteWhenFree();
 
     QString m_loginUrl;
     QString m_account;
     BrowserControl* m_browser = nullptr;
-    bool m_sessionLost = false;
+    LoginSteps* m_login = nullptr;
+    ApplySteps* m_apply = nullptr;
+    PageWait* m_checkWait = nullptr;
+    ApplyOutcome m_lastApply;
     bool m_loginRefused = false;
-    QString m_openFailure;
-    QString m_siteDown; // why the site could not be reached, when that is why the page did not open
-    bool m_applying = false; // inside clickApplyButton
-    int m_busy = 0;
+    bool m_loginUnanswered = false;
+    bool m_loggingIn = false;
+    bool m_applying = false;
+    bool m_checking = false;
+    quint64 m_loginRound = 0; // a posted step of an ended login or check does nothing
+    quint64 m_checkRound = 0;
+    int m_busy = 0; // operations under way
     bool m_retired = false;
 };

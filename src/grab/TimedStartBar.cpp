@@ -4,7 +4,7 @@
 
 #include "accounts/AccountSession.h"
 #include "accounts/LoginReadiness.h"
-#include "browser/EventWait.h"
+#include "browser/BoundedWait.h"
 #include "config/ConfigValues.h"
 #include "kit/Clock.h"
 #include "kit/CommonKor.h"
@@ -15,12 +15,12 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDebug>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -97,7 +97,7 @@ TimedStartBar::TimedStartBar(QPushButton* grabButton, QWidget* parent)
     connect(m_schedule, &ScheduledStart::changed, this, &TimedStartBar::showState);
     connect(m_schedule, &ScheduledStart::fired, this, &TimedStartBar::startScheduledRun);
     connect(m_schedule, &ScheduledStart::cannotStart, this, &TimedStartBar::scheduledStartFailed);
-    m_schedule->setReadyCheck([this] { return scheduledReadyProblem(); });
+    m_schedule->setReadyCheck([this](ScheduledStart::ReadyAnswer answer) { checkScheduledReady(std::move(answer)); });
     // A run started by hand makes the countdown pointless.
     connect(m_grabButton, &QPushButton::clicked, this, [this] {
         if (m_countdown->isActive())
@@ -170,31 +170,39 @@ void TimedStartBar::showState()
     m_timeEdit->setEnabled(!m_countdown->isActive());
 }
 
-bool TimedStartBar::waitForLogin()
+void TimedStartBar::afterLogin(std::function<void()> then)
 {
-    if (!loginUnderWay())
-        return true;
+    if (!loginUnderWay()) {
+        then();
+        return;
+    }
     qDebug() << "timed_start_waits_for_login";
     emit notice(QStringLiteral("定时已到，正在等待登录完成（最多 %1 秒）…").arg(kLoginWaitMs / 1000));
-    QPointer<TimedStartBar> self(this);
-    const EventWait::End end = EventWait::until(
-        kLoginWaitMs, AccountSession::instance(), &AccountSession::stateChanged, [] { return !loginUnderWay(); });
-    qDebug() << "timed_start_login_waited" << int(end) << int(AccountSession::instance()->state());
-    return !self.isNull();
+    // The login goes on meanwhile: nothing waits inside it. The start comes from the event loop
+    // once it has ended (or the bound has passed), never inside the login's own signals.
+    auto* wait = new BoundedWait(this);
+    wait->wakeOn(AccountSession::instance(), &AccountSession::stateChanged);
+    wait->start(
+        kLoginWaitMs, [] { return !loginUnderWay(); },
+        [wait, then](bool ended) {
+            qDebug() << "timed_start_login_waited" << (ended ? 1 : 0) << int(AccountSession::instance()->state());
+            wait->deleteLater();
+            then();
+        });
 }
 
 void TimedStartBar::startRun()
 {
     qDebug() << "timed_start_run";
     // A login begun just before the time is waited for, not refused.
-    if (!waitForLogin())
-        return;
-    if (!m_grabButton->isEnabled()) {
-        showNotice(QStringLiteral("定时已到，但抢购或采集正在进行，没有再次开始。"));
-        return;
-    }
-    // The run lives inside this click until it ends.
-    m_grabButton->click();
+    afterLogin([this] {
+        if (!m_grabButton->isEnabled()) {
+            showNotice(QStringLiteral("定时已到，但抢购或采集正在进行，没有再次开始。"));
+            return;
+        }
+        // The page's own checks say why a run cannot start (the login failed, no row).
+        m_grabButton->click();
+    });
 }
 
 void TimedStartBar::setScheduleKey(Settings::Key key)
@@ -249,46 +257,49 @@ void TimedStartBar::storeSchedule()
     Settings::instance().set(m_scheduleKey, schedule.toText());
 }
 
-QString TimedStartBar::scheduledReadyProblem()
+void TimedStartBar::checkScheduledReady(ScheduledStart::ReadyAnswer answer)
 {
-    QPointer<TimedStartBar> self(this);
-    for (;;) {
-        const LoginReadiness::Result login = LoginReadiness::ensure(G_LOGIN_URL, kLoginWaitMs);
-        if (!self)
-            return QStringLiteral("页面已关闭");
-        if (login.outcome == LoginReadiness::Outcome::Ready)
-            break;
-        if (login.outcome != LoginReadiness::Outcome::SiteDown)
-            return login.why;
+    LoginReadiness::ensure(G_LOGIN_URL, kLoginWaitMs, this, [this, answer](const LoginReadiness::Result& login) {
+        if (login.outcome == LoginReadiness::Outcome::Ready) {
+            prepareRows(answer);
+            return;
+        }
+        if (login.outcome != LoginReadiness::Outcome::SiteDown) {
+            answer(login.why);
+            return;
+        }
         // A site that does not answer minutes before the time may answer at it: a login that stands
         // is kept for the run, a missing one is tried again while there is time.
         if (AccountSession::instance()->state() == AccountSession::State::LoggedIn) {
             qDebug() << "schedule_ready_unverified";
             emit notice(QStringLiteral("网站没有回应，无法确认登录；到点仍按现有登录开始抢购"));
-            break;
+            prepareRows(answer);
+            return;
         }
         const qint64 left = m_clock->machineMsFor(m_schedule->nextStartSiteMs()) - Clock::nowMs();
-        if (left < kReadyRetryMs)
-            return login.why;
+        if (left < kReadyRetryMs) {
+            answer(login.why);
+            return;
+        }
         qDebug() << "schedule_ready_retry" << left;
         emit notice(QStringLiteral("网站没有回应，%1 秒后再试登录…").arg(kReadyRetryMs / 1000));
-        if (!EventWait::sleep(kReadyRetryMs) || !self)
-            return QStringLiteral("页面已关闭");
-    }
+        QTimer::singleShot(kReadyRetryMs, this, [this, answer] { checkScheduledReady(answer); });
+    });
+}
+
+void TimedStartBar::prepareRows(const ScheduledStart::ReadyAnswer& answer)
+{
     if (m_freshCollection && m_schedule->schedule().collectFirst) {
         qDebug() << "schedule_collect";
-        QEventLoop collected;
-        bool done = false;
-        m_freshCollection([&] {
-            done = true;
-            collected.quit();
+        // The rows are checked once the collection has ended; a bar that went meanwhile answers nothing.
+        QPointer<TimedStartBar> self(this);
+        m_freshCollection([self, answer] {
+            if (self)
+                answer(self->m_startCheck ? self->m_startCheck() : QString());
         });
-        if (!done)
-            collected.exec();
-        if (!self)
-            return QStringLiteral("页面已关闭");
+        return;
     }
-    return m_startCheck ? m_startCheck() : QString();
+    answer(m_startCheck ? m_startCheck() : QString());
 }
 
 void TimedStartBar::setFreshCollection(FreshCollection collect)
@@ -300,20 +311,20 @@ void TimedStartBar::setFreshCollection(FreshCollection collect)
 void TimedStartBar::startScheduledRun(qint64 startSiteMs)
 {
     qDebug() << "schedule_run";
-    if (!waitForLogin())
-        return;
-    if (!m_grabButton->isEnabled()) {
-        emit scheduledStartFailed(startSiteMs, QStringLiteral("抢购或采集正在进行"));
-        return;
-    }
-    // The rows are asked again: the table may have changed since the bar got ready.
-    if (m_startCheck) {
-        const QString problem = m_startCheck();
-        if (!problem.isEmpty()) {
-            emit scheduledStartFailed(startSiteMs, problem);
+    afterLogin([this, startSiteMs] {
+        if (!m_grabButton->isEnabled()) {
+            emit scheduledStartFailed(startSiteMs, QStringLiteral("抢购或采集正在进行"));
             return;
         }
-    }
-    // The page starts the run (marked as the daily one) inside this signal.
-    emit scheduledStarting(startSiteMs);
+        // The rows are asked again: the table may have changed since the bar got ready.
+        if (m_startCheck) {
+            const QString problem = m_startCheck();
+            if (!problem.isEmpty()) {
+                emit scheduledStartFailed(startSiteMs, problem);
+                return;
+            }
+        }
+        // The page starts the run (marked as the daily one) here.
+        emit scheduledStarting(startSiteMs);
+    });
 }

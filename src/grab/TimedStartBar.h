@@ -2,6 +2,7 @@
 
 #include "config/Settings.h"
 #include "run/DailySchedule.h"
+#include "run/ScheduledStart.h"
 
 #include <QWidget>
 
@@ -12,7 +13,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class ScheduledStart;
 class SiteClock;
 class TimedStart;
 
@@ -67,8 +67,7 @@ public:
     static constexpr int kReadyRetryMs = 10000;
 
 signals:
-    // The daily start's time has come and the page can start: the page starts its run here, and the
-    // run lives inside this signal until it ends.
+    // The daily start's time has come and the page can start: the page starts its run here.
     void scheduledStarting(qint64 startSiteMs);
     // The daily start could not happen, and why.
     void scheduledStartFailed(qint64 startSiteMs, const QString& why);
@@ -84,12 +83,15 @@ private:
     void showNotice(const QString& text);
     // The account logged out or its login expired: a countdown could only end in a message.
     void accountChanged();
-    // Waits (bounded) for a login or renewal under way; false when the bar went meanwhile.
-    bool waitForLogin();
+    // `then` at once, or once a login or renewal under way has ended (at most kLoginWaitMs later).
+    void afterLogin(std::function<void()> then);
     void showSchedule(const DailySchedule& schedule);
     void storeSchedule();
     void scheduleChanged(Settings::Key key);
-    QString scheduledReadyProblem();
+    // The daily start's ready check: the login made sure of, then the rows; `answer` gets why the
+    // start cannot happen, or nothing.
+    void checkScheduledReady(ScheduledStart::ReadyAnswer answer);
+    void prepareRows(const ScheduledStart::ReadyAnswer& answer);
     void startScheduledRun(qint64 startSiteMs);
 
     QPushButton* m_grabButton = nullptr;

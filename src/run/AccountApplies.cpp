@@ -4,12 +4,12 @@
 #include "accounts/SessionKeeper.h"
 #include "browser/WebBrowserClick.h"
 
-#include <QTimer>
-
 AccountApplies::AccountApplies(QObject* parent)
     : ApplyService(parent)
 {
     connect(AccountSession::instance(), &AccountSession::stateChanged, this, &ApplyService::loginChanged);
+    connect(SessionKeeper::instance(), &SessionKeeper::renewEnded, this,
+        [this](SessionKeeper::Outcome outcome, WebBrowserClick*) { renewEnded(int(outcome)); });
 }
 
 WebBrowserClick* AccountApplies::driver() const
@@ -54,58 +54,93 @@ QString AccountApplies::account() const
 
 int AccountApplies::freePages() const
 {
-    return driver() && !m_applying ? 1 : 0;
+    return driver() && !m_request ? 1 : 0;
 }
 
 bool AccountApplies::startApply(quint64 ticket, const QString& url)
 {
-    QPointer<WebBrowserClick> browser = driver();
-    if (!browser || m_applying)
+    WebBrowserClick* browser = driver();
+    if (!browser || m_request)
         return false;
-    m_applying = true;
+    m_request = Request{ticket, url, browser};
+    connect(browser, &WebBrowserClick::applyFinished, this, &AccountApplies::browserFinished, Qt::UniqueConnection);
+    connect(browser, &QObject::destroyed, this, &AccountApplies::browserGone, Qt::UniqueConnection);
     m_lastDriver = browser;
-    QPointer<AccountApplies> self(this);
-    QTimer::singleShot(0, this, [self, browser, ticket, url] {
-        ApplyOutcome outcome;
-        if (browser)
-            outcome = browser->apply(url);
-        if (!self)
-            return;
-        AccountApplies* applies = self.data();
-        // A browser retired meanwhile (logout, another login) was left before it could click.
-        outcome.cancelled = !browser || (browser->isRetired() && outcome.caption.isEmpty());
-        applies->m_applying = false;
-        emit applies->applied(ticket, outcome);
-        emit applies->pageFreed();
-    });
+    // A browser still busy with an apply nobody waits for (a run whose tab went) takes this one
+    // when that one has ended.
+    if (!browser->isApplying())
+        send();
     return true;
+}
+
+void AccountApplies::send()
+{
+    if (!m_request || m_request->sent)
+        return;
+    if (!m_request->browser || !m_request->browser->clickApplyButton(m_request->url)) {
+        // Retired this instant: given up with its login.
+        ApplyOutcome cancelled;
+        cancelled.cancelled = true;
+        answer(cancelled);
+        return;
+    }
+    m_request->sent = true;
+}
+
+void AccountApplies::browserFinished(const ApplyOutcome& outcome)
+{
+    if (!m_request || sender() != m_request->browser)
+        return;
+    if (!m_request->sent) {
+        // The apply that ended was another's: ours goes out now.
+        send();
+        return;
+    }
+    answer(outcome);
+}
+
+void AccountApplies::browserGone()
+{
+    if (!m_request || m_request->browser)
+        return;
+    ApplyOutcome cancelled;
+    cancelled.cancelled = true;
+    answer(cancelled);
+}
+
+void AccountApplies::answer(const ApplyOutcome& outcome)
+{
+    const quint64 ticket = m_request->ticket;
+    m_request.reset();
+    emit applied(ticket, outcome);
+    emit pageFreed();
 }
 
 void AccountApplies::renewLogin()
 {
-    QPointer<WebBrowserClick> expired = m_lastDriver;
-    QPointer<AccountApplies> self(this);
-    QTimer::singleShot(0, this, [self, expired] {
-        WebBrowserClick* renewed = nullptr;
-        const SessionKeeper::Outcome outcome = SessionKeeper::instance()->renew(expired, &renewed);
-        if (!self)
-            return;
-        AccountApplies* applies = self.data();
-        switch (outcome) {
-        case SessionKeeper::Outcome::Renewed:
-            emit applies->renewalEnded(Renewal::Renewed);
-            return;
-        case SessionKeeper::Outcome::Failed:
-            emit applies->renewalEnded(Renewal::Failed);
-            return;
-        case SessionKeeper::Outcome::Closing:
-            emit applies->renewalEnded(Renewal::Closing);
-            return;
-        case SessionKeeper::Outcome::Cancelled:
-            emit applies->renewalEnded(Renewal::Cancelled);
-            return;
-        }
-    });
+    m_renewing = true;
+    SessionKeeper::instance()->renew(m_lastDriver);
+}
+
+void AccountApplies::renewEnded(int outcome)
+{
+    if (!m_renewing)
+        return;
+    m_renewing = false;
+    switch (SessionKeeper::Outcome(outcome)) {
+    case SessionKeeper::Outcome::Renewed:
+        emit renewalEnded(Renewal::Renewed);
+        return;
+    case SessionKeeper::Outcome::Failed:
+        emit renewalEnded(Renewal::Failed);
+        return;
+    case SessionKeeper::Outcome::Closing:
+        emit renewalEnded(Renewal::Closing);
+        return;
+    case SessionKeeper::Outcome::Cancelled:
+        emit renewalEnded(Renewal::Cancelled);
+        return;
+    }
 }
 
 void AccountApplies::giveUpLogin()

@@ -3,6 +3,9 @@
 #include "run/ApplyService.h"
 
 #include <QPointer>
+#include <QString>
+
+#include <optional>
 
 class WebBrowserClick;
 
@@ -26,9 +29,23 @@ public:
     void setRunGoing(bool going) override;
 
 private:
+    struct Request
+    {
+        quint64 ticket = 0;
+        QString url;
+        QPointer<WebBrowserClick> browser;
+        bool sent = false; // false while the browser ends an apply of someone else's
+    };
+
     // The login's first browser that is not retired, or null.
     WebBrowserClick* driver() const;
+    void send();
+    void browserFinished(const ApplyOutcome& outcome);
+    void browserGone();
+    void answer(const ApplyOutcome& outcome);
+    void renewEnded(int outcome);
 
-    bool m_applying = false;
+    std::optional<Request> m_request; // the apply under way
+    bool m_renewing = false;
     QPointer<WebBrowserClick> m_lastDriver; // the browser of the latest apply
 };

@@ -34,7 +34,8 @@ public:
     // Applies that may start now.
     virtual int freePages() const = 0;
     // Starts an apply of `url`: applied(ticket, outcome) follows exactly once, also when the login
-    // goes meanwhile (outcome.cancelled). False, with no signal, when no page is free.
+    // goes meanwhile (outcome.cancelled, with the caption when the button was clicked already).
+    // False, with no signal, when no page is free.
     virtual bool startApply(quint64 ticket, const QString& url) = 0;
     // The site served a visitor's page: log the account in again; renewalEnded() follows once.
     virtual void renewLogin() = 0;

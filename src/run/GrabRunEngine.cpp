@@ -302,8 +302,9 @@ void GrabRunEngine::applied(quint64 ticket, const ApplyOutcome& answer)
     m_inFlight.reset();
     if (!m_running)
         return;
-    if (answer.cancelled) {
-        // The page was given up with its login: nothing happened to record.
+    if (answer.cancelled && answer.caption.isEmpty()) {
+        // The page was given up with its login before its button was read: nothing to record. An
+        // apply given up after its click is the account's apply like any other.
         ++m_position;
         step();
         return;

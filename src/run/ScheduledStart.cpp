@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -212,14 +213,26 @@ void ScheduledStart::clockMeasured()
 // Runs the ready check of the start planned, then waits for its moment or says why it cannot be.
 void ScheduledStart::checkReady()
 {
-    const int planned = m_plan;
-    const qint64 start = m_nextSiteMs;
-    QPointer<ScheduledStart> self(this);
-    const QString why = m_readyCheck ? m_readyCheck() : QString();
-    // The check may have waited: its owner may be gone, or a changed schedule has planned anew.
-    if (!self || planned != m_plan)
+    if (!m_readyCheck) {
+        readyAnswered(QString());
         return;
+    }
+    // The answer counts only for the plan it was asked for, and only once.
+    QPointer<ScheduledStart> self(this);
+    const int planned = m_plan;
+    auto answered = std::make_shared<bool>(false);
+    m_readyCheck([self, planned, answered](const QString& why) {
+        if (*answered || !self || planned != self->m_plan)
+            return;
+        *answered = true;
+        self->readyAnswered(why);
+    });
+}
+
+void ScheduledStart::readyAnswered(const QString& why)
+{
     m_preparing = false;
+    const qint64 start = m_nextSiteMs;
     if (!why.isEmpty()) {
         qDebug().noquote() << "schedule_cannot_start" << why;
         m_lastStartSiteMs = start;
@@ -256,7 +269,7 @@ void ScheduledStart::fire()
     m_lastStartSiteMs = start;
     m_wake->stop();
     qDebug() << "schedule_fired" << siteTimeText(start) << (m_firedAtMachineMs + m_clock->offsetMs() - start);
-    // The next day is planned before the run, which lives inside fired() until it ends.
+    // The next day is planned before the run starts.
     plan();
     emit fired(start);
 }

@@ -41,9 +41,11 @@ public:
     void setSchedule(const DailySchedule& schedule);
     DailySchedule schedule() const { return m_schedule; }
 
-    // Runs while getting ready for a start, and may wait (a login). Returns why the start cannot
-    // happen, empty when it can.
-    using ReadyCheck = std::function<QString()>;
+    // Runs while getting ready for a start and answers through the callback it is given, at once or
+    // later (a login): why the start cannot happen, empty when it can. An answer that comes after the
+    // schedule has changed, or a second answer, is not taken.
+    using ReadyAnswer = std::function<void(const QString& why)>;
+    using ReadyCheck = std::function<void(ReadyAnswer answer)>;
     void setReadyCheck(ReadyCheck check) { m_readyCheck = std::move(check); }
 
     bool isActive() const { return m_nextSiteMs > 0; }
@@ -78,6 +80,7 @@ private:
     void watch();
     void fire();
     void checkReady();
+    void readyAnswered(const QString& why);
     void measureAgain();
     qint64 machineLeftMs() const;
 

@@ -28,7 +28,7 @@ struct ApplyOutcome
     QString siteDown;
     bool sessionLost = false; // the page was served to a visitor: the login has expired on the site
     bool clicked = false;
-    bool cancelled = false; // given up before it ended (its browser was retired): nothing to record
+    bool cancelled = false; // the driver was retired during the apply: the outcome says nothing of the product
 
     // For the row; empty when the row keeps its states (or is gone).
     StateText applyState;

@@ -5,7 +5,7 @@
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
 #include "accounts/SessionKeeper.h"
-#include "browser/EventWait.h"
+#include "browser/BoundedWait.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
 #include "config/Settings.h"
@@ -203,9 +203,21 @@ void CLoginWeb::slotLogin()
 void CLoginWeb::slotLoginSucess()
 {
     QPointer<WebBrowserClick> driver = qobject_cast<WebBrowserClick*>(sender());
-    EventWait::sleep(kAfterLoginPauseMs);
-    // False when the user logged out or in again meanwhile.
-    AccountSession::instance()->loginSucceeded(driver);
+    BrowserControl* browser = driver ? driver->browserControl() : nullptr;
+    // The pause after success lets a page the site moves on to after the answer (setting its
+    // cookies on the way) load before the login counts; it ends as soon as the browser has no load
+    // under way, at the latest after its 2 s.
+    auto* pause = new BoundedWait(this);
+    if (browser)
+        pause->wakeOn(browser, &BrowserControl::loadStateChanged);
+    QPointer<BrowserControl> watched(browser);
+    pause->start(
+        kAfterLoginPauseMs, [watched] { return !watched || !watched->isLoading(); },
+        [pause, driver](bool) {
+            pause->deleteLater();
+            // False when the user logged out or in again meanwhile.
+            AccountSession::instance()->loginSucceeded(driver);
+        });
 }
 
 void CLoginWeb::slotLoginFail()
@@ -247,16 +259,17 @@ void CLoginWeb::slotRestoreLogin()
     }
     AccountSession* session = AccountSession::instance();
     const int round = session->round();
-    WebBrowserClick* browser = KeptLogin::open(account, G_LOGIN_URL);
-    if (!browser)
-        return;
-    if (!session->adoptKeptLogin(browser, account, round)) {
-        // The user logged in or out meanwhile: that counts.
-        qDebug() << "keptlogin_superseded";
-        return;
-    }
-    if (m_accountEdit->text().trimmed().isEmpty())
-        m_accountEdit->setText(account);
+    KeptLogin::open(account, G_LOGIN_URL, this, [this, session, account, round](WebBrowserClick* browser) {
+        if (!browser)
+            return;
+        if (!session->adoptKeptLogin(browser, account, round)) {
+            // The user logged in or out meanwhile: that counts.
+            qDebug() << "keptlogin_superseded";
+            return;
+        }
+        if (m_accountEdit->text().trimmed().isEmpty())
+            m_accountEdit->setText(account);
+    });
 }
 
 void CLoginWeb::slotLogout()

@@ -129,7 +129,7 @@ private slots:
             panel.account()->setText(QStringLiteral("kept"));
             panel.passwd()->setText(kPassword);
             panel.button(QStringLiteral("登录"))->click();
-            QCOMPARE(panel.status()->text(), kDone);
+            QTRY_COMPARE_WITH_TIMEOUT(panel.status()->text(), kDone, 30000);
         }
         // Kept on disk at once, owner-only, without the password.
         const QString folder = LoginProfiles::accountFolder(QStringLiteral("kept"));
@@ -156,7 +156,7 @@ private slots:
             QCOMPARE(m_site->requestCount(QStringLiteral("/login")), 0);
             QCOMPARE(m_site->requestedPaths().value(0), QStringLiteral("/"));
             QString caption;
-            QVERIFY(G_LOGIN_BROWSERS.first()->clickApplyButton(m_site->productUrl(11), caption));
+            QVERIFY(clickAndWait(*G_LOGIN_BROWSERS.first(), m_site->productUrl(11), caption));
             QVERIFY(!G_LOGIN_BROWSERS.first()->sessionLost());
             QTRY_COMPARE(m_site->clickCount(11, QStringLiteral("kept")), 1);
 
@@ -301,7 +301,7 @@ private slots:
         panel.account()->setText(QStringLiteral("kept"));
         panel.passwd()->setText(kPassword);
         panel.button(QStringLiteral("登录"))->click();
-        QCOMPARE(panel.status()->text(), kDone);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.status()->text(), kDone, 30000);
         QCOMPARE(LoginProfiles::accountToRestore(QString()), QStringLiteral("kept"));
     }
 
@@ -319,7 +319,7 @@ private slots:
         panel.account()->setText(QStringLiteral("kept"));
         panel.passwd()->setText(kPassword);
         panel.button(QStringLiteral("登录"))->click();
-        QCOMPARE(panel.status()->text(), kDone);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.status()->text(), kDone, 30000);
         QVERIFY(G_LOGGED_IN);
         QTRY_COMPARE(MessageBoxes::shown().size(), 1);
         QVERIFY(MessageBoxes::shown().first().text.contains(AccountSession::notKeptMessage().toHtmlEscaped()));
@@ -369,7 +369,7 @@ private:
             panel.account()->setText(account);
             panel.passwd()->setText(password);
             panel.button(QStringLiteral("登录"))->click();
-            QCOMPARE(panel.status()->text(), kDone);
+            QTRY_COMPARE_WITH_TIMEOUT(panel.status()->text(), kDone, 30000);
         }
         WebBrowserClick::destroyAll();
         G_LOGIN_BROWSERS.clear();

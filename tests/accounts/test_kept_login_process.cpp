@@ -53,7 +53,7 @@ private slots:
             panel.findChild<QLineEdit*>(QStringLiteral("accountEdit"))->setText(QStringLiteral("demo"));
             panel.findChild<QLineEdit*>(QStringLiteral("passwdEdit"))->setText(QStringLiteral("demo123"));
             panel.findChild<QPushButton*>()->click();
-            QVERIFY(G_LOGGED_IN);
+            QTRY_VERIFY_WITH_TIMEOUT(G_LOGGED_IN, 30000);
         }
         WebBrowserClick::destroyAll();
         G_LOGIN_BROWSERS.clear();

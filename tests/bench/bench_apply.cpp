@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +36,7 @@ constexpr double kAfterClickMs = 250.0;
 
 double ownCpuMs()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
@@ -66,7 +68,7 @@ double helperCpuMs()
         // After the name: state ppid ... utime (12th) stime (13th).
         all.push_back({pid, fields.at(1).toLongLong(), (fields.at(11).toDouble() + fields.at(12).toDouble()) * tick});
     }
-    std::vector<qint64> family{qint64(getpid())};
+    std::vector<qint64> family {qint64(getpid())};
     double total = 0;
     for (bool grown = true; grown;) {
         grown = false;
@@ -125,6 +127,7 @@ int main(int argc, char** argv)
     QObject::connect(driver, &WebBrowserClick::sigLoginSucess, [&] { loggedIn = true; });
     driver->setLoginUrl(site.loginUrl());
     driver->login(QStringLiteral("demo"), QStringLiteral("demo123"));
+    (void)QTest::qWaitFor([&] { return loggedIn; }, 60000);
     if (!loggedIn) {
         std::fprintf(stderr, "login failed\n");
         return 1;
@@ -133,9 +136,14 @@ int main(int argc, char** argv)
     const int imageDelay = qEnvironmentVariableIsSet("BENCH_IMAGE_DELAY_MS")
         ? qEnvironmentVariableIntValue("BENCH_IMAGE_DELAY_MS")
         : 300;
+    // One apply, from the request to its outcome (its signal); false when it did not click.
+    auto applyOnce = [driver](const QString& url) {
+        QSignalSpy finished(driver, &WebBrowserClick::applyFinished);
+        return driver->clickApplyButton(url) && finished.wait(60000)
+            && finished.first().first().value<ApplyOutcome>().clicked;
+    };
     // The engine's first pages cost more than the later ones: one apply before either case.
-    QString warmCaption;
-    driver->clickApplyButton(site.productUrl(site.productIds().at(10)), warmCaption);
+    applyOnce(site.productUrl(site.productIds().at(10)));
 
     double atOnceWallMs = -1;
     auto applyTen = [&](benchmark::State& state, int pictureDelayMs) {
@@ -150,10 +158,9 @@ int main(int argc, char** argv)
             QElapsedTimer runClock;
             runClock.start();
             for (int id : products) {
-                QString caption;
                 QElapsedTimer clock;
                 clock.start();
-                const bool clicked = driver->clickApplyButton(site.productUrl(id), caption);
+                const bool clicked = applyOnce(site.productUrl(id));
                 const double wallMs = clock.nsecsElapsed() / 1e6;
                 const double loadMs = driver->browserControl()->loadDurationMs();
                 if (!clicked || loadMs < 0) {
@@ -164,7 +171,7 @@ int main(int argc, char** argv)
                 load.push_back(loadMs);
                 overhead.push_back(wallMs - loadMs - kAfterClickMs);
                 std::fprintf(stderr, "apply %3d: wall %7.1f ms, page load %6.1f ms, overhead %6.1f ms\n", id, wallMs,
-                             loadMs, overhead.back());
+                    loadMs, overhead.back());
             }
             const double runMs = runClock.nsecsElapsed() / 1e6;
             stalls.stop();

@@ -1,17 +1,18 @@
 // Logins and logouts through the real login panel against the demo site, one after the other
-// (default 20 cycles, first argument or --cycles=N), ending logged in. Prints the web engine's
-// renderers and the process tree's PSS after the first login and at the end; exits 1 when more than
-// one renderer is left or the tree grew by more than 20 MB. Too long for the test suite (a login
-// waits through the form's pauses): run it by hand.
+// (default 20 cycles, --cycles=N), ending logged in. Counters: login_ms, the mean time from the
+// click on 登录 to "状态:已登录" (login_ms_max the longest), and after the cycles the web engine's
+// renderers and the growth of the process tree's PSS since the first login. Exits 1 when more
+// than one renderer is left or the tree grew by more than 20 MB. Too long for the test suite: run
+// it by hand.
 
 #include "DemoSite.h"
 #include "ProcessMemory.h"
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
-#include "browser/EventWait.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
-#include "kit/AppServices.h"
 #include "kit/AppPaths.h"
+#include "kit/AppServices.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
@@ -19,34 +20,57 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <numeric>
+#include <vector>
 
 namespace {
 
 constexpr double kAllowedGrowthMb = 20;
 
+// BENCH_TRACE=1 prints the program's own log lines with the time they were written, to see where a
+// login's time goes.
 void quietHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type != QtDebugMsg)
+    static const bool trace = qEnvironmentVariableIntValue("BENCH_TRACE") == 1;
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    if (trace)
+        std::fprintf(stderr, "%9.2f %s\n", clock.nsecsElapsed() / 1e6, qPrintable(message));
+    else if (type != QtDebugMsg)
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-int cyclesWanted(int argc, char** argv)
+// --cycles=N, taken out of the arguments before the benchmark library reads them.
+int takeCycles(int* argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith(QLatin1String("--cycles=")))
-            arg = arg.mid(9);
-        bool ok = false;
-        const int value = arg.toInt(&ok);
-        if (ok && value > 0)
-            return value;
+    int cycles = 20;
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("--cycles="))) {
+            bool ok = false;
+            const int value = arg.mid(9).toInt(&ok);
+            if (ok && value > 0)
+                cycles = value;
+            continue;
+        }
+        argv[kept++] = argv[i];
     }
-    return 20;
+    *argc = kept;
+    return cycles;
 }
 
 QPushButton* button(QWidget* parent, const QString& text)
@@ -58,20 +82,11 @@ QPushButton* button(QWidget* parent, const QString& text)
     return nullptr;
 }
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        EventWait::sleep(50);
-    return done();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int cycles = cyclesWanted(argc, argv);
+    const int cycles = takeCycles(&argc, argv);
     Platform::prepareProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -100,34 +115,68 @@ int main(int argc, char** argv)
         CLoginWeb panel;
         panel.findChild<QLineEdit*>(QStringLiteral("accountEdit"))->setText(QStringLiteral("demo"));
         panel.findChild<QLineEdit*>(QStringLiteral("passwdEdit"))->setText(QStringLiteral("demo123"));
-        auto login = [&] {
-            button(&panel, QStringLiteral("登录"))->click();
-            return waitFor([] { return G_LOGGED_IN; }, 60000);
-        };
-        if (!login()) {
-            std::fprintf(stderr, "login failed\n");
-            return 1;
-        }
-        const qint64 firstKb = ProcessMemory::treePssKb();
-        std::printf("after the first login: %d renderers, tree PSS %.1f MB\n", ProcessMemory::renderers(),
-            firstKb / 1024.0);
-        for (int cycle = 1; cycle < cycles; ++cycle) {
-            button(&panel, QStringLiteral("退出登录"))->click();
-            if (!login()) {
-                std::fprintf(stderr, "login %d failed\n", cycle + 1);
-                return 1;
+        QLabel* status = panel.findChild<QLabel*>(QStringLiteral("statusLabel"));
+        const QString done = QStringLiteral("<font color='yellow'>状态:已登录</font>");
+        // The label is set by the panel's own slot, which comes before this one. The login is waited
+        // for in an event loop: QTest::qWait's sleeps would hold the web engine's work back.
+        QElapsedTimer clock;
+        double loginMs = -1;
+        QEventLoop loop;
+        QObject::connect(AccountSession::instance(), &AccountSession::stateChanged, &panel, [&] {
+            if (clock.isValid() && loginMs < 0 && status->text() == done) {
+                loginMs = clock.nsecsElapsed() / 1e6;
+                loop.quit();
             }
-        }
-        // Retired browsers go once their last wait is over; their renderers a moment later.
-        waitFor([] { return WebBrowserClick::alive().size() == 1 && ProcessMemory::renderers() <= 1; }, 30000);
-        EventWait::sleep(2000);
-        const qint64 lastKb = ProcessMemory::treePssKb();
-        const int renderers = ProcessMemory::renderers();
-        const double growthMb = (lastKb - firstKb) / 1024.0;
-        std::printf("after %d logins and %d logouts: %d browsers, %d renderers, tree PSS %.1f MB (growth %.1f MB)\n",
-            cycles, cycles - 1, int(WebBrowserClick::alive().size()), renderers, lastKb / 1024.0, growthMb);
-        if (renderers > 1 || growthMb > kAllowedGrowthMb)
-            exitCode = 1;
+        });
+        auto login = [&] {
+            loginMs = -1;
+            clock.start();
+            button(&panel, QStringLiteral("登录"))->click();
+            if (loginMs < 0) {
+                QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+            return loginMs;
+        };
+
+        auto cycle = [&](benchmark::State& state) {
+            for (auto _ : state) {
+                std::vector<double> times;
+                const double first = login();
+                if (first < 0) {
+                    state.SkipWithError("login failed");
+                    return;
+                }
+                times.push_back(first);
+                const qint64 firstKb = ProcessMemory::treePssKb();
+                for (int n = 1; n < cycles; ++n) {
+                    button(&panel, QStringLiteral("退出登录"))->click();
+                    const double ms = login();
+                    if (ms < 0) {
+                        state.SkipWithError("a later login failed");
+                        return;
+                    }
+                    times.push_back(ms);
+                }
+                // Retired browsers go once their last operation is over; their renderers a moment later.
+                (void)QTest::qWaitFor(
+                    [] { return WebBrowserClick::alive().size() == 1 && ProcessMemory::renderers() <= 1; }, 30000);
+                QTest::qWait(2000);
+                const double growthMb = (ProcessMemory::treePssKb() - firstKb) / 1024.0;
+                const int renderers = ProcessMemory::renderers();
+                state.counters["login_ms"] = std::accumulate(times.begin(), times.end(), 0.0) / double(times.size());
+                state.counters["login_ms_max"] = *std::max_element(times.begin(), times.end());
+                state.counters["logins"] = double(times.size());
+                state.counters["renderers"] = renderers;
+                state.counters["tree_growth_mb"] = growthMb;
+                if (renderers > 1 || growthMb > kAllowedGrowthMb)
+                    exitCode = 1;
+            }
+        };
+        benchmark::RegisterBenchmark("LoginCycles", cycle)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
     }
     WebBrowserClick::destroyAll();
     return exitCode;

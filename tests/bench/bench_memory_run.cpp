@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -153,6 +154,7 @@ int main(int argc, char** argv)
     QObject::connect(driver, &WebBrowserClick::sigLoginSucess, [&] { loggedIn = true; });
     driver->setLoginUrl(site.loginUrl());
     driver->login(QStringLiteral("demo"), QStringLiteral("demo123"));
+    (void)QTest::qWaitFor([&] { return loggedIn; }, 60000);
     if (!loggedIn) {
         std::fprintf(stderr, "login failed\n");
         return 1;

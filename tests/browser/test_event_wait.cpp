@@ -1,5 +1,5 @@
-#include "browser/EventWait.h"
 #include "browser/PreciseWake.h"
+#include "support/EventWait.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -38,13 +38,21 @@ const QByteArray kNoSubmitForm = R"HTML(<!DOCTYPE html><html><body>
 <button type="submit">login</button>
 </form></body></html>)HTML";
 
-// The page moves on by itself once the driver has written the name, while it pauses at the first
-// button input.
+// The page moves on by itself once the driver has written the name: it looks at its input on every
+// turn of its task queue, and after moving on keeps its thread busy a while, as a heavy page script
+// does, so whatever the driver asks of the page next comes after the new load has begun.
 const QByteArray kMovingForm = R"HTML(<!DOCTYPE html><html><body>
-<script>var watch = setInterval(function () {
+<script>var turns = new MessageChannel();
+turns.port1.onmessage = function () {
   var name = document.querySelector('[name=name]');
-  if (name && name.value) { clearInterval(watch); location.href = '/moved'; }
-}, 20);</script>
+  if (name && name.value) {
+    location.href = '/moved';
+    var t = Date.now(); while (Date.now() - t < 300) {}
+    return;
+  }
+  turns.port2.postMessage(0);
+};
+window.addEventListener('load', function () { turns.port2.postMessage(0); });</script>
 <form action="/answer" method="get">
 <input type="text" name="name"><input type="password" name="pass">
 <input type="button" value="help"><input type="submit" value="login">
@@ -148,13 +156,14 @@ private slots:
 
         WebBrowserClick driver;
         QString caption;
-        QVERIFY(driver.clickApplyButton(m_site->baseUrl().toString() + "/buy/heavy", caption));
+        QVERIFY(clickAndWait(driver, m_site->baseUrl().toString() + "/buy/heavy", caption));
         QCOMPARE(caption, QStringLiteral("我要抢购"));
         QCOMPARE(textOfClass(*driver.browserControl(), "log"), QStringLiteral("h"));
-        ApplyOutcome outcome = driver.apply(m_site->productUrl(7));
+        const ApplyOutcome outcome = applyAndWait(driver, m_site->productUrl(7));
         QVERIFY(outcome.clicked);
         QCOMPARE(outcome.caption, QStringLiteral("还有机会"));
         QVERIFY(outcome.openFailure.isEmpty());
+        QVERIFY(!outcome.cancelled);
         QCOMPARE(m_site->requestCount(folder + "/"), 0);
         QCOMPARE(m_site->requestCount(QStringLiteral("/img/7.png")), 0);
         // The page's own report ended the wait, not the bound of the wait.
@@ -169,7 +178,7 @@ private slots:
         WebBrowserClick shown;
         shown.showBrowserMaximized();
         QString caption;
-        QVERIFY(shown.clickApplyButton(m_site->baseUrl().toString() + "/buy/heavy-shown", caption));
+        QVERIFY(clickAndWait(shown, m_site->baseUrl().toString() + "/buy/heavy-shown", caption));
         QCOMPARE(caption, QStringLiteral("我要抢购"));
         QVERIFY(!shown.browserControl()->refusesPictures());
         for (const QString& part : heavyParts(folder))
@@ -182,12 +191,10 @@ private slots:
         m_site->setPage("/login-with-picture", loginPage);
         m_site->setAnswerDelay(loginFolder + "/code.png", 300);
         WebBrowserClick driver;
-        QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
-        QVERIFY(driver.clickApplyButton(m_site->productUrl(8), caption));
+        QVERIFY(clickAndWait(driver, m_site->productUrl(8), caption));
         QVERIFY(driver.browserControl()->refusesPictures());
         driver.setLoginUrl(m_site->baseUrl().toString() + "/login-with-picture");
-        driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
-        QCOMPARE(success.count(), 1);
+        QVERIFY(loginAndWait(driver, QStringLiteral("demo"), QStringLiteral("demo123")));
         QCOMPARE(m_site->requestCount(loginFolder + "/code.png"), 1);
         QVERIFY(!driver.browserControl()->refusesPictures());
     }
@@ -201,22 +208,35 @@ private slots:
         QSignalSpy failure(&driver, &WebBrowserClick::sigLoginFail);
         driver.setLoginUrl(m_site->loginUrl());
         driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
-        // Delivered before login() returns.
-        QCOMPARE(success.count(), 1);
+        // A request: the answer comes later, never inside the call.
+        QVERIFY(driver.isLoggingIn());
+        QCOMPARE(success.count() + failure.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 30000);
         QCOMPARE(failure.count(), 0);
+        QVERIFY(!driver.isLoggingIn());
         const QStringList lines = LogCapture::lines();
-        QVERIFY(lines.contains("loginurl_load_finish"));
-        QVERIFY(lines.contains("getname \"name\""));
-        QVERIFY(lines.contains("成功写入用户名"));
-        QVERIFY(lines.contains("成功写入密码"));
-        QVERIFY(lines.contains("成功点击登录"));
+        // The steps in their order.
+        const QStringList steps {"waitWebFinish_11", "loginurl_load_finish", "getname \"name\"", "成功写入用户名",
+            "getname \"pass\"", "成功写入密码", "成功点击登录", "login_checked accepted"};
+        int at = -1;
+        for (const QString& step : steps) {
+            const int next = lines.indexOf(step, at + 1);
+            QVERIFY2(next > at, qPrintable(step + "\n" + lines.join('\n')));
+            at = next;
+        }
         QVERIFY(!lines.join('\n').contains("demo123"));
 
         m_site->resetClicks();
         m_site->setCaption(5, QStringLiteral("我要抢购"));
-        QString caption;
-        QVERIFY(driver.clickApplyButton(m_site->productUrl(5), caption));
-        QCOMPARE(caption, QStringLiteral("我要抢购"));
+        QSignalSpy finished(&driver, &WebBrowserClick::applyFinished);
+        QVERIFY(driver.clickApplyButton(m_site->productUrl(5)));
+        QVERIFY(driver.isApplying());
+        QCOMPARE(finished.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QVERIFY(!driver.isApplying());
+        const ApplyOutcome outcome = finished.first().first().value<ApplyOutcome>();
+        QVERIFY(outcome.clicked);
+        QCOMPARE(outcome.caption, QStringLiteral("我要抢购"));
         QTRY_COMPARE(m_site->clickCount(5, QStringLiteral("demo")), 1);
         QCOMPARE(m_site->totalClicks(), 1);
     }
@@ -224,10 +244,8 @@ private slots:
     void passwordWithQuotesLogsIn()
     {
         WebBrowserClick driver;
-        QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
         driver.setLoginUrl(m_site->loginUrl());
-        driver.login(QStringLiteral("quoted"), QStringLiteral("a'b\"c</script>\\x"));
-        QCOMPARE(success.count(), 1);
+        QVERIFY(loginAndWait(driver, QStringLiteral("quoted"), QStringLiteral("a'b\"c</script>\\x")));
     }
 
     void wrongPasswordFails()
@@ -237,17 +255,18 @@ private slots:
         QSignalSpy failure(&driver, &WebBrowserClick::sigLoginFail);
         driver.setLoginUrl(m_site->loginUrl());
         driver.login(QStringLiteral("demo"), QStringLiteral("wrong"));
+        QTRY_COMPARE_WITH_TIMEOUT(failure.count(), 1, 30000);
         QCOMPARE(success.count(), 0);
-        QCOMPARE(failure.count(), 1);
         // The submit was clicked: only the answer page tells the failure, and it was the site's refusal.
         QVERIFY(LogCapture::lines().contains("成功点击登录"));
         QVERIFY(driver.loginRefused());
+        QVERIFY(!driver.loginUnanswered());
         QVERIFY(LogCapture::lines().contains("login_checked refused"));
 
         // A visitor's apply button only opens the login box: no click reaches the site.
         m_site->resetClicks();
         QString caption;
-        QVERIFY(driver.clickApplyButton(m_site->productUrl(5), caption));
+        QVERIFY(clickAndWait(driver, m_site->productUrl(5), caption));
         EventWait::sleep(300);
         QCOMPARE(m_site->totalClicks(), 0);
     }
@@ -273,8 +292,10 @@ private slots:
         QTest::newRow("no submit input") << "/form/no-submit" << false << QString()
                                          << QStringList {"成功写入用户名", "成功写入密码"}
                                          << QStringList {"成功点击登录"};
+        // The pause before the button input waits for the page's reaction to what was written.
         QTest::newRow("page moves on between operations")
-            << "/form/moving" << false << QString() << QStringList {"成功写入用户名"} << QStringList {};
+            << "/form/moving" << false << QString() << QStringList {"成功写入用户名", "login_page_moved"}
+            << QStringList {"成功点击登录"};
     }
 
     void loginForms()
@@ -290,8 +311,8 @@ private slots:
         QSignalSpy failure(&driver, &WebBrowserClick::sigLoginFail);
         driver.setLoginUrl(m_site->baseUrl().toString() + path);
         driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        QTRY_COMPARE_WITH_TIMEOUT(success.count() + failure.count(), 1, 30000);
         QCOMPARE(success.count(), succeeds ? 1 : 0);
-        QCOMPARE(failure.count(), succeeds ? 0 : 1);
         // A form that was not sent is no refusal: nobody answered the password.
         QVERIFY(!driver.loginRefused());
         const QStringList requests = m_site->requestedPaths();
@@ -332,7 +353,7 @@ private slots:
         QFETCH(QString, pageLog);
         WebBrowserClick driver;
         QString text = QStringLiteral("unchanged");
-        QCOMPARE(driver.clickApplyButton(m_site->baseUrl().toString() + path, text), clicked);
+        QCOMPARE(clickAndWait(driver, m_site->baseUrl().toString() + path, text), clicked);
         QCOMPARE(text, caption);
         QCOMPARE(textOfClass(*driver.browserControl(), "log"), pageLog);
     }
@@ -356,7 +377,7 @@ private slots:
         WebBrowserClick driver;
         const QString url = m_site->baseUrl().toString() + "/buy/padded";
         QString text;
-        QVERIFY(driver.clickApplyButton(url, text));
+        QVERIFY(clickAndWait(driver, url, text));
         G_WAIT_SEC = 0;
         const QStringList lines = LogCapture::from("waitWebFinish_11");
         QVERIFY(!lines.isEmpty());
@@ -365,15 +386,33 @@ private slots:
         while (at < lines.size() && lines.at(at).startsWith("waitfinish_second_xx"))
             ++at;
         QCOMPARE(lines.at(at), QStringLiteral("clickurl_load_finish \"%1\"").arg(url));
-        QCOMPARE(lines.mid(at + 1), tail);
+        QCOMPARE(lines.mid(at + 1).join('\n'), tail.join('\n'));
+    }
+
+    // A second apply while one is under way is refused at once, without a signal; the one under way
+    // still ends once.
+    void applyUnderWayRefusesAnother()
+    {
+        WebBrowserClick driver;
+        QSignalSpy finished(&driver, &WebBrowserClick::applyFinished);
+        QVERIFY(driver.clickApplyButton(m_site->baseUrl().toString() + "/buy/two"));
+        QVERIFY(!driver.clickApplyButton(m_site->baseUrl().toString() + "/buy/padded"));
+        QCOMPARE(LogCapture::lines().filter("clickApplyButton_busy").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 30000);
+        QCOMPARE(finished.first().first().value<ApplyOutcome>().caption, QStringLiteral("还有机会"));
+        EventWait::sleep(300);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(textOfClass(*driver.browserControl(), "log"), QStringLiteral("1"));
     }
 
     void pageThatNeverCompletes()
     {
         WebBrowserClick driver;
-        QString text = QStringLiteral("unchanged");
-        QVERIFY(!driver.clickApplyButton(m_site->baseUrl().toString() + "/silent?ms=30000", text));
-        QCOMPARE(text, QStringLiteral("unchanged"));
+        const ApplyOutcome outcome = applyAndWait(driver, m_site->baseUrl().toString() + "/silent?ms=30000");
+        QVERIFY(!outcome.clicked);
+        QVERIFY(outcome.caption.isEmpty());
+        QCOMPARE(outcome.openFailure, QStringLiteral("页面在时限内没有打开"));
+        QCOMPARE(outcome.siteDown, QStringLiteral("没有应答"));
         const QStringList lines = LogCapture::from("waitWebFinish_11");
         QCOMPARE(lines.size(), 1 + 71 + 1);
         QCOMPARE(lines.at(1), QStringLiteral("waitfinish_second_xx 1"));
@@ -398,12 +437,8 @@ private slots:
                                          : QStringLiteral("/login");
         m_site->resetRequests();
         WebBrowserClick driver;
-        QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
-        QSignalSpy failure(&driver, &WebBrowserClick::sigLoginFail);
         driver.setLoginUrl(m_site->baseUrl().toString() + "/goto?to=" + QUrl::toPercentEncoding(target));
-        driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
-        QCOMPARE(success.count(), elsewhere ? 0 : 1);
-        QCOMPARE(failure.count(), elsewhere ? 1 : 0);
+        QCOMPARE(loginAndWait(driver, QStringLiteral("demo"), QStringLiteral("demo123")), !elsewhere);
         const QStringList lines = LogCapture::lines();
         if (elsewhere) {
             // The other server showed its login form, and got nothing.
@@ -417,20 +452,30 @@ private slots:
         }
     }
 
+    // A login page whose renderer never answers a script: the wait keeps its bound (70 rounds of
+    // 250 ms; a ready-state script that never answers adds nothing of its own), and the login then
+    // ends as unanswered.
     void rendererAnsweringNoScriptKeepsTheBound()
     {
         m_site->setPage("/hang.html", kHangingPage);
         auto driver = std::make_unique<WebBrowserClick>();
+        QSignalSpy success(driver.get(), &WebBrowserClick::sigLoginSucess);
+        QSignalSpy failure(driver.get(), &WebBrowserClick::sigLoginFail);
+        driver->setLoginUrl(m_site->baseUrl().toString() + "/hang.html");
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!driver->navigateAndWait(m_site->baseUrl().toString() + "/hang.html"));
+        driver->login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        QTRY_COMPARE_WITH_TIMEOUT(failure.count(), 1, 60000);
         const qint64 elapsed = clock.elapsed();
-        // 70 rounds of 250 ms; a ready-state script that never answers adds nothing of its own.
         QVERIFY2(elapsed >= 17000, qPrintable(QString::number(elapsed)));
         QVERIFY2(elapsed < 30000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(success.count(), 0);
+        QVERIFY(driver->loginUnanswered());
+        QVERIFY(!driver->loginRefused());
         const QStringList lines = LogCapture::from("waitWebFinish_11");
-        QCOMPARE(lines.size(), 1 + 71 + 1);
-        QCOMPARE(lines.last(), QStringLiteral("quit_wait"));
+        QCOMPARE(lines.size(), 1 + 71 + 1 + 1);
+        QCOMPARE(lines.at(71), QStringLiteral("waitfinish_second_xx 71"));
+        QCOMPARE(lines.mid(72), QStringList({"quit_wait", "login_checked unanswered"}));
     }
 
     void busyRendererNeverPassesForTheNextPage()
@@ -445,10 +490,8 @@ private slots:
         m_site->setPage("/busy.html", busyPage);
 
         WebBrowserClick driver;
-        QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
         driver.setLoginUrl(m_site->loginUrl());
-        driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
-        QCOMPARE(success.count(), 1);
+        QVERIFY(loginAndWait(driver, QStringLiteral("demo"), QStringLiteral("demo123")));
         BrowserControl* browser = driver.browserControl();
         m_site->resetClicks();
 
@@ -456,7 +499,9 @@ private slots:
         const int rounds = 20;
         for (int round = 0; round < rounds; ++round) {
             m_site->setDelay(0);
-            QVERIFY(driver.navigateAndWait(m_site->baseUrl().toString() + "/busy.html?r=" + QString::number(round)));
+            // Loaded with the driver's own wait (the session check's): the page has no password input.
+            QCOMPARE(checkAndWait(driver, m_site->baseUrl().toString() + "/busy.html?r=" + QString::number(round)),
+                WebBrowserClick::SessionCheck::LoggedIn);
             // Its first busy slice has begun.
             EventWait::sleep(100);
             m_site->setDelay(800);
@@ -471,13 +516,69 @@ private slots:
                 QCOMPARE(textOfClass(*browser, "btn-buy"), QStringLiteral("我要抢购"));
             } else {
                 QString caption;
-                QVERIFY(driver.clickApplyButton(next, caption));
+                QVERIFY(clickAndWait(driver, next, caption));
                 QCOMPARE(caption, QStringLiteral("我要抢购"));
             }
         }
         m_site->setDelay(0);
         QTRY_COMPARE_WITH_TIMEOUT(m_site->clickCount(newId, QStringLiteral("demo")), rounds / 2, 20000);
         QCOMPARE(m_site->clickCount(oldId, QStringLiteral("demo")), 0);
+    }
+
+    // Retired while an operation is under way: the login ends without a signal, the apply at once
+    // with a cancelled outcome, the check as unreachable; the driver goes afterwards.
+    void retiredDuringAnOperation_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("login") << "login";
+        QTest::newRow("apply, in the wait after the click") << "apply";
+        QTest::newRow("session check") << "check";
+    }
+
+    void retiredDuringAnOperation()
+    {
+        QFETCH(QString, operation);
+        m_site->setPage("/slow/login", DemoCatalog::loginPage(QString()));
+        m_site->setAnswerDelay("/slow/login", 3000);
+        m_site->setAnswerDelay("/slow/home", 3000);
+        G_WAIT_SEC = 5;
+        QPointer<WebBrowserClick> driver = new WebBrowserClick;
+        driver->setLoginUrl(m_site->baseUrl().toString() + "/slow/login");
+        QSignalSpy success(driver.data(), &WebBrowserClick::sigLoginSucess);
+        QSignalSpy failure(driver.data(), &WebBrowserClick::sigLoginFail);
+        QSignalSpy applied(driver.data(), &WebBrowserClick::applyFinished);
+        QSignalSpy checked(driver.data(), &WebBrowserClick::sessionChecked);
+        if (operation == QLatin1String("login")) {
+            driver->login(QStringLiteral("demo"), QStringLiteral("demo123"));
+            QTRY_VERIFY(LogCapture::lines().contains("waitfinish_second_xx 2"));
+        } else if (operation == QLatin1String("apply")) {
+            QVERIFY(driver->clickApplyButton(m_site->baseUrl().toString() + "/buy/padded"));
+            QTRY_VERIFY_WITH_TIMEOUT(!LogCapture::lines().filter("startClick_").isEmpty(), 30000);
+        } else {
+            driver->checkSession(m_site->baseUrl().toString() + "/slow/home");
+            QTRY_VERIFY(LogCapture::lines().contains("waitfinish_second_xx 2"));
+        }
+        driver->retire();
+        QVERIFY(!driver->clickApplyButton(m_site->productUrl(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(!driver, 10000);
+        G_WAIT_SEC = 0;
+        QCOMPARE(success.count() + failure.count(), 0);
+        if (operation == QLatin1String("apply")) {
+            QCOMPARE(applied.count(), 1);
+            const ApplyOutcome outcome = applied.first().first().value<ApplyOutcome>();
+            QVERIFY(outcome.cancelled);
+            QVERIFY(outcome.clicked);
+            QVERIFY(outcome.openFailure.isEmpty());
+            // Ended at once, not after its five seconds.
+            QVERIFY(LogCapture::lines().count("cccccccccc") < 5);
+        } else {
+            QCOMPARE(applied.count(), 0);
+        }
+        QCOMPARE(checked.count(), operation == QLatin1String("check") ? 1 : 0);
+        if (!checked.isEmpty())
+            QCOMPARE(checked.first().first().value<WebBrowserClick::SessionCheck>(),
+                WebBrowserClick::SessionCheck::Unreachable);
+        m_site->clearAnswerRules();
     }
 
     void withoutEngineEverythingFails()
@@ -494,10 +595,12 @@ private slots:
         QSignalSpy failure(&driver, &WebBrowserClick::sigLoginFail);
         driver.setLoginUrl(m_site->loginUrl());
         driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
-        QCOMPARE(failure.count(), 1);
-        QString text;
-        QVERIFY(!driver.clickApplyButton(m_site->productUrl(1), text));
-        QVERIFY(!driver.fillLoginForm(QStringLiteral("demo"), QStringLiteral("demo123")));
+        QCOMPARE(failure.count(), 0);
+        QTRY_COMPARE(failure.count(), 1);
+        const ApplyOutcome outcome = applyAndWait(driver, m_site->productUrl(1));
+        QVERIFY(!outcome.clicked);
+        QCOMPARE(outcome.openFailure, QStringLiteral("没有可用的浏览器"));
+        QCOMPARE(checkAndWait(driver, m_site->baseUrl().toString() + "/"), WebBrowserClick::SessionCheck::Unreachable);
         QVERIFY(LogCapture::lines().contains("webBrowser_NULL,SOQUIT"));
     }
 

@@ -18,7 +18,6 @@
 #include "accounts/AccountSession.h"
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
-#include "browser/EventWait.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
@@ -29,6 +28,7 @@
 #include "run/GrabRunEngine.h"
 #include "run/ProductRowModel.h"
 #include "run/TimedStart.h"
+#include "support/EventWait.h"
 #include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
 

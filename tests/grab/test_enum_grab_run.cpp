@@ -81,7 +81,7 @@ void TestEnumGrabRun::initTestCase()
     m_driver->setLoginUrl(m_site->loginUrl());
     QSignalSpy success(m_driver, &WebBrowserClick::sigLoginSucess);
     m_driver->login(kAccount, QStringLiteral("demo123"));
-    QCOMPARE(success.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(success.size(), 1, 30000);
     m_env.reset();
 }
 

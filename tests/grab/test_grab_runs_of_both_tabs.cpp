@@ -60,7 +60,7 @@ void TestGrabRunsOfBothTabs::initTestCase()
     m_driver->setLoginUrl(m_site->loginUrl());
     QSignalSpy success(m_driver, &WebBrowserClick::sigLoginSucess);
     m_driver->login(kAccount, QStringLiteral("demo123"));
-    QCOMPARE(success.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(success.size(), 1, 30000);
 }
 
 void TestGrabRunsOfBothTabs::init()
@@ -91,6 +91,8 @@ void TestGrabRunsOfBothTabs::cleanup()
     m_fx.reset();
     AccountSession::instance()->reset();
     QVERIFY(!GrabRunLock::instance()->activeRun());
+    // An apply whose tab went finishes by itself: the next case starts with the browser free.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isApplying(), 30000);
 }
 
 void TestGrabRunsOfBothTabs::fillEnum(int count)
@@ -167,10 +169,10 @@ void TestGrabRunsOfBothTabs::nestedApplyRefused()
     bool nestedResult = true;
     bool nestedRan = false;
     QTimer::singleShot(0, this, [&] {
-        nestedResult = m_driver->clickApplyButton(m_site->productUrl(m_products.at(1)->id), nestedCaption);
+        nestedResult = m_driver->clickApplyButton(m_site->productUrl(m_products.at(1)->id));
         nestedRan = true;
     });
-    QVERIFY(m_driver->clickApplyButton(m_site->productUrl(m_products.at(0)->id), outerCaption));
+    QVERIFY(clickAndWait(*m_driver, m_site->productUrl(m_products.at(0)->id), outerCaption));
     QVERIFY(nestedRan);
     QVERIFY(!nestedResult);
     QCOMPARE(nestedCaption, QStringLiteral("unchanged"));
@@ -179,7 +181,7 @@ void TestGrabRunsOfBothTabs::nestedApplyRefused()
     QCOMPARE(clicks(m_products.at(1)->id), 0);
     QCOMPARE(m_log->lines().filter(QStringLiteral("clickApplyButton_busy")).size(), 1);
     // The guard is lifted afterwards.
-    QVERIFY(m_driver->clickApplyButton(m_site->productUrl(m_products.at(1)->id), nestedCaption));
+    QVERIFY(clickAndWait(*m_driver, m_site->productUrl(m_products.at(1)->id), nestedCaption));
     QCOMPARE(clicks(m_products.at(1)->id), 1);
 }
 

@@ -36,7 +36,7 @@ private slots:
         driver.setLoginUrl(site->loginUrl());
         QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
         driver.login(account, QStringLiteral("demo123"));
-        QCOMPARE(success.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(success.size(), 1, 30000);
         G_WAIT_SEC = 0;
         // The list pages' links are the demo site's: only the configured site's links become rows.
         G_ALL_GOODS_URL = site->listUrl();

@@ -1,7 +1,7 @@
 // The daily start of the custom-link page with real browsers against the demo site: a run that
 // stops by its own limit, a login that ended overnight renewed before the start, a refused login
-// told on the status line and by both notices with no run, and the one-shot timed start waiting for
-// a login that is under way when its time comes; a site that does not answer while the start gets
+// told on the status line and by both notices with no run, and both starts waiting for a login begun
+// on the login panel just before their time; a site that does not answer while the start gets
 // ready; the enumerated page's fresh collection before its start.
 #include "browser/BrowserTestSupport.h"
 #include "grab/EnumPageFixture.h"
@@ -26,6 +26,7 @@
 #include "run/ScheduledStart.h"
 #include "run/SiteClock.h"
 #include "run/TimedStart.h"
+#include "ui/CLoginWeb.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -58,7 +60,8 @@ private slots:
     void runStopsByItsLimit();
     void endedLoginRenewedBeforeTheStart();
     void refusedLoginStartsNothing();
-    void timedStartWaitsForLoginUnderWay();
+    void loginJustBeforeTheStart_data();
+    void loginJustBeforeTheStart();
     void siteDownWhileGettingReady_data();
     void siteDownWhileGettingReady();
     void freshCollectionBeforeTheStart_data();
@@ -132,7 +135,7 @@ void TestScheduledGrab::init()
     session->reset();
     WebBrowserClick* driver = session->beginLogin(kAccount);
     driver->setLoginUrl(m_site->loginUrl());
-    driver->login(kAccount, kPassword);
+    QVERIFY(loginAndWait(*driver, kAccount, kPassword));
     QVERIFY(session->loginSucceeded(driver));
     m_site.resetRecords();
     m_log = std::make_unique<LogCapture>();
@@ -287,19 +290,33 @@ void TestScheduledGrab::refusedLoginStartsNothing()
     QVERIFY(m_page->timedStartBar()->nextStartLabel()->text().startsWith(QStringLiteral("下次抢购：明天 ")));
 }
 
-// A login begun just before the one-shot start is waited for (said on the status line), and the run
-// starts once it is done instead of being refused.
-void TestScheduledGrab::timedStartWaitsForLoginUnderWay()
+void TestScheduledGrab::loginJustBeforeTheStart_data()
 {
+    QTest::addColumn<bool>("daily");
+    QTest::newRow("one-shot timed start") << false;
+    QTest::newRow("daily start") << true;
+}
+
+// 登录 clicked on the login panel two seconds before the start, on a site that takes three seconds
+// to answer the login: at the time the start waits for the login (said on the status line) while
+// the login goes on, and the run starts once it has ended and applies.
+void TestScheduledGrab::loginJustBeforeTheStart()
+{
+    QFETCH(bool, daily);
     TimedStartBar* bar = m_page->timedStartBar();
     AccountSession* session = AccountSession::instance();
-    // The run lives inside the countdown's end: what happens is written down as it happens.
+    CLoginWeb panel;
+    panel.findChild<QLineEdit*>(QStringLiteral("accountEdit"))->setText(kAccount);
+    panel.findChild<QLineEdit*>(QStringLiteral("passwdEdit"))->setText(kPassword);
+    QPushButton* loginButton = panel.findChild<QPushButton*>();
+    QCOMPARE(loginButton->text(), QStringLiteral("登录"));
+    loginButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(session->state(), AccountSession::State::LoggedIn, 30000);
+
     QStringList events;
     connect(bar, &TimedStartBar::notice, this, [&](const QString& text) {
         if (text.startsWith(QStringLiteral("定时已到，正在等待登录完成")))
             events << QStringLiteral("waits");
-        else
-            events << text;
     });
     // The session outlives the case: its connection ends with the case's own context.
     QObject scope;
@@ -311,31 +328,41 @@ void TestScheduledGrab::timedStartWaitsForLoginUnderWay()
     QSignalSpy ended(m_page->grabRun(), &GrabRunEngine::runEnded);
     RunWatchdog watchdog([this] { m_page->pauseRunNow(); }, 240000);
     RunTrigger pause([this] { return clicks() >= 1; }, [this] { m_page->pauseRunNow(); });
-    const QTime time = QDateTime::fromMSecsSinceEpoch(Clock::nowMs() + 5000).time();
-    bar->timeEdit()->setText(time.toString(QStringLiteral("HH:mm:ss")));
-    bar->startButton()->click();
-    QVERIFY(bar->countdown()->isActive());
 
-    // A new login is under way when the time comes; it ends two seconds later.
-    QPointer<WebBrowserClick> driver = session->beginLogin(kAccount);
-    QVERIFY(bar->countdown()->isActive());
-    QTimer finish;
-    finish.setSingleShot(true);
-    connect(&finish, &QTimer::timeout, this, [&] {
-        driver->setLoginUrl(m_site->loginUrl());
-        driver->login(kAccount, kPassword);
-        session->loginSucceeded(driver);
+    QTime time;
+    if (daily) {
+        time = scheduleIn(20000, 0, 1);
+        if (!time.isValid())
+            QSKIP("too close to midnight");
+        QVERIFY(bar->schedule()->isActive());
+    } else {
+        time = QDateTime::fromMSecsSinceEpoch(Clock::nowMs() + 6000).time();
+        if (time < QTime(0, 0, 10))
+            QSKIP("too close to midnight");
+        time = QTime(time.hour(), time.minute(), time.second());
+        bar->timeEdit()->setText(time.toString(QStringLiteral("HH:mm:ss")));
+        bar->startButton()->click();
+        QVERIFY(bar->countdown()->isActive());
+    }
+    // Two seconds before the time (the site's clock is the machine's here).
+    const qint64 at = QDateTime(QDate::currentDate(), time).toMSecsSinceEpoch();
+    QTimer login;
+    login.setSingleShot(true);
+    connect(&login, &QTimer::timeout, this, [&] {
+        m_site->setAnswerDelay(QStringLiteral("/login"), 3000);
+        loginButton->click();
     });
-    // Started once the bar waits: the countdown's end runs the bar's wait before later listeners.
-    connect(bar, &TimedStartBar::notice, &finish, [&finish](const QString& text) {
-        if (text.startsWith(QStringLiteral("定时已到，正在等待登录完成")))
-            finish.start(2000);
-    });
+    login.start(int(qMax<qint64>(0, at - 2000 - Clock::nowMs())));
+
     QTRY_VERIFY2_WITH_TIMEOUT(ended.size() == 1,
         qPrintable(events.join(", ") + '\n' + EnumPageFixture::messageTexts().join(" / ") + '\n' + scheduleLog()),
         120000);
     QCOMPARE(events, (QStringList {"waits", "logged in", "run"}));
     QVERIFY(pause.fired());
+    QVERIFY(clicks() >= 1);
+    // The login ended the wait, well before its bound.
+    QVERIFY2(!LogCapture::lines().filter(QStringLiteral("timed_start_login_waited 1 ")).isEmpty(),
+        qPrintable(scheduleLog()));
     QVERIFY(!EnumPageFixture::messageTexts().join(' ').contains(QStringLiteral("请先登录")));
 }
 

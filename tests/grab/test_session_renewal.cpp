@@ -94,7 +94,7 @@ void TestSessionRenewal::init()
     m_driver->setLoginUrl(m_site->loginUrl());
     QSignalSpy success(m_driver, &WebBrowserClick::sigLoginSucess);
     m_driver->login(kAccount, kPassword);
-    QCOMPARE(success.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(success.size(), 1, 30000);
     // The driver logged in above is the account's login.
     AccountSession::instance()->adoptDrivers({m_driver}, kAccount);
     m_site.resetRecords();

@@ -171,9 +171,9 @@ private slots:
         ScheduledStart start(&clock);
         start.setTimings(3 * 60 * 1000, 200);
         QList<qint64> readyAt; // site time of each ready check
-        start.setReadyCheck([&] {
+        start.setReadyCheck([&](const ScheduledStart::ReadyAnswer& answer) {
             readyAt << clock.siteNowMs();
-            return QString();
+            answer(QString());
         });
         QSignalSpy fired(&start, &ScheduledStart::fired);
         QList<qint64> firedOnSiteClock;
@@ -329,6 +329,42 @@ private slots:
         QCOMPARE(start.nextStartSiteMs(), today + kDayMs);
     }
 
+    // The ready check answers later (it waits for a login): the start is ready only once it has
+    // answered; an answer given after the schedule changed counts for nothing, and so does a second one.
+    void readyCheckMayAnswerLater()
+    {
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        ScheduledStart start(&clock);
+        const QDateTime first = siteSecondAhead(0, 10000);
+        const QDateTime second = siteSecondAhead(0, 16000);
+        if (!first.isValid() || !second.isValid())
+            QSKIP("too close to midnight");
+        QList<ScheduledStart::ReadyAnswer> asked;
+        start.setReadyCheck([&](const ScheduledStart::ReadyAnswer& answer) { asked << answer; });
+        QSignalSpy fired(&start, &ScheduledStart::fired);
+        QSignalSpy cannot(&start, &ScheduledStart::cannotStart);
+        start.setSchedule(everyDayAt(first.time()));
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, 30000);
+        QVERIFY(start.isPreparing());
+        QVERIFY(!start.isReady());
+
+        start.setSchedule(everyDayAt(second.time()));
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 2, 30000);
+        asked.first()(QStringLiteral("表中没有商品"));
+        QVERIFY(!start.isReady());
+        QCOMPARE(cannot.size(), 0);
+
+        QTest::qWait(300);
+        asked.last()(QString());
+        asked.last()(QStringLiteral("表中没有商品"));
+        QVERIFY(start.isReady());
+        QVERIFY(fired.wait(30000));
+        QCOMPARE(fired.first().at(0).toLongLong(), second.toMSecsSinceEpoch());
+        QCOMPARE(cannot.size(), 0);
+        QCOMPARE(asked.size(), 2);
+    }
+
     // The ready check says why the start cannot happen: that is told, nothing starts, and the next
     // start is the next day's.
     void startThatCannotHappen()
@@ -339,7 +375,7 @@ private slots:
         const QDateTime soon = siteSecondAhead(0, 3000);
         if (!soon.isValid())
             QSKIP("too close to midnight");
-        start.setReadyCheck([] { return QStringLiteral("表中没有商品"); });
+        start.setReadyCheck([](const ScheduledStart::ReadyAnswer& answer) { answer(QStringLiteral("表中没有商品")); });
         QSignalSpy fired(&start, &ScheduledStart::fired);
         QSignalSpy cannot(&start, &ScheduledStart::cannotStart);
         start.setSchedule(everyDayAt(soon.time()));

@@ -84,30 +84,30 @@ private slots:
         driver.setLoginUrl(m_site->loginUrl());
         QSignalSpy success(&driver, &WebBrowserClick::sigLoginSucess);
         driver.login(QStringLiteral("demo"), QStringLiteral("demo123"));
-        QCOMPARE(success.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(success.count(), 1, 30000);
         const QString home = m_site->baseUrl().toString() + QStringLiteral("/");
-        QCOMPARE(driver.checkSession(home), WebBrowserClick::SessionCheck::LoggedIn);
+        QCOMPARE(checkAndWait(driver, home), WebBrowserClick::SessionCheck::LoggedIn);
 
         m_site.resetRecords();
         QString caption;
-        QVERIFY(driver.clickApplyButton(m_site->productUrl(4), caption));
+        QVERIFY(clickAndWait(driver, m_site->productUrl(4), caption));
         QVERIFY(!driver.sessionLost());
         QTRY_COMPARE(m_site->clickCount(4, QStringLiteral("demo")), 1);
 
         m_site->endAllSessions();
         LogCapture::clear();
         caption.clear();
-        driver.clickApplyButton(m_site->productUrl(4), caption);
+        clickAndWait(driver, m_site->productUrl(4), caption);
         QVERIFY(driver.sessionLost());
         QCOMPARE(caption, m_site->caption(4)); // the visitor's button has the same caption
         QVERIFY(LogCapture::lines().contains(QStringLiteral("session_lost \"%1\"").arg(m_site->productUrl(4))));
-        QCOMPARE(driver.checkSession(home), WebBrowserClick::SessionCheck::LoggedOut);
+        QCOMPARE(checkAndWait(driver, home), WebBrowserClick::SessionCheck::LoggedOut);
 
         // A page that does not load says nothing about the session.
-        QVERIFY(!driver.clickApplyButton(QStringLiteral("http://127.0.0.1:1/item/4.html"), caption));
+        QVERIFY(!clickAndWait(driver, QStringLiteral("http://127.0.0.1:1/item/4.html"), caption));
         QVERIFY(!driver.sessionLost());
         QCOMPARE(
-            driver.checkSession(QStringLiteral("http://127.0.0.1:1/")), WebBrowserClick::SessionCheck::Unreachable);
+            checkAndWait(driver, QStringLiteral("http://127.0.0.1:1/")), WebBrowserClick::SessionCheck::Unreachable);
         QCOMPARE(m_site->clickCount(4, QStringLiteral("demo")), 1);
     }
 

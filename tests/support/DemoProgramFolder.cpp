@@ -1,13 +1,13 @@
 #include "support/DemoProgramFolder.h"
 
 #include "DemoSite.h"
-#include "browser/EventWait.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigFile.h"
 #include "config/SecretStore.h"
 #include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
 #include "kit/MessageBoxes.h"
+#include "support/EventWait.h"
 
 #include <QFile>
 

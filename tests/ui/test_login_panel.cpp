@@ -181,41 +181,37 @@ private slots:
     {
         G_SHOW_SHENQING = 1;
         Panel panel;
-        // Timers keep firing during the pauses of the login: at the 2 s pause of every button input of the
-        // form and at the 2 s pause after success (a blocking sleep would let none through).
-        int ticksAtButtonInput = 0;
-        int ticksAfterSuccess = 0;
+        // Nothing waits inside the login: timers keep firing from the click to "状态:已登录".
+        int ticks = 0;
         QTimer ticker;
-        connect(&ticker, &QTimer::timeout, this, [&] {
-            const QStringList lines = LogCapture::lines();
-            if (lines.contains(QStringLiteral("login_checked accepted")))
-                ticksAfterSuccess += panel.status()->text() == kDone ? 0 : 1;
-            else if (lines.contains(QStringLiteral("getname \"pass\""))
-                && !lines.contains(QStringLiteral("成功点击登录")))
-                ++ticksAtButtonInput;
-        });
-        ticker.start(50);
+        connect(&ticker, &QTimer::timeout, this, [&] { ticks += panel.status()->text() == kBusy ? 1 : 0; });
+        ticker.start(20);
         panel.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        // The click returns at once, with the login under way.
+        QCOMPARE(panel.status()->text(), kBusy);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.status()->text(), kDone, 30000);
         ticker.stop();
-        QCOMPARE(panel.status()->text(), kDone);
         QCOMPARE(G_LOGGED_IN, true);
         QCOMPARE(G_LOGIN_BROWSERS.size(), 1);
         QVERIFY(G_LOGIN_BROWSERS.first()->browserControl()->window()->isVisible());
         QVERIFY(MessageBoxes::shown().isEmpty());
-        QVERIFY(ticksAtButtonInput > 0);
-        QVERIFY(ticksAfterSuccess > 0);
+        QVERIFY(ticks > 0);
+        // The form's pauses are still there, in their places.
+        const QStringList lines = LogCapture::lines();
+        QVERIFY(lines.indexOf("成功写入密码") < lines.indexOf("成功点击登录"));
+        QVERIFY(lines.indexOf("成功点击登录") < lines.indexOf("login_checked accepted"));
 
         // The driver of the login applies for the account.
         m_site->resetClicks();
         QString caption;
-        QVERIFY(G_LOGIN_BROWSERS.first()->clickApplyButton(m_site->productUrl(7), caption));
+        QVERIFY(clickAndWait(*G_LOGIN_BROWSERS.first(), m_site->productUrl(7), caption));
         QTRY_COMPARE(m_site->clickCount(7, QStringLiteral("demo")), 1);
 
         // A second login replaces the driver in the list.
         WebBrowserClick* first = G_LOGIN_BROWSERS.first();
         G_SHOW_SHENQING = 0;
         panel.button()->click();
-        QCOMPARE(panel.status()->text(), kDone);
+        QTRY_COMPARE_WITH_TIMEOUT(panel.status()->text(), kDone, 30000);
         QCOMPARE(G_LOGIN_BROWSERS.size(), 1);
         QVERIFY(G_LOGIN_BROWSERS.first() != first);
         QVERIFY(!G_LOGIN_BROWSERS.first()->browserControl()->window()->isVisible());
@@ -233,6 +229,9 @@ private slots:
         // No answer from the site: the attempt and its two retries, then the advice to check the network.
         QTest::newRow("server error") << "demo123" << int(DemoSite::Failure::Error) << 3 << 3 << kFailMessage;
         QTest::newRow("connection closed") << "demo123" << int(DemoSite::Failure::Close) << 3 << -1 << kFailMessage;
+        // A login page that never comes ends each attempt after its wait's bound, and then counts as
+        // one the site did not answer.
+        QTest::newRow("login page silent") << "demo123" << int(DemoSite::Failure::Silent) << 3 << -1 << kFailMessage;
     }
 
     void failedLoginSaysWhy()
@@ -243,7 +242,8 @@ private slots:
         QFETCH(int, loginRequests);
         QFETCH(QString, message);
         m_site->setFailure(QStringLiteral("/login"), DemoSite::Failure(failure));
-        auto attemptsSoFar = [] { return int(LogCapture::lines().count(QStringLiteral("loginurl_load_finish"))); };
+        // Each attempt begins with its load of the login page.
+        auto attemptsSoFar = [] { return int(LogCapture::lines().count(QStringLiteral("waitWebFinish_11"))); };
         // What had happened when the box came up: a refusal is said before any second attempt.
         int attemptsAtBox = -1;
         int requestsAtBox = -1;
@@ -253,6 +253,7 @@ private slots:
         });
         Panel panel;
         panel.login(QStringLiteral("demo"), passwd);
+        QTRY_COMPARE_WITH_TIMEOUT(MessageBoxes::shown().size(), 1, 120000);
         MessageBoxes::setObserver(nullptr);
         m_site->clearAnswerRules();
         QCOMPARE(attemptsAtBox, attempts);
@@ -264,6 +265,8 @@ private slots:
         const bool refused = message == kRefusedMessage;
         QCOMPARE(m_site->loginPosts().size(), refused ? 1 : 0);
         QCOMPARE(LogCapture::lines().contains(QStringLiteral("login_checked refused")), refused);
+        const bool silent = failure == int(DemoSite::Failure::Silent);
+        QCOMPARE(LogCapture::lines().count(QStringLiteral("login_checked unanswered")), silent ? attempts : 0);
         QCOMPARE(panel.status()->text(), kFailed);
         QCOMPARE(G_LOGGED_IN, false);
         QVERIFY(G_LOGIN_BROWSERS.isEmpty());
@@ -276,9 +279,10 @@ private slots:
     {
         Panel panel;
         panel.login(QStringLiteral("demo"), QStringLiteral("wrong"));
+        QTRY_COMPARE_WITH_TIMEOUT(MessageBoxes::shown().size(), 1, 30000);
         panel.login(QStringLiteral("demo"), QStringLiteral("wrong"));
+        QTRY_COMPARE_WITH_TIMEOUT(MessageBoxes::shown().size(), 2, 30000);
         QCOMPARE(m_site->requestCount("/login"), 4);
-        QCOMPARE(MessageBoxes::shown().size(), 2);
         QCOMPARE(MessageBoxes::shown().last().text, kRefusedMessage);
 
         // The site fails until the second retry: the two refusals used up no retry. Its error page
@@ -294,37 +298,25 @@ private slots:
         });
         watcher.start(20);
         panel.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel.status()->text(), kDone, 60000);
         watcher.stop();
         m_site->clearAnswerRules();
         QCOMPARE(m_site->requestCount("/login"), 4);
         QCOMPARE(m_site->loginPosts(), QStringList {QStringLiteral("demo")});
-        QCOMPARE(panel.status()->text(), kDone);
         QVERIFY(MessageBoxes::shown().isEmpty());
 
         // The count of failures stays at two: the next unreachable login is given up at once.
         m_site->resetRequests();
         m_site->setFailure(QStringLiteral("/login"), DemoSite::Failure::Error);
         panel.login(QStringLiteral("demo"), QStringLiteral("demo123"));
+        QTRY_COMPARE_WITH_TIMEOUT(MessageBoxes::shown().size(), 1, 30000);
         m_site->clearAnswerRules();
         QCOMPARE(m_site->requestCount("/login"), 1);
         QCOMPARE(panel.status()->text(), kFailed);
-        QCOMPARE(MessageBoxes::shown().size(), 1);
         QCOMPARE(MessageBoxes::shown().first().text, kFailMessage);
         // The new login replaced the browser of the one before: nothing is left to apply with.
         QCOMPARE(G_LOGGED_IN, false);
         QVERIFY(G_LOGIN_BROWSERS.isEmpty());
-    }
-
-    void loginPageThatNeverCompletes()
-    {
-        G_LOGIN_URL = m_site->baseUrl().toString() + QStringLiteral("/silent?ms=30000");
-        Panel panel;
-        panel.login(QStringLiteral("demo"), QStringLiteral("demo123"));
-        QCOMPARE(panel.status()->text(), kBusy);
-        QVERIFY(MessageBoxes::shown().isEmpty());
-        QCOMPARE(G_LOGGED_IN, false);
-        const QStringList lines = LogCapture::lines();
-        QCOMPARE(lines.mid(lines.size() - 2), QStringList({"waitfinish_second_xx 71", "quit_wait"}));
     }
 
 private:

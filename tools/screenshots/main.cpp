@@ -8,7 +8,6 @@
 #include "support/DemoSiteFixture.h"
 
 #include "accounts/LoginState.h"
-#include "browser/EventWait.h"
 #include "grab/DailyScheduleEdit.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/TimedStartBar.h"
@@ -16,6 +15,7 @@
 #include "kit/AppShutdown.h"
 #include "run/GrabRunEngine.h"
 #include "run/ScheduledStart.h"
+#include "support/EventWait.h"
 #include "ui/CLoginWeb.h"
 #include "ui/CShowMainWin.h"
 #include "ui/CSoftSetDlg.h"

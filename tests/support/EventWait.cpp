@@ -1,4 +1,4 @@
-#include "browser/EventWait.h"
+#include "support/EventWait.h"
 
 #include "browser/PreciseWake.h"
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-// Waits on the GUI thread that keep the window alive: events are processed, no core spins.
+// Test waits on the GUI thread that keep the window alive: events are processed, no core spins.
 namespace EventWait {
 
 enum class End { TimedOut, Done, Interrupted };

@@ -11,6 +11,8 @@
 #include "config/Settings.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
+#include "run/GrabRunEngine.h"
+#include "run/GrabRunLock.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -150,10 +152,16 @@ bool CLoginWeb::leaveRunningGrab()
 {
     if (!AccountSession::instance()->runGoing())
         return true;
-    // The run holds inside this question; on yes it ends by itself before its next product, as the
-    // login it applies with is gone.
-    return MessageBoxes::question(QStringLiteral("提示"),
+    // The run holds while the question is open (the apply under way ends, no next one starts); on
+    // yes it ends by itself, as the login it applies with is gone.
+    QPointer<GrabRunEngine> run = GrabRunLock::instance()->activeRun();
+    if (run)
+        run->holdForQuestion();
+    const bool yes = MessageBoxes::question(QStringLiteral("提示"),
         QStringLiteral("<font color=red size=4><B>%1</B></font>").arg(QString::fromUtf8(kRunGoingQuestion)), nullptr);
+    if (run)
+        run->releaseQuestion();
+    return yes;
 }
 
 void CLoginWeb::showState()

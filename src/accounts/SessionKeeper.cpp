@@ -52,6 +52,12 @@ bool SessionKeeper::cancelled() const
 void SessionKeeper::attempt()
 {
     if (m_attempt == 0) {
+        // Logged out or in before the first attempt: no browser is opened on the account's profile
+        // (a logout forgets it, and a browser made afterwards would bring its folder back).
+        if (AccountSession::instance()->round() != m_round) {
+            finish(Outcome::Cancelled, "cancelled");
+            return;
+        }
         // Only the password saved for this very account may be used.
         if (m_account.isEmpty() || G_LOGIN_USER != m_account || G_LOGIN_PASSWD.isEmpty()) {
             fail("no_saved_password");

@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <vector>
 
@@ -202,7 +203,8 @@ int main(int argc, char** argv)
             page.pauseRunNow();
     });
     page.slotQiangGou();
-    waitForRunEnd(page.grabRun());
+    // As long as the applies take: about a quarter of a second each.
+    waitForRunEnd(page.grabRun(), std::numeric_limits<int>::max());
     print("end", samples.back());
 
     const double second = meanKb(samples, wanted / 10, wanted * 2 / 10, &Sample::dirtyKb);

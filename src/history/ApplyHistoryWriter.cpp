@@ -130,13 +130,13 @@ void ApplyHistoryWriter::writeWhatComes()
         const ApplyHistoryStore store(QSqlDatabase::database(m_connection, false));
         if (batch.isEmpty() && pruneDays == 0) {
             // Last in line: one index of an older file, then the queue is looked at again.
-            const QString column = open ? store.missingSortIndex() : QString();
-            if (!column.isEmpty()) {
-                qDebug() << "apply_log_index" << column;
-                store.createSortIndex(column);
+            const QString index = open ? store.missingSortIndex() : QString();
+            if (!index.isEmpty()) {
+                qDebug() << "apply_log_index" << index;
+                store.createSortIndex(index);
             }
             QMutexLocker lock(&m_mutex);
-            if (column.isEmpty() || store.missingSortIndex() == column)
+            if (index.isEmpty() || store.missingSortIndex() == index)
                 m_indexesWanted = false;
             continue;
         }

@@ -203,18 +203,26 @@ private slots:
         QCOMPARE(ids(model), ids(wanted));
     }
 
-    // Every column both ways, the pages reached in order (by the key of the page before), from the
-    // end backwards (by the key of the page after, or from the other end) and by jumps.
+    // Every column both ways, over everything and within a state filter, the pages reached in order
+    // (by the key of the page before), from the end backwards (by the key of the page after, or from
+    // the other end) and by jumps.
     void sortsEveryColumn_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("ascending");
         QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("noState");
         for (int column = 0; column < ApplyHistoryModel::ColumnCount; ++column) {
             for (bool ascending : {true, false}) {
                 for (const char* reading : {"forward", "backward", "jumps"}) {
-                    QTest::addRow("column %d %s %s", column, ascending ? "asc" : "desc", reading)
-                        << column << ascending << QString::fromLatin1(reading);
+                    const char* order = ascending ? "asc" : "desc";
+                    QTest::addRow("column %d %s %s", column, order, reading)
+                        << column << ascending << QString::fromLatin1(reading) << QString() << false;
+                    QTest::addRow("column %d %s %s, one state", column, order, reading)
+                        << column << ascending << QString::fromLatin1(reading) << QStringLiteral("还有机会") << false;
+                    QTest::addRow("column %d %s %s, no state", column, order, reading)
+                        << column << ascending << QString::fromLatin1(reading) << QString() << true;
                 }
             }
         }
@@ -225,11 +233,18 @@ private slots:
         QFETCH(int, column);
         QFETCH(bool, ascending);
         QFETCH(QString, reading);
-        fill(4 * kPage + 33);
+        QFETCH(QString, state);
+        QFETCH(bool, noState);
+        // The states of fill() come in thirds and every seventh has none: five pages for the whole,
+        // two and a half for one state, most of one page for no state.
+        fill(5 * kPage + 33);
+        const ApplyFilter filter {QDate(), state, noState};
         ApplyHistoryModel model(m_history.get());
         model.sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-        model.setFilter(ApplyFilter());
+        model.setFilter(filter);
         QVERIFY(waitForRefresh(model));
+        const QList<ApplyRecord> wanted = expected(filter, column, ascending);
+        QCOMPARE(model.rowCount(), wanted.size());
         const int pages = (model.rowCount() + kPage - 1) / kPage;
         QList<int> order;
         for (int page = 0; page < pages; ++page)
@@ -237,10 +252,10 @@ private slots:
         if (reading == QLatin1String("backward"))
             std::reverse(order.begin(), order.end());
         if (reading == QLatin1String("jumps"))
-            order = {pages - 1, 2, 0, 3, 1};
+            std::stable_partition(order.begin(), order.end(), [](int page) { return page % 2 == 1; });
         for (int page : order)
             QVERIFY(readRows(model, page * kPage, qMin(model.rowCount(), (page + 1) * kPage) - 1));
-        QCOMPARE(ids(model), ids(expected(ApplyFilter(), column, ascending)));
+        QCOMPARE(ids(model), ids(wanted));
         QCOMPARE(model.orderBy(), ApplyHistoryStore::orderOf(column, ascending));
     }
 
@@ -301,8 +316,8 @@ private slots:
     }
 
     // A file from before the sort indexes (or with the product state's index of the state alone) gets
-    // them on the writer's thread; then a sort by any column, and a state filter in time order, reads
-    // its page through an index, with no sort of the table.
+    // them on the writer's thread; then a sort by any column, also within a state filter, reads its
+    // page through an index, with no sort of the table.
     void olderFileGetsItsSortIndexes()
     {
         fill(50);
@@ -318,7 +333,7 @@ private slots:
                 QVERIFY(older.exec(QStringLiteral("drop index %1").arg(index)));
         }
         QVERIFY(older.exec(QStringLiteral("create index tbApplyLog_product on tbApplyLog (hproduct)")));
-        QCOMPARE(store.missingSortIndex(), QStringLiteral("haccount"));
+        QCOMPARE(store.missingSortIndex(), QStringLiteral("tbApplyLog_account"));
 
         m_history->addSortIndexes();
         QVERIFY(QTest::qWaitFor([&] { return store.missingSortIndex().isEmpty(); }, 30000));
@@ -353,19 +368,27 @@ private slots:
         const QList<ApplyFilter> filters = {{QDate(), QStringLiteral("已抢购")}, {QDate(), QString(), true},
             {QDate::currentDate(), QStringLiteral("还有机会")}};
         for (const ApplyFilter& filter : filters) {
-            for (bool ascending : {false, true}) {
-                ApplyHistoryStore::PageQuery request;
-                request.filter = filter;
-                request.ascending = ascending;
-                request.maxId = 1000;
-                request.total = 50;
-                request.offset = 10;
-                checkPlan(request, QStringLiteral("filtered by '%1'").arg(filter.productState), true);
-                request.hasBefore = true;
-                request.keyTime = QDateTime::currentMSecsSinceEpoch();
-                request.keyId = 20;
-                checkPlan(
-                    request, QStringLiteral("filtered by '%1', after a known row").arg(filter.productState), true);
+            // A day holds few records: sorting them by another column than the time is cheap.
+            const int columns = filter.day.isValid() ? 1 : int(ApplyHistoryModel::ColumnCount);
+            for (int column = 0; column < columns; ++column) {
+                for (bool ascending : {false, true}) {
+                    ApplyHistoryStore::PageQuery request;
+                    request.filter = filter;
+                    request.column = column;
+                    request.ascending = ascending;
+                    request.maxId = 1000;
+                    request.total = 50;
+                    request.offset = 10;
+                    const QString what
+                        = QStringLiteral("filtered by '%1', sorted by column %2").arg(filter.productState).arg(column);
+                    checkPlan(request, what, true);
+                    if (column != ApplyHistoryModel::ColTime)
+                        continue;
+                    request.hasBefore = true;
+                    request.keyTime = QDateTime::currentMSecsSinceEpoch();
+                    request.keyId = 20;
+                    checkPlan(request, what + QStringLiteral(", after a known row"), true);
+                }
             }
         }
     }

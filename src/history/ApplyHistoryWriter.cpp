@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 // Opens the writer's connection on the file (on the writer's thread); closed when path is empty.
@@ -177,6 +179,7 @@ void ApplyHistoryWriter::writeWhatComes()
             }
         } else if (m_pruneDays == pruneDays && (removed < kPruneSlice || !open)) {
             m_pruneDays = 0;
+            m_removalEnded = true;
         }
         if (removed > 0)
             m_pruned += removed;
@@ -211,6 +214,7 @@ void ApplyHistoryWriter::deliver()
     QList<quint64> lostTags;
     QString error;
     int pruned = 0;
+    bool removalEnded = false;
     bool lockChange = false;
     bool locked = false;
     QString lockError;
@@ -225,6 +229,7 @@ void ApplyHistoryWriter::deliver()
         error = m_lostError;
         pruned = m_pruned;
         m_pruned = 0;
+        removalEnded = std::exchange(m_removalEnded, false);
     }
     if (lockChange) {
         qDebug() << (locked ? "apply_log_locked" : "apply_log_unlocked") << lockError;
@@ -238,4 +243,6 @@ void ApplyHistoryWriter::deliver()
         qDebug() << "apply_log_pruned" << pruned;
         emit this->pruned(pruned);
     }
+    if (removalEnded)
+        emit this->removalEnded();
 }

@@ -1,10 +1,15 @@
 // The paged history model against a real history file: the count of every filter, every column
 // sorted both ways however the pages are reached (in order, backwards, by a jump to the end), the
-// rows of one moment while records come, and the sort indexes an older file gets afterwards.
+// rows of one moment while records come and while old ones are removed, readers far apart, Qt's
+// model checks, and the sort indexes an older file gets afterwards.
 
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryModel.h"
+#include "history/ApplyHistoryWriter.h"
 
+#include <QAbstractItemModelTester>
+#include <QSet>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -123,6 +128,19 @@ private:
                         return false;
                 }
                 return true;
+            },
+            30000);
+    }
+
+    // Asks for the rows as a view does, through data(), until every one of them shows.
+    static bool showRows(const ApplyHistoryModel& model, int first, int last)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                bool shown = true;
+                for (int row = first; row <= last; ++row)
+                    shown = model.index(row, ApplyHistoryModel::ColTitle).data().isValid() && shown;
+                return shown;
             },
             30000);
     }
@@ -313,6 +331,126 @@ private slots:
         // A closed history shows nothing.
         m_history->close();
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // Two readers far apart (a view and a screen reader, a second view), each asking for its rows as
+    // a view does, through data(): once the cache is full of other pages, each keeps its rows and
+    // nothing is read again however often they take turns.
+    void twoReadersFarApartKeepTheirRows()
+    {
+        fill(3 * ApplyHistoryModel::kKeptPages * kPage);
+        ApplyHistoryModel model(m_history.get());
+        model.setFilter(ApplyFilter());
+        QVERIFY(waitForRefresh(model));
+        // Scrolled through more pages than the cache keeps.
+        for (int page = 0; page < ApplyHistoryModel::kKeptPages + 10; ++page)
+            QVERIFY(showRows(model, page * kPage, page * kPage + 30));
+        const int near = 5 * kPage;
+        const int far = model.rowCount() - 40;
+        QVERIFY(showRows(model, near, near + 30));
+        QVERIFY(showRows(model, far, far + 30));
+
+        QSignalSpy arrived(&model, &ApplyHistoryModel::pageArrived);
+        for (int turn = 0; turn < 20; ++turn) {
+            QVERIFY(showRows(model, near, near + 30));
+            QVERIFY(showRows(model, far, far + 30));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(arrived.count(), 0);
+        const QList<ApplyRecord> wanted = expected(ApplyFilter(), ApplyHistoryModel::ColTime, false);
+        QCOMPARE(model.recordAt(near).id, wanted.at(near).id);
+        QCOMPARE(model.recordAt(far + 30).id, wanted.at(far + 30).id);
+    }
+
+    // Qt's model checks while every row of a file of more pages than the cache keeps is read, as a
+    // screen reader going through the whole table would.
+    void passesTheModelTesterOverManyPages()
+    {
+        fill((ApplyHistoryModel::kKeptPages + 6) * kPage + 17);
+        ApplyHistoryModel model(m_history.get());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setFilter(ApplyFilter());
+        QVERIFY(waitForRefresh(model));
+        const QList<ApplyRecord> wanted = expected(ApplyFilter(), ApplyHistoryModel::ColTime, false);
+        QCOMPARE(model.rowCount(), wanted.size());
+        for (int first = 0; first < model.rowCount(); first += kPage) {
+            const int last = qMin(model.rowCount(), first + kPage) - 1;
+            QVERIFY(showRows(model, first, last));
+            QCOMPARE(model.index(last, ApplyHistoryModel::ColTitle).data().toString(), wanted.at(last).title);
+        }
+        model.sort(ApplyHistoryModel::ColTitle, Qt::AscendingOrder);
+        QVERIFY(waitForRefresh(model));
+        QVERIFY(showRows(model, model.rowCount() - 1, model.rowCount() - 1));
+    }
+
+    // Old records removed while the view is scrolled: the rows shown stay the snapshot's, and so do
+    // the rows read after the removal, in a sort that has removed records all through it; a refresh
+    // shows what is left.
+    void pruneWhileScrolledKeepsTheSnapshotsRows()
+    {
+        fill(12 * kPage);
+        ApplyHistoryModel model(m_history.get());
+        model.sort(ApplyHistoryModel::ColTitle, Qt::AscendingOrder);
+        model.setFilter(ApplyFilter());
+        QVERIFY(waitForRefresh(model));
+        const QList<ApplyRecord> wanted = expected(ApplyFilter(), ApplyHistoryModel::ColTitle, true);
+        const int middle = 6 * kPage;
+        QVERIFY(showRows(model, middle, middle + 30));
+
+        QSignalSpy pruned(m_history.get(), &ApplyHistory::pruned);
+        m_history->removeOlderThan(2);
+        QVERIFY(pruned.wait(30000) || !pruned.isEmpty());
+        QVERIFY(m_history->flush());
+        const qint64 left = m_history->count(ApplyFilter());
+        QVERIFY2(left < wanted.size() / 2 + kPage && left > 0, qPrintable(QString::number(left)));
+
+        QCOMPARE(model.rowCount(), wanted.size());
+        for (int row = middle; row <= middle + 30; ++row)
+            QCOMPARE(model.recordAt(row).id, wanted.at(row).id);
+        // Pages not read before: beside the shown ones (by key), far off, and the end.
+        for (int row : {middle + kPage, middle - kPage, 2 * kPage + 3, int(wanted.size()) - 1}) {
+            QVERIFY(showRows(model, row, row));
+            QCOMPARE(model.recordAt(row).id, wanted.at(row).id);
+        }
+        model.refresh();
+        QVERIFY(waitForRefresh(model));
+        QCOMPARE(qint64(model.rowCount()), left);
+        QVERIFY(showRows(model, model.rowCount() - 1, model.rowCount() - 1));
+        QVERIFY(model.recordAt(model.rowCount() - 1).time >= QDateTime::currentDateTime().addDays(-2));
+    }
+
+    // A snapshot taken while old records go, a slice at a time: the reader takes it itself, pinned,
+    // so its count and its rows agree however many slices follow.
+    void snapshotTakenDuringARemovalIsWhole()
+    {
+        fill(6 * ApplyHistoryWriter::kPruneSlice);
+        ApplyHistoryModel model(m_history.get());
+        model.sort(ApplyHistoryModel::ColTitle, Qt::AscendingOrder);
+        model.setFilter(ApplyFilter());
+        QVERIFY(waitForRefresh(model));
+        m_history->removeOlderThan(1);
+        QVERIFY(m_history->isRemoving());
+        model.refresh();
+        QVERIFY(waitForRefresh(model));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_history->isRemoving(), 30000);
+        const qint64 left = m_history->count(ApplyFilter());
+        QVERIFY2(left < m_records.size() / 2, qPrintable(QString::number(left)));
+        QVERIFY(model.rowCount() >= left);
+
+        QList<ApplyRecord> rows;
+        for (int first = 0; first < model.rowCount(); first += kPage) {
+            const int last = qMin(model.rowCount(), first + kPage) - 1;
+            QVERIFY(showRows(model, first, last));
+            for (int row = first; row <= last; ++row)
+                rows << model.recordAt(row);
+        }
+        QSet<qint64> seen;
+        for (int i = 0; i < rows.size(); ++i) {
+            QVERIFY2(!seen.contains(rows.at(i).id), qPrintable(QStringLiteral("row %1 twice").arg(i)));
+            seen.insert(rows.at(i).id);
+            if (i > 0)
+                QVERIFY(before(rows.at(i - 1), rows.at(i), ApplyHistoryModel::ColTitle, true));
+        }
     }
 
     // A file from before the sort indexes (or with the product state's index of the state alone) gets

@@ -22,12 +22,13 @@
 // The bounds checked at the end (BenchBounds.h: a miss makes the exit status 1): start_ratio <= 1.1;
 // tab, sorts and first rows of a filter <= 300 ms; drags <= 200 ms; longest_stall_ms <= 50,
 // export_stall_ms <= 100.
-// BENCH_RECORDS changes the count; BENCH_SCREENSHOT=file.png saves a picture of the tab scrolled a
-// third down. BENCH_HISTORY_LAYOUT=links puts the records in the links file as
-// older versions kept them (with KORVEL_BIN_DIR and KORVEL_TEST_PROGRAM of an older build, for the
-// figures before): then only start_ratio is measured. Built, not run by the test suite.
+// BENCH_RECORDS changes the count (BENCH_SHORT=1: 20,000); BENCH_SCREENSHOT=file.png saves a picture of the tab
+// scrolled a third down. BENCH_HISTORY_LAYOUT=links puts the records in the links file as older versions kept them
+// (with KORVEL_BIN_DIR and KORVEL_TEST_PROGRAM of an older build, for the figures before): then only start_ratio is
+// measured. Built, not run by the test suite.
 
 #include "BenchBounds.h"
+#include "ShortCase.h"
 #include "StallMeter.h"
 #include "support/ChildProgram.h"
 #include "support/XServer.h"
@@ -71,7 +72,7 @@ constexpr int kDays = 90;
 int recordCount()
 {
     const int n = qEnvironmentVariableIntValue("BENCH_RECORDS");
-    return n > 0 ? n : 1000000;
+    return n > 0 ? n : benchShortCase() ? 20000 : 1000000;
 }
 
 bool linksLayout()

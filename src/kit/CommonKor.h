@@ -54,6 +54,13 @@ public:
     bool openAppFolderAccess();
     void setupOkButton(QWidget* widget, const QSize& size);
 
+    // Start-up: the configuration's reading step, with the kit as the reader's parent (it ends the
+    // process when the file is missing). The kit sits below the configuration, so the step is handed
+    // in by the configuration's owner (Settings::load()); without one nothing is read.
+    using ConfigLoader = void (*)(QObject* parent);
+    static void setConfigLoader(ConfigLoader loader);
+    void loadConfig();
+
 private:
     // Opens the file as the default connection; a damaged file is set aside and replaced by a new one,
     // any other trouble leaves it in place and is kept for the start-up message.

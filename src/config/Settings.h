@@ -51,8 +51,9 @@ public:
     static Settings& instance();
     explicit Settings(const QString& filePath, QObject* parent = nullptr);
 
-    // Start-up: makes sure the file is there (an installed program copies its default to the user's
-    // folder first), ends the process after a message when it is not, then reads it into the values.
+    // Start-up: the kit's loadConfig() with the reading step ConfigTarv, which makes sure the file is
+    // there (an installed program copies its default to the user's folder first), ends the process
+    // after a message when it is not, then reads it into the values.
     static void load();
 
     // The program's file: beside the executable, or the user's copy for an installed program.

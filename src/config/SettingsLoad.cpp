@@ -1,36 +1,18 @@
-// Settings::load() on its own: it needs the message boxes (widgets), the rest of Settings only Qt Core.
+// Settings::load() on its own: the reading step it starts needs the message boxes (widgets), the
+// rest of Settings only Qt Core.
+#include "config/ConfigTarv.h"
 #include "config/Settings.h"
+#include "kit/CommonKor.h"
 
-#include "config/ConfigValues.h"
-#include "config/UserConfig.h"
-#include "kit/AppPaths.h"
-#include "kit/MessageBoxes.h"
-#include "kit/Platform.h"
-
-#include <QDebug>
-#include <QFile>
-
-namespace {
-
-// An installed program: copies the default file to the user's folder on first start.
-bool prepareUserCopy()
-{
-    if (!AppPaths::usesUserFolders())
-        return true;
-    return UserConfig::prepare(AppPaths::defaultConfigPath(), AppPaths::userConfigFolder());
-}
-
-} // namespace
+#include <QCoreApplication>
 
 void Settings::load()
 {
-    if (!prepareUserCopy() || !QFile::exists(programFilePath())) {
-        qDebug() << "配置文件不存在";
-        const QString text = QStringLiteral(
-            "<font color='red' size=4><B>程序文件缺少，请重新安装程序或者联系<br>客服QQ:%1解决</B></font>")
-                                 .arg(QString::fromUtf8(ConfigDefaults::kContactQq));
-        MessageBoxes::information(QStringLiteral("提示"), text, nullptr);
-        Platform::exitNow(-1);
-    }
-    instance().read();
+    // The kit sits below the configuration: it is handed the reading step, and starts it with itself
+    // as the reader's parent.
+    CommonKor::setConfigLoader(&ConfigTarv::load);
+    if (G_COMMON)
+        G_COMMON->loadConfig();
+    else
+        ConfigTarv::load(QCoreApplication::instance());
 }

@@ -147,6 +147,7 @@ bool ApplyHistory::open(const QString& path, const MoveProgress& progress)
     connect(m_writer, &ApplyHistoryWriter::written, this, &ApplyHistory::written);
     connect(m_writer, &ApplyHistoryWriter::failed, this, &ApplyHistory::failed);
     connect(m_writer, &ApplyHistoryWriter::pruned, this, &ApplyHistory::pruned);
+    connect(m_writer, &ApplyHistoryWriter::removalEnded, this, [this] { m_removing = false; });
     connect(m_writer, &ApplyHistoryWriter::lockChanged, this, [this](bool locked) {
         m_locked = locked;
         emit lockChanged(locked);
@@ -164,6 +165,7 @@ void ApplyHistory::close()
         m_writer = nullptr;
     }
     m_path.clear();
+    m_removing = false;
     if (std::exchange(m_locked, false))
         emit lockChanged(false);
     for (const QString& name : {m_modelConnection, m_connection}) {
@@ -200,8 +202,11 @@ bool ApplyHistory::flush(int timeoutMs)
 
 void ApplyHistory::removeOlderThan(int days)
 {
-    if (m_writer)
-        m_writer->removeOlderThan(days);
+    if (!m_writer)
+        return;
+    m_removing = true;
+    emit aboutToRemove();
+    m_writer->removeOlderThan(days);
 }
 
 void ApplyHistory::addSortIndexes()

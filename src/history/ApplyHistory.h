@@ -62,8 +62,11 @@ public:
     void record(const ApplyRecord& record, quint64 tag);
     // Waits until everything queued so far is written or lost, and reports it. False on time-out.
     bool flush(int timeoutMs = 30000);
-    // Removes the records older than days on the writer's thread, a slice at a time.
+    // Removes the records older than days on the writer's thread, a slice at a time. Readers that
+    // keep a snapshot of their own pin it first (aboutToRemove).
     void removeOlderThan(int days);
+    // From removeOlderThan() until the writer has removed the last slice.
+    bool isRemoving() const { return m_removing; }
     // Adds the sort indexes an older file lacks, on the writer's thread, one at a time.
     void addSortIndexes();
 
@@ -85,6 +88,9 @@ signals:
     void written(const QList<ApplyRecord>& records);
     void failed(const QList<quint64>& tags, const QString& error);
     void pruned(int removed);
+    // Before the first record is removed, on the GUI thread; connected directly, a reader of its own
+    // pins what it shows before it returns.
+    void aboutToRemove();
     // Before the file closes: readers of their own let go of it.
     void closing();
     // Another program holds the file's lock: records wait in memory; false when they went in.
@@ -101,6 +107,7 @@ private:
     qint64 m_moved = 0;
     QString m_setAside;
     bool m_locked = false;
+    bool m_removing = false;
     ApplyHistoryWriter* m_writer = nullptr;
     // Tags of records that came while no file was open.
     QList<quint64> m_unwritten;

@@ -1,6 +1,6 @@
 #include "history/ApplyHistoryCsv.h"
 
-#include "kit/FileErrorText.h"
+#include "history/FileErrorText.h"
 
 #include <QDir>
 #include <QSaveFile>

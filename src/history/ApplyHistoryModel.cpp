@@ -5,7 +5,6 @@
 #include <QDateTime>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -44,12 +43,23 @@ ApplyHistoryModel::ApplyHistoryModel(ApplyHistory* history, QObject* parent)
     , m_history(history)
     , m_reader(new ApplyHistoryPageReader(this))
 {
+    connect(m_reader, &ApplyHistoryPageReader::snapshotTaken, this, &ApplyHistoryModel::snapshotTaken,
+        Qt::QueuedConnection);
     connect(m_reader, &ApplyHistoryPageReader::pageRead, this, &ApplyHistoryModel::pageRead, Qt::QueuedConnection);
-    if (m_history)
-        connect(m_history, &ApplyHistory::closing, this, [this] {
-            m_reader->setPath(QString());
-            clearRows(++g_generation, 0);
-        });
+    if (!m_history)
+        return;
+    connect(m_history, &ApplyHistory::closing, this, [this] {
+        m_reader->setPath(QString());
+        clearRows(++g_generation, 0);
+    });
+    // Direct: the removal starts only once the rows shown are pinned.
+    connect(
+        m_history, &ApplyHistory::aboutToRemove, this,
+        [this] {
+            if (m_active)
+                m_reader->pin();
+        },
+        Qt::DirectConnection);
 }
 
 ApplyHistoryModel::~ApplyHistoryModel() = default;
@@ -68,11 +78,28 @@ QString ApplyHistoryModel::orderBy() const
 
 void ApplyHistoryModel::refresh()
 {
-    const ApplyHistory::Snapshot snapshot = m_history ? m_history->snapshot(m_filter) : ApplyHistory::Snapshot();
+    // While old records are removed, a snapshot of the GUI thread's connection could lose records
+    // before the reader reads it: the reader takes it itself, pinned.
+    const bool pinned = m_history && m_history->isRemoving();
+    if (pinned)
+        m_history->flush();
+    const ApplyHistory::Snapshot snapshot
+        = m_history && !pinned ? m_history->snapshot(m_filter) : ApplyHistory::Snapshot();
     const quint64 generation = ++g_generation;
     m_reader->setPath(m_history ? m_history->path() : QString());
     m_reader->setGeneration(generation);
     m_requested.clear();
+    if (pinned) {
+        m_pendingGeneration = generation;
+        m_pending = ApplyHistory::Snapshot();
+        ApplyHistoryStore::PageQuery query;
+        query.filter = m_filter;
+        query.column = m_sortColumn;
+        query.ascending = m_sortOrder == Qt::AscendingOrder;
+        query.limit = kPageRows;
+        m_reader->requestPinnedSnapshot(generation, query);
+        return;
+    }
     if (snapshot.count == 0) {
         // Nothing to read: no need to wait for the reader.
         clearRows(generation, snapshot.maxId);
@@ -99,8 +126,16 @@ void ApplyHistoryModel::clearRows(quint64 generation, qint64 maxId)
     m_rows = 0;
     m_maxId = maxId;
     m_pages.clear();
+    m_lastUse.clear();
     m_requested.clear();
     endResetModel();
+}
+
+void ApplyHistoryModel::snapshotTaken(quint64 generation, qint64 count, qint64 maxId)
+{
+    if (generation != m_pendingGeneration)
+        return;
+    m_pending = ApplyHistory::Snapshot {count, maxId};
 }
 
 void ApplyHistoryModel::requestPage(int page) const
@@ -149,17 +184,22 @@ void ApplyHistoryModel::pageRead(quint64 generation, int page, const QList<Apply
         m_rows = m_pending.count;
         m_maxId = m_pending.maxId;
         m_pages.clear();
+        m_lastUse.clear();
         m_requested.clear();
         m_pages.insert(0, rows);
+        used(0);
         endResetModel();
-        emit pageArrived(0, int(qMin<qint64>(kPageRows, m_rows)) - 1);
+        if (m_rows > 0)
+            emit pageArrived(0, int(qMin<qint64>(kPageRows, m_rows)) - 1);
         return;
     }
     if (generation != m_generation || m_pendingGeneration != 0)
         return;
     m_requested.remove(page);
     m_pages.insert(page, rows);
-    forgetFarPages(page);
+    // Asked for just now: the newest use.
+    used(page);
+    forgetUnusedPages();
     const int first = page * kPageRows;
     const int last = int(qMin<qint64>(m_rows, qint64(first) + kPageRows)) - 1;
     if (last < first)
@@ -168,12 +208,18 @@ void ApplyHistoryModel::pageRead(quint64 generation, int page, const QList<Apply
     emit pageArrived(first, last);
 }
 
-void ApplyHistoryModel::forgetFarPages(int near)
+void ApplyHistoryModel::used(int page) const
+{
+    m_lastUse.insert(page, ++m_uses);
+}
+
+void ApplyHistoryModel::forgetUnusedPages()
 {
     while (m_pages.size() > kKeptPages) {
-        const auto farthest = std::max_element(m_pages.keyBegin(), m_pages.keyEnd(),
-            [near](int a, int b) { return std::abs(a - near) < std::abs(b - near); });
-        m_pages.remove(*farthest);
+        const auto oldest = std::min_element(m_pages.keyBegin(), m_pages.keyEnd(),
+            [this](int a, int b) { return m_lastUse.value(a) < m_lastUse.value(b); });
+        m_lastUse.remove(*oldest);
+        m_pages.remove(*oldest);
     }
 }
 
@@ -187,6 +233,7 @@ ApplyRecord ApplyHistoryModel::recordAt(int row) const
 {
     if (!isRowRead(row))
         return ApplyRecord();
+    used(row / kPageRows);
     return m_pages.value(row / kPageRows).at(row % kPageRows);
 }
 
@@ -225,6 +272,7 @@ QVariant ApplyHistoryModel::data(const QModelIndex& index, int role) const
         requestPage(row / kPageRows);
         return QVariant();
     }
+    used(row / kPageRows);
     if (row % kPageRows >= page->size())
         return QVariant();
     return textOf(page->at(row % kPageRows), index.column());

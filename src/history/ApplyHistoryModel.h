@@ -14,7 +14,11 @@ class ApplyHistoryPageReader;
 // by key where a neighbouring page is known, through an index for every column. A row not read yet
 // shows empty until its page arrives (pageArrived). The rows are those of one moment (a snapshot up
 // to the newest id then): records written later show after refresh(), and a view scrolled down
-// does not move while they come.
+// does not move while they come; old records removed meanwhile stay in their rows (the reader pins
+// the snapshot before a removal starts, and takes the snapshots of its time itself, pinned).
+//
+// The pages kept are the ones used last (asked for through data() or recordAt()), so that readers
+// far apart (a view and a screen reader, two views) each keep their rows.
 class ApplyHistoryModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -35,7 +39,7 @@ public:
     };
 
     static constexpr int kPageRows = 100;
-    // Pages kept; the ones farthest from the last one read go first.
+    // Pages kept; the one used longest ago goes first.
     static constexpr int kKeptPages = 64;
 
     explicit ApplyHistoryModel(ApplyHistory* history, QObject* parent = nullptr);
@@ -70,9 +74,11 @@ signals:
 
 private:
     void requestPage(int page) const;
+    void snapshotTaken(quint64 generation, qint64 count, qint64 maxId);
     void pageRead(quint64 generation, int page, const QList<ApplyRecord>& rows);
     void clearRows(quint64 generation, qint64 maxId);
-    void forgetFarPages(int near);
+    void used(int page) const;
+    void forgetUnusedPages();
 
     QPointer<ApplyHistory> m_history;
     ApplyHistoryPageReader* m_reader = nullptr;
@@ -86,6 +92,9 @@ private:
     qint64 m_rows = 0;
     qint64 m_maxId = 0;
     QHash<int, QList<ApplyRecord>> m_pages;
+    // When each page was used last, on a clock of uses.
+    mutable QHash<int, quint64> m_lastUse;
+    mutable quint64 m_uses = 0;
     mutable QSet<int> m_requested;
     // A refresh waiting for its first page: its snapshot, shown when the page comes.
     quint64 m_pendingGeneration = 0;

@@ -1,5 +1,6 @@
 #include "history/ApplyHistoryPageReader.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QMutexLocker>
 #include <QSqlDatabase>
@@ -17,6 +18,48 @@ void closeConnection(const QString& connection)
     QSqlDatabase::database(connection, false).close();
     QSqlDatabase::removeDatabase(connection);
 }
+
+// The read transaction of a pinned snapshot: in WAL, a reader sees the file as it was when its
+// transaction first read, whatever is committed after.
+class Pin
+{
+public:
+    explicit Pin(const QString& connection)
+        : m_connection(connection)
+    { }
+
+    bool held() const { return m_held; }
+    quint64 generation() const { return m_generation; }
+
+    void take(quint64 generation)
+    {
+        release();
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (!db.isOpen() || !db.transaction())
+            return;
+        QSqlQuery read(db);
+        m_held = read.exec(QStringLiteral("select count(*) from sqlite_master")) && read.next();
+        if (!m_held) {
+            qDebug() << "apply_log_pages_pin_fail";
+            db.rollback();
+            return;
+        }
+        m_generation = generation;
+    }
+
+    void release()
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        QSqlDatabase::database(m_connection, false).rollback();
+    }
+
+private:
+    const QString m_connection;
+    bool m_held = false;
+    quint64 m_generation = 0;
+};
 
 } // namespace
 
@@ -36,6 +79,7 @@ ApplyHistoryPageReader::~ApplyHistoryPageReader()
         m_stopping = true;
         m_queue.clear();
         m_wake.wakeAll();
+        m_pinned.wakeAll();
     }
     m_thread->wait();
     delete m_thread;
@@ -64,31 +108,63 @@ void ApplyHistoryPageReader::request(quint64 generation, int page, const ApplyHi
     QMutexLocker lock(&m_mutex);
     if (generation != m_generation)
         return;
-    m_queue.append(Request {generation, page, query});
+    m_queue.append(Request {generation, page, query, false});
     m_wake.wakeAll();
+}
+
+void ApplyHistoryPageReader::requestPinnedSnapshot(quint64 generation, const ApplyHistoryStore::PageQuery& query)
+{
+    QMutexLocker lock(&m_mutex);
+    if (generation != m_generation)
+        return;
+    m_queue.append(Request {generation, 0, query, true});
+    m_wake.wakeAll();
+}
+
+void ApplyHistoryPageReader::pin()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_path.isEmpty() || m_stopping)
+        return;
+    m_pinWanted = true;
+    m_wake.wakeAll();
+    QDeadlineTimer deadline(kPinWaitMs);
+    while (m_pinWanted && !m_stopping) {
+        if (!m_pinned.wait(&m_mutex, deadline)) {
+            qDebug() << "apply_log_pages_pin_late";
+            return;
+        }
+    }
 }
 
 void ApplyHistoryPageReader::readWhatComes()
 {
     QString path;
+    Pin pin(m_connection);
     for (;;) {
         Request next;
         bool reopen = false;
+        bool pinNow = false;
+        quint64 generation = 0;
         {
             QMutexLocker lock(&m_mutex);
-            while (m_queue.isEmpty() && !m_pathChanged && !m_stopping)
+            while (m_queue.isEmpty() && !m_pathChanged && !m_pinWanted && !m_stopping)
                 m_wake.wait(&m_mutex);
             if (m_stopping)
                 break;
+            generation = m_generation;
             if (m_pathChanged) {
                 m_pathChanged = false;
                 reopen = true;
                 path = m_path;
+            } else if (m_pinWanted) {
+                pinNow = true;
             } else {
                 next = m_queue.takeLast();
             }
         }
         if (reopen) {
+            pin.release();
             closeConnection(m_connection);
             if (path.isEmpty())
                 continue;
@@ -100,10 +176,32 @@ void ApplyHistoryPageReader::readWhatComes()
             QSqlQuery(db).exec(QStringLiteral("pragma query_only = 1"));
             continue;
         }
-        QList<ApplyRecord> rows;
-        if (QSqlDatabase::contains(m_connection))
-            rows = ApplyHistoryStore(QSqlDatabase::database(m_connection, false)).page(next.query);
-        emit pageRead(next.generation, next.page, rows);
+        if (pinNow) {
+            if (!pin.held() || pin.generation() != generation)
+                pin.take(generation);
+            QMutexLocker lock(&m_mutex);
+            m_pinWanted = false;
+            m_pinned.wakeAll();
+            continue;
+        }
+        // Another generation than the pinned one: its snapshot is not shown any more.
+        if (pin.held() && (next.snapshot || pin.generation() != next.generation))
+            pin.release();
+        if (!QSqlDatabase::contains(m_connection)) {
+            emit pageRead(next.generation, next.page, {});
+            continue;
+        }
+        const ApplyHistoryStore store(QSqlDatabase::database(m_connection, false));
+        if (next.snapshot) {
+            pin.take(next.generation);
+            const ApplyHistoryStore::Snapshot snapshot = store.snapshot(next.query.filter);
+            emit snapshotTaken(next.generation, snapshot.count, snapshot.maxId);
+            next.query.maxId = snapshot.maxId;
+            next.query.total = snapshot.count;
+            next.query.limit = int(qMin<qint64>(next.query.limit, snapshot.count));
+        }
+        emit pageRead(next.generation, next.page, store.page(next.query));
     }
+    pin.release();
     closeConnection(m_connection);
 }

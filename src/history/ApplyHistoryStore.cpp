@@ -27,13 +27,10 @@ QStringList sortKeysOf(const QString& column)
     return {column};
 }
 
-// The name of a shown column's index: the table, then the column without its h (as the time index
-// always was named); the product state's own, as it has the time as well.
-QString sortIndexName(const QString& column)
+// The column without its h, as the time index always was named.
+QString shortName(const QString& column)
 {
-    if (column == QLatin1String("hproduct"))
-        return kTable + QStringLiteral("_product_time");
-    return kTable + QLatin1Char('_') + column.mid(1);
+    return column.mid(1);
 }
 
 // Records of the filter's product state (or of none), for the main table.
@@ -368,38 +365,60 @@ QString ApplyHistoryStore::orderOf(int column, bool ascending)
     return keys.join(direction + QStringLiteral(", ")) + direction;
 }
 
+QList<ApplyHistoryStore::SortIndex> ApplyHistoryStore::sortIndexes()
+{
+    QList<SortIndex> all;
+    // One per column: a sort over every record. The product state's has the time as well.
+    for (const QString& column : shownColumns()) {
+        const QString name = column == QLatin1String("hproduct") ? QStringLiteral("product_time") : shortName(column);
+        all.append({kTable + QLatin1Char('_') + name, sortKeysOf(column)});
+    }
+    // The state first, then the column: a state filter in any sort reads its page without sorting
+    // the state's records. Time and state are served by the product state's index above.
+    for (const QString& column : shownColumns()) {
+        if (column == QLatin1String("htime") || column == QLatin1String("hproduct"))
+            continue;
+        all.append(
+            {kTable + QStringLiteral("_product_") + shortName(column), QStringList {kProductKey} + sortKeysOf(column)});
+    }
+    return all;
+}
+
 QString ApplyHistoryStore::missingSortIndex() const
 {
     QSqlQuery query(m_db);
-    for (const QString& column : shownColumns()) {
+    for (const SortIndex& index : sortIndexes()) {
         query.prepare(QStringLiteral("select 1 from sqlite_master where type = 'index' and name = ?"));
-        query.addBindValue(sortIndexName(column));
+        query.addBindValue(index.name);
         if (query.exec() && !query.next())
-            return column;
+            return index.name;
     }
     return QString();
 }
 
-bool ApplyHistoryStore::createSortIndex(const QString& column) const
+bool ApplyHistoryStore::createSortIndex(const QString& name) const
 {
-    if (!shownColumns().contains(column))
+    const QList<SortIndex> all = sortIndexes();
+    const auto index
+        = std::find_if(all.begin(), all.end(), [&name](const SortIndex& each) { return each.name == name; });
+    if (index == all.end())
         return false;
     QSqlQuery query(m_db);
     if (!execLogged(query,
             QStringLiteral("create index if not exists %1 on %2 (%3)")
-                .arg(sortIndexName(column), kTable, sortKeysOf(column).join(QStringLiteral(", "))),
+                .arg(index->name, kTable, index->keys.join(QStringLiteral(", "))),
             "apply_log_index_fail"))
         return false;
     // The state's index of earlier versions (the state alone) serves nothing any more.
-    if (column == QLatin1String("hproduct"))
+    if (index->name == kTable + QStringLiteral("_product_time"))
         execLogged(query, QStringLiteral("drop index if exists %1_product").arg(kTable), "apply_log_index_fail");
     return true;
 }
 
 bool ApplyHistoryStore::createSortIndexes() const
 {
-    for (QString column = missingSortIndex(); !column.isEmpty(); column = missingSortIndex()) {
-        if (!createSortIndex(column))
+    for (QString name = missingSortIndex(); !name.isEmpty(); name = missingSortIndex()) {
+        if (!createSortIndex(name))
             return false;
     }
     return true;
@@ -417,7 +436,12 @@ ApplyHistoryStore::PageStatement ApplyHistoryStore::pageStatement(const PageQuer
     where += productWhere(request.filter, &statement.values);
     qint64 offset = qMax<qint64>(0, request.offset);
     qint64 limit = request.limit;
-    const bool byTime = request.column == 0;
+    // Within one state the state's order is its time order; said so, SQLite reads it from the index
+    // instead of sorting the state's records.
+    int column = request.column;
+    if (request.filter.filtersState() && shownColumns().value(column) == QLatin1String("hproduct"))
+        column = 0;
+    const bool byTime = column == 0;
     // Time and id never repeat and are never empty: a neighbour's key finds the page at once.
     const QString after = QStringLiteral(" and htime >= ? and (htime > ? or hid > ?)");
     const QString before = QStringLiteral(" and htime <= ? and (htime < ? or hid < ?)");
@@ -435,7 +459,7 @@ ApplyHistoryStore::PageStatement ApplyHistoryStore::pageStatement(const PageQuer
     if (limit <= 0)
         return statement;
     statement.sql = QStringLiteral("select %1 from %2").arg(kColumns, kTable) + where + QStringLiteral(" order by ")
-        + orderOf(request.column, request.ascending != statement.reverse) + QStringLiteral(" limit ? offset ?");
+        + orderOf(column, request.ascending != statement.reverse) + QStringLiteral(" limit ? offset ?");
     statement.values << limit << offset;
     return statement;
 }

@@ -100,11 +100,19 @@ public:
     static QStringList shownColumns();
     // The ORDER BY of a shown column: equal values in id order, the same way.
     static QString orderOf(int column, bool ascending);
-    // Every shown column has an index, so that a sort reads a page without sorting the table (the
-    // product state's serves a state filter in time order too). A new file gets them at once; an older
-    // one on the writer's thread, one at a time.
+    // Every shown column has an index, so that a sort reads a page without sorting the table, and so
+    // has every column after the product state, so that a state filter in any sort does not sort that
+    // state's records either (the product state's own serves a state filter in time order). A new file
+    // gets them at once; an older one on the writer's thread, one at a time.
+    struct SortIndex
+    {
+        QString name;
+        QStringList keys; // SQL, in order
+    };
+    static QList<SortIndex> sortIndexes();
+    // The name of the first index the file lacks; empty when it has them all.
     QString missingSortIndex() const;
-    bool createSortIndex(const QString& column) const;
+    bool createSortIndex(const QString& name) const;
     bool createSortIndexes() const;
 
     // One page of the shown order within a snapshot (ids up to maxId): the rows from offset on. A

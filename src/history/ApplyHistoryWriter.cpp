@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 // Opens the writer's connection on the file (on the writer's thread); closed when path is empty.
@@ -130,13 +132,13 @@ void ApplyHistoryWriter::writeWhatComes()
         const ApplyHistoryStore store(QSqlDatabase::database(m_connection, false));
         if (batch.isEmpty() && pruneDays == 0) {
             // Last in line: one index of an older file, then the queue is looked at again.
-            const QString column = open ? store.missingSortIndex() : QString();
-            if (!column.isEmpty()) {
-                qDebug() << "apply_log_index" << column;
-                store.createSortIndex(column);
+            const QString index = open ? store.missingSortIndex() : QString();
+            if (!index.isEmpty()) {
+                qDebug() << "apply_log_index" << index;
+                store.createSortIndex(index);
             }
             QMutexLocker lock(&m_mutex);
-            if (column.isEmpty() || store.missingSortIndex() == column)
+            if (index.isEmpty() || store.missingSortIndex() == index)
                 m_indexesWanted = false;
             continue;
         }
@@ -177,6 +179,7 @@ void ApplyHistoryWriter::writeWhatComes()
             }
         } else if (m_pruneDays == pruneDays && (removed < kPruneSlice || !open)) {
             m_pruneDays = 0;
+            m_removalEnded = true;
         }
         if (removed > 0)
             m_pruned += removed;
@@ -211,6 +214,7 @@ void ApplyHistoryWriter::deliver()
     QList<quint64> lostTags;
     QString error;
     int pruned = 0;
+    bool removalEnded = false;
     bool lockChange = false;
     bool locked = false;
     QString lockError;
@@ -225,6 +229,7 @@ void ApplyHistoryWriter::deliver()
         error = m_lostError;
         pruned = m_pruned;
         m_pruned = 0;
+        removalEnded = std::exchange(m_removalEnded, false);
     }
     if (lockChange) {
         qDebug() << (locked ? "apply_log_locked" : "apply_log_unlocked") << lockError;
@@ -238,4 +243,6 @@ void ApplyHistoryWriter::deliver()
         qDebug() << "apply_log_pruned" << pruned;
         emit this->pruned(pruned);
     }
+    if (removalEnded)
+        emit this->removalEnded();
 }

@@ -54,6 +54,8 @@ signals:
     void written(const QList<ApplyRecord>& records);
     void failed(const QList<quint64>& tags, const QString& error);
     void pruned(int removed);
+    // The last slice of a removal is done (or the file could not be opened for it).
+    void removalEnded();
     // Another program holds the file's lock (the records wait), or no longer does.
     void lockChanged(bool locked, const QString& error);
 
@@ -83,6 +85,7 @@ private:
     QList<quint64> m_lostTags;
     QString m_lostError;
     int m_pruned = 0;
+    bool m_removalEnded = false;
     bool m_deliveryPosted = false;
     bool m_locked = false;
     bool m_lockReported = false;

@@ -44,3 +44,18 @@ void CommonKor::setupOkButton(QWidget* widget, const QSize& size)
     widget->setCursor(Qt::PointingHandCursor);
     widget->setFocusPolicy(Qt::NoFocus);
 }
+
+namespace {
+CommonKor::ConfigLoader g_configLoader = nullptr;
+}
+
+void CommonKor::setConfigLoader(ConfigLoader loader)
+{
+    g_configLoader = loader;
+}
+
+void CommonKor::loadConfig()
+{
+    if (g_configLoader)
+        g_configLoader(this);
+}

@@ -3,14 +3,15 @@
 #include "kit/FetchResult.h"
 #include "kit/SqliteFile.h"
 
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
 #include <QObject>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
 
 class FetchQueue;
-class QColor;
-class QTableWidgetItem;
 class QWidget;
 
 // The one service object that pages and dialogs share, reached through G_COMMON.
@@ -45,7 +46,18 @@ public:
     FetchQueue* fetchQueue();
     QPixmap getUrlPixmap(const QString& url);
     QString getSubStr(QStringView source, QStringView start, QStringView end);
-    void setItemStyle(QTableWidgetItem* item, const QString& text, const QColor& color, bool bold);
+    // A table cell's look: the application's font, bold or not, in place of its own, the text unless
+    // it is empty, and the colour. Any item with setFont, setText and setForeground (a table widget's,
+    // a standard model's): no widget type reaches the layers that include the kit.
+    template <typename Item> void setItemStyle(Item* item, const QString& text, const QColor& color, bool bold)
+    {
+        QFont font = QGuiApplication::font();
+        font.setBold(bold);
+        item->setFont(font);
+        if (!text.isEmpty())
+            item->setText(text);
+        item->setForeground(color);
+    }
     void waitMsec(int msec);
 
     // Dialog helpers.
@@ -53,6 +65,13 @@ public:
     void setBackgroundColor(QWidget* widget, int red, int green, int blue);
     bool openAppFolderAccess();
     void setupOkButton(QWidget* widget, const QSize& size);
+
+    // Start-up: the configuration's reading step, with the kit as the reader's parent (it ends the
+    // process when the file is missing). The kit sits below the configuration, so the step is handed
+    // in by the configuration's owner (Settings::load()); without one nothing is read.
+    using ConfigLoader = void (*)(QObject* parent);
+    static void setConfigLoader(ConfigLoader loader);
+    void loadConfig();
 
 private:
     // Opens the file as the default connection; a damaged file is set aside and replaced by a new one,

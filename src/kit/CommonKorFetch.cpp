@@ -3,10 +3,8 @@
 #include "kit/FetchQueue.h"
 #include "kit/TextCut.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTableWidgetItem>
 #include <QThread>
 #include <QTimer>
 
@@ -57,16 +55,6 @@ QPixmap CommonKor::getUrlPixmap(const QString& url)
 QString CommonKor::getSubStr(QStringView source, QStringView start, QStringView end)
 {
     return TextCut::getSubStr(source, start, end);
-}
-
-void CommonKor::setItemStyle(QTableWidgetItem* item, const QString& text, const QColor& color, bool bold)
-{
-    QFont font = QApplication::font();
-    font.setBold(bold);
-    item->setFont(font);
-    if (!text.isEmpty())
-        item->setText(text);
-    item->setForeground(color);
 }
 
 void CommonKor::waitMsec(int msec)

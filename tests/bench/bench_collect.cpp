@@ -1,7 +1,9 @@
 // Wall time of a collection from the demo site with thumbnails, every answer delayed by 100 ms:
 // one request at a time against six at a time to the host, in one run; longest_stall_ms is the GUI
-// thread's longest gap between event-loop turns during the six-at-a-time collection.
+// thread's longest gap between event-loop turns during the six-at-a-time collection. BENCH_SHORT=1:
+// one round of pages 1 to 5 instead of two.
 
+#include "ShortCase.h"
 #include "StallMeter.h"
 #include "support/DemoSiteFixture.h"
 
@@ -87,7 +89,10 @@ void BM_collect_list_pages_1_to_5(benchmark::State& state)
         page.collectButton()->click();
     });
 }
-BENCHMARK(BM_collect_list_pages_1_to_5)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+BENCHMARK(BM_collect_list_pages_1_to_5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(benchShortCase() ? 1 : 2)
+    ->UseManualTime();
 
 // Five full pages: page 1 of five categories, one collection each.
 void BM_collect_five_category_pages(benchmark::State& state)

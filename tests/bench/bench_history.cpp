@@ -14,12 +14,21 @@
 //                     drag_end_ms to the end, drag_top_ms back to the top, drag_middle_title_ms to
 //                     the middle while sorted by title;
 //   filter_state_ms   each state chosen in the filter until its first rows are shown (the longest),
-//                     filter_state_middle_ms then dragged to the middle of its rows.
-// BENCH_RECORDS changes the count; BENCH_SCREENSHOT=file.png saves a picture of the tab scrolled a
-// third down. BENCH_HISTORY_LAYOUT=links puts the records in the links file as
-// older versions kept them (with KORVEL_BIN_DIR and KORVEL_TEST_PROGRAM of an older build, for the
-// figures before): then only start_ratio is measured. Built, not run by the test suite.
+//                     filter_state_middle_ms then dragged to the middle of its rows;
+//   state_title_first_ms  each state chosen while sorted by title, and the title sort chosen while a
+//                     state is chosen, until the first rows are shown (the longest; title_<state>_first_ms
+//                     for each), state_title_middle_ms and state_title_end_ms dragged to the middle
+//                     and the end of that state's rows.
+// The bounds checked at the end (BenchBounds.h: a miss makes the exit status 1): start_ratio <= 1.1;
+// tab, sorts and first rows of a filter <= 300 ms; drags <= 200 ms; longest_stall_ms <= 50,
+// export_stall_ms <= 100.
+// BENCH_RECORDS changes the count (BENCH_SHORT=1: 20,000); BENCH_SCREENSHOT=file.png saves a picture of the tab
+// scrolled a third down. BENCH_HISTORY_LAYOUT=links puts the records in the links file as older versions kept them
+// (with KORVEL_BIN_DIR and KORVEL_TEST_PROGRAM of an older build, for the figures before): then only start_ratio is
+// measured. Built, not run by the test suite.
 
+#include "BenchBounds.h"
+#include "ShortCase.h"
 #include "StallMeter.h"
 #include "support/ChildProgram.h"
 #include "support/XServer.h"
@@ -38,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QSqlDatabase>
@@ -51,8 +61,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -62,7 +72,7 @@ constexpr int kDays = 90;
 int recordCount()
 {
     const int n = qEnvironmentVariableIntValue("BENCH_RECORDS");
-    return n > 0 ? n : 1000000;
+    return n > 0 ? n : benchShortCase() ? 20000 : 1000000;
 }
 
 bool linksLayout()
@@ -158,6 +168,8 @@ bool prepareData(const ChildProgram& child, int count, bool oldLayout = linksLay
             fprintf(stderr, "sort indexes over %d records built in %.1f s\n", count, indexClock.elapsed() / 1000.0);
         }
         db.close();
+        const QString file = folder + (oldLayout ? QStringLiteral("/mlautarvon.dll") : QStringLiteral("/history.db"));
+        fprintf(stderr, "%s: %.1f MB\n", qPrintable(QFileInfo(file).fileName()), QFileInfo(file).size() / 1e6);
     }
     QSqlDatabase::removeDatabase(connection);
     return ok;
@@ -191,10 +203,13 @@ StartTimes startTimes(const ChildProgram& child, const XServer& x)
     QElapsedTimer clock;
     clock.start();
     program.start(child.programPath(), QStringList());
+    // Its state and id are known from here on; the loop below turns no event loop.
+    program.waitForStarted();
     StartTimes found;
     while (found.mainWindowMs < 0 && clock.elapsed() < 120000 && program.state() != QProcess::NotRunning) {
-        const QString ids = xdotool(x, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-            QString::number(program.processId())});
+        const QString ids = xdotool(x,
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(program.processId())});
         for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             const double now = double(clock.nsecsElapsed()) / 1e6;
             if (found.firstWindowMs < 0)
@@ -203,7 +218,7 @@ StartTimes startTimes(const ChildProgram& child, const XServer& x)
                 found.mainWindowMs = now;
         }
         if (found.mainWindowMs < 0)
-            QThread::msleep(20);
+            QThread::msleep(2);
     }
     program.terminate();
     if (!program.waitForFinished(10000)) {
@@ -265,6 +280,7 @@ void BM_History_startRatio(benchmark::State& state)
     state.counters["start_full_ms"] = fullMs;
     state.counters["start_ratio"] = fullMs / emptyMs;
     state.counters["records"] = recordCount();
+    BenchBounds::atMost(state, "start_ratio", 1.1);
 }
 BENCHMARK(BM_History_startRatio)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -359,6 +375,21 @@ double untilRowsShown(ApplyHistoryPage& page, const std::function<void()>& step)
         return -1;
     page.view()->viewport()->repaint();
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// The longer of two step times; a step that never finished (-1) is the longest.
+double worst(double a, double b)
+{
+    return a < 0 || b < 0 ? -1 : std::max(a, b);
+}
+
+// A state of the filter as a counter's name.
+std::string stateKey(const QString& productState)
+{
+    static const QHash<QString, std::string> keys
+        = {{QStringLiteral("还有机会"), "chance"}, {QStringLiteral("即将上线"), "coming"},
+            {QStringLiteral("活动结束"), "ended"}, {QStringLiteral("已抢购"), "bought"}, {QString(), "none"}};
+    return keys.value(productState, "other");
 }
 
 // Shows the page and paints its first screen of rows; the milliseconds it took.
@@ -519,6 +550,31 @@ void BM_History_tab(benchmark::State& state)
         // Sorted by title, dragged to the middle: the rows there come through the index too.
         untilRowsShown(*page, [&] { view->sortByColumn(ApplyHistoryPage::ColTitle, Qt::AscendingOrder); });
         state.counters["drag_middle_title_ms"] = untilRowsShown(*page, [&] { bar->setValue(bar->maximum() / 2); });
+
+        // Every state of the filter while sorted by title, and the title sort chosen while a state is
+        // filtered: until the first rows are shown, then dragged to the middle and to the end.
+        double titleFirstMs = 0;
+        double titleMiddleMs = 0;
+        double titleEndMs = 0;
+        for (int i = 1; i < page->stateFilter()->count(); ++i) {
+            const std::string key = "title_" + stateKey(page->stateFilter()->itemData(i).toString());
+            const double first = untilRowsShown(*page, [&] { page->stateFilter()->setCurrentIndex(i); });
+            const double middle = untilRowsShown(*page, [&] { bar->setValue(bar->maximum() / 2); });
+            const double end = untilRowsShown(*page, [&] { bar->setValue(bar->maximum()); });
+            untilRowsShown(*page, [&] { view->sortByColumn(ApplyHistoryPage::ColTime, Qt::DescendingOrder); });
+            const double sorted
+                = untilRowsShown(*page, [&] { view->sortByColumn(ApplyHistoryPage::ColTitle, Qt::AscendingOrder); });
+            state.counters[key + "_first_ms"] = worst(first, sorted);
+            state.counters[key + "_middle_ms"] = middle;
+            state.counters[key + "_end_ms"] = end;
+            titleFirstMs = worst(titleFirstMs, worst(first, sorted));
+            titleMiddleMs = worst(titleMiddleMs, middle);
+            titleEndMs = worst(titleEndMs, end);
+        }
+        untilRowsShown(*page, [&] { page->stateFilter()->setCurrentIndex(0); });
+        state.counters["state_title_first_ms"] = titleFirstMs;
+        state.counters["state_title_middle_ms"] = titleMiddleMs;
+        state.counters["state_title_end_ms"] = titleEndMs;
         untilRowsShown(*page, [&] { view->sortByColumn(ApplyHistoryPage::ColTime, Qt::DescendingOrder); });
         const QString screenshot = qEnvironmentVariable("BENCH_SCREENSHOT");
         if (!screenshot.isEmpty()) {
@@ -552,6 +608,14 @@ void BM_History_tab(benchmark::State& state)
         page.reset();
         ApplyHistory::instance()->close();
     }
+    // What the tab must keep to at a year of records (and so with fewer).
+    for (const char* counter : {"tab_ms", "sort_max_ms", "filter_state_ms", "state_title_first_ms"})
+        BenchBounds::atMost(state, counter, 300);
+    for (const char* counter : {"drag_middle_ms", "drag_end_ms", "drag_top_ms", "drag_middle_title_ms",
+             "filter_state_middle_ms", "state_title_middle_ms", "state_title_end_ms"})
+        BenchBounds::atMost(state, counter, 200);
+    BenchBounds::atMost(state, "longest_stall_ms", 50);
+    BenchBounds::atMost(state, "export_stall_ms", 100);
 }
 BENCHMARK(BM_History_tab)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -576,5 +640,5 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return BenchBounds::exitCode();
 }

@@ -2,8 +2,9 @@
 // iteration a schedule a few seconds ahead on the site's clock (measured before it, as before every
 // daily start), the start's machine time put on the site's clock. Counters: the mean and the worst
 // distance from the site's second (ms), the latest start (ms after it; negative: early) and the
-// share of starts within 50 ms of the second.
+// share of starts within 50 ms of the second. BENCH_SHORT=1: one start instead of eight.
 
+#include "ShortCase.h"
 #include "kit/Clock.h"
 #include "run/DailySchedule.h"
 #include "run/ScheduledStart.h"
@@ -74,7 +75,7 @@ void BM_scheduledStart_siteSecond(benchmark::State& state)
     state.counters["latest_ms"] = latest;
     state.counters["within_50ms"] = starts > 0 ? double(within) / starts : 0;
 }
-BENCHMARK(BM_scheduledStart_siteSecond)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_scheduledStart_siteSecond)->Unit(benchmark::kMillisecond)->Iterations(benchShortCase() ? 1 : 8);
 
 } // namespace
 

@@ -1,13 +1,16 @@
 #include "config/ConfigFile.h"
+#include "config/ConfigTarv.h"
 #include "config/ConfigValues.h"
 #include "config/SecretStore.h"
 #include "config/Settings.h"
 #include "kit/AppPaths.h"
+#include "kit/CommonKor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaEnum>
+#include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -589,6 +592,30 @@ private slots:
         QCOMPARE(G_WAIT_SEC, 4);
         QCOMPARE(Settings::instance().get(Settings::SoftTitle).toString(), QStringLiteral("Loaded"));
         QCOMPARE(Settings::instance().filePath(), configPath());
+        QVERIFY(G_CONFIG);
+    }
+
+    // With the kit there, start-up goes through its loadConfig(): the reader is made under the kit
+    // and published; a second start replaces it, and the reader goes with the kit.
+    void kitStartsTheReader()
+    {
+        writeConfig("[main]\nwaitsec=7\n");
+        ConfigDefaults::reset();
+        auto* kit = new CommonKor;
+        Settings::load();
+        QVERIFY(G_CONFIG);
+        QCOMPARE(G_CONFIG->parent(), kit);
+        QCOMPARE(G_WAIT_SEC, 7);
+
+        const QPointer<ConfigTarv> first = G_CONFIG;
+        // Of another size: the settings class takes a file of the same name, size and second as read.
+        writeConfig("[main]\nwaitsec=12\n");
+        kit->loadConfig();
+        QVERIFY(!first);
+        QCOMPARE(G_CONFIG->parent(), kit);
+        QCOMPARE(G_WAIT_SEC, 12);
+        delete kit;
+        QVERIFY(!G_CONFIG);
     }
 
     void sameSecretEncryptsDifferently()

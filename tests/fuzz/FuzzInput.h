@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,14 @@
     } while (false)
 
 namespace FuzzInput {
+
+// The parsers' diagnostic lines (the per-product lines and the plain debug lines) are off before the
+// first input: a run goes through millions of inputs, and every line would land in the fuzzer's
+// output. Warnings still come.
+inline const bool kDebugLinesOff = [] {
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+    return true;
+}();
 
 // The input cut at zero bytes into `count` texts (UTF-8); the last takes the rest, zero bytes and
 // all, and missing ones are empty. Pages fetched from the site never hold a zero byte, so the

@@ -1,10 +1,15 @@
 // The paged history model against a real history file: the count of every filter, every column
 // sorted both ways however the pages are reached (in order, backwards, by a jump to the end), the
-// rows of one moment while records come, and the sort indexes an older file gets afterwards.
+// rows of one moment while records come and while old ones are removed, readers far apart, Qt's
+// model checks, and the sort indexes an older file gets afterwards.
 
 #include "history/ApplyHistory.h"
 #include "history/ApplyHistoryModel.h"
+#include "history/ApplyHistoryWriter.h"
 
+#include <QAbstractItemModelTester>
+#include <QSet>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -127,6 +132,19 @@ private:
             30000);
     }
 
+    // Asks for the rows as a view does, through data(), until every one of them shows.
+    static bool showRows(const ApplyHistoryModel& model, int first, int last)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                bool shown = true;
+                for (int row = first; row <= last; ++row)
+                    shown = model.index(row, ApplyHistoryModel::ColTitle).data().isValid() && shown;
+                return shown;
+            },
+            30000);
+    }
+
     static bool waitForRefresh(ApplyHistoryModel& model)
     {
         return QTest::qWaitFor([&] { return !model.isReading(); }, 30000);
@@ -203,18 +221,26 @@ private slots:
         QCOMPARE(ids(model), ids(wanted));
     }
 
-    // Every column both ways, the pages reached in order (by the key of the page before), from the
-    // end backwards (by the key of the page after, or from the other end) and by jumps.
+    // Every column both ways, over everything and within a state filter, the pages reached in order
+    // (by the key of the page before), from the end backwards (by the key of the page after, or from
+    // the other end) and by jumps.
     void sortsEveryColumn_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<bool>("ascending");
         QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("noState");
         for (int column = 0; column < ApplyHistoryModel::ColumnCount; ++column) {
             for (bool ascending : {true, false}) {
                 for (const char* reading : {"forward", "backward", "jumps"}) {
-                    QTest::addRow("column %d %s %s", column, ascending ? "asc" : "desc", reading)
-                        << column << ascending << QString::fromLatin1(reading);
+                    const char* order = ascending ? "asc" : "desc";
+                    QTest::addRow("column %d %s %s", column, order, reading)
+                        << column << ascending << QString::fromLatin1(reading) << QString() << false;
+                    QTest::addRow("column %d %s %s, one state", column, order, reading)
+                        << column << ascending << QString::fromLatin1(reading) << QStringLiteral("还有机会") << false;
+                    QTest::addRow("column %d %s %s, no state", column, order, reading)
+                        << column << ascending << QString::fromLatin1(reading) << QString() << true;
                 }
             }
         }
@@ -225,11 +251,18 @@ private slots:
         QFETCH(int, column);
         QFETCH(bool, ascending);
         QFETCH(QString, reading);
-        fill(4 * kPage + 33);
+        QFETCH(QString, state);
+        QFETCH(bool, noState);
+        // The states of fill() come in thirds and every seventh has none: five pages for the whole,
+        // two and a half for one state, most of one page for no state.
+        fill(5 * kPage + 33);
+        const ApplyFilter filter {QDate(), state, noState};
         ApplyHistoryModel model(m_history.get());
         model.sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-        model.setFilter(ApplyFilter());
+        model.setFilter(filter);
         QVERIFY(waitForRefresh(model));
+        const QList<ApplyRecord> wanted = expected(filter, column, ascending);
+        QCOMPARE(model.rowCount(), wanted.size());
         const int pages = (model.rowCount() + kPage - 1) / kPage;
         QList<int> order;
         for (int page = 0; page < pages; ++page)
@@ -237,10 +270,10 @@ private slots:
         if (reading == QLatin1String("backward"))
             std::reverse(order.begin(), order.end());
         if (reading == QLatin1String("jumps"))
-            order = {pages - 1, 2, 0, 3, 1};
+            std::stable_partition(order.begin(), order.end(), [](int page) { return page % 2 == 1; });
         for (int page : order)
             QVERIFY(readRows(model, page * kPage, qMin(model.rowCount(), (page + 1) * kPage) - 1));
-        QCOMPARE(ids(model), ids(expected(ApplyFilter(), column, ascending)));
+        QCOMPARE(ids(model), ids(wanted));
         QCOMPARE(model.orderBy(), ApplyHistoryStore::orderOf(column, ascending));
     }
 
@@ -300,9 +333,129 @@ private slots:
         QCOMPARE(model.rowCount(), 0);
     }
 
+    // Two readers far apart (a view and a screen reader, a second view), each asking for its rows as
+    // a view does, through data(): once the cache is full of other pages, each keeps its rows and
+    // nothing is read again however often they take turns.
+    void twoReadersFarApartKeepTheirRows()
+    {
+        fill(3 * ApplyHistoryModel::kKeptPages * kPage);
+        ApplyHistoryModel model(m_history.get());
+        model.setFilter(ApplyFilter());
+        QVERIFY(waitForRefresh(model));
+        // Scrolled through more pages than the cache keeps.
+        for (int page = 0; page < ApplyHistoryModel::kKeptPages + 10; ++page)
+            QVERIFY(showRows(model, page * kPage, page * kPage + 30));
+        const int near = 5 * kPage;
+        const int far = model.rowCount() - 40;
+        QVERIFY(showRows(model, near, near + 30));
+        QVERIFY(showRows(model, far, far + 30));
+
+        QSignalSpy arrived(&model, &ApplyHistoryModel::pageArrived);
+        for (int turn = 0; turn < 20; ++turn) {
+            QVERIFY(showRows(model, near, near + 30));
+            QVERIFY(showRows(model, far, far + 30));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(arrived.count(), 0);
+        const QList<ApplyRecord> wanted = expected(ApplyFilter(), ApplyHistoryModel::ColTime, false);
+        QCOMPARE(model.recordAt(near).id, wanted.at(near).id);
+        QCOMPARE(model.recordAt(far + 30).id, wanted.at(far + 30).id);
+    }
+
+    // Qt's model checks while every row of a file of more pages than the cache keeps is read, as a
+    // screen reader going through the whole table would.
+    void passesTheModelTesterOverManyPages()
+    {
+        fill((ApplyHistoryModel::kKeptPages + 6) * kPage + 17);
+        ApplyHistoryModel model(m_history.get());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setFilter(ApplyFilter());
+        QVERIFY(waitForRefresh(model));
+        const QList<ApplyRecord> wanted = expected(ApplyFilter(), ApplyHistoryModel::ColTime, false);
+        QCOMPARE(model.rowCount(), wanted.size());
+        for (int first = 0; first < model.rowCount(); first += kPage) {
+            const int last = qMin(model.rowCount(), first + kPage) - 1;
+            QVERIFY(showRows(model, first, last));
+            QCOMPARE(model.index(last, ApplyHistoryModel::ColTitle).data().toString(), wanted.at(last).title);
+        }
+        model.sort(ApplyHistoryModel::ColTitle, Qt::AscendingOrder);
+        QVERIFY(waitForRefresh(model));
+        QVERIFY(showRows(model, model.rowCount() - 1, model.rowCount() - 1));
+    }
+
+    // Old records removed while the view is scrolled: the rows shown stay the snapshot's, and so do
+    // the rows read after the removal, in a sort that has removed records all through it; a refresh
+    // shows what is left.
+    void pruneWhileScrolledKeepsTheSnapshotsRows()
+    {
+        fill(12 * kPage);
+        ApplyHistoryModel model(m_history.get());
+        model.sort(ApplyHistoryModel::ColTitle, Qt::AscendingOrder);
+        model.setFilter(ApplyFilter());
+        QVERIFY(waitForRefresh(model));
+        const QList<ApplyRecord> wanted = expected(ApplyFilter(), ApplyHistoryModel::ColTitle, true);
+        const int middle = 6 * kPage;
+        QVERIFY(showRows(model, middle, middle + 30));
+
+        QSignalSpy pruned(m_history.get(), &ApplyHistory::pruned);
+        m_history->removeOlderThan(2);
+        QVERIFY(pruned.wait(30000) || !pruned.isEmpty());
+        QVERIFY(m_history->flush());
+        const qint64 left = m_history->count(ApplyFilter());
+        QVERIFY2(left < wanted.size() / 2 + kPage && left > 0, qPrintable(QString::number(left)));
+
+        QCOMPARE(model.rowCount(), wanted.size());
+        for (int row = middle; row <= middle + 30; ++row)
+            QCOMPARE(model.recordAt(row).id, wanted.at(row).id);
+        // Pages not read before: beside the shown ones (by key), far off, and the end.
+        for (int row : {middle + kPage, middle - kPage, 2 * kPage + 3, int(wanted.size()) - 1}) {
+            QVERIFY(showRows(model, row, row));
+            QCOMPARE(model.recordAt(row).id, wanted.at(row).id);
+        }
+        model.refresh();
+        QVERIFY(waitForRefresh(model));
+        QCOMPARE(qint64(model.rowCount()), left);
+        QVERIFY(showRows(model, model.rowCount() - 1, model.rowCount() - 1));
+        QVERIFY(model.recordAt(model.rowCount() - 1).time >= QDateTime::currentDateTime().addDays(-2));
+    }
+
+    // A snapshot taken while old records go, a slice at a time: the reader takes it itself, pinned,
+    // so its count and its rows agree however many slices follow.
+    void snapshotTakenDuringARemovalIsWhole()
+    {
+        fill(6 * ApplyHistoryWriter::kPruneSlice);
+        ApplyHistoryModel model(m_history.get());
+        model.sort(ApplyHistoryModel::ColTitle, Qt::AscendingOrder);
+        model.setFilter(ApplyFilter());
+        QVERIFY(waitForRefresh(model));
+        m_history->removeOlderThan(1);
+        QVERIFY(m_history->isRemoving());
+        model.refresh();
+        QVERIFY(waitForRefresh(model));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_history->isRemoving(), 30000);
+        const qint64 left = m_history->count(ApplyFilter());
+        QVERIFY2(left < m_records.size() / 2, qPrintable(QString::number(left)));
+        QVERIFY(model.rowCount() >= left);
+
+        QList<ApplyRecord> rows;
+        for (int first = 0; first < model.rowCount(); first += kPage) {
+            const int last = qMin(model.rowCount(), first + kPage) - 1;
+            QVERIFY(showRows(model, first, last));
+            for (int row = first; row <= last; ++row)
+                rows << model.recordAt(row);
+        }
+        QSet<qint64> seen;
+        for (int i = 0; i < rows.size(); ++i) {
+            QVERIFY2(!seen.contains(rows.at(i).id), qPrintable(QStringLiteral("row %1 twice").arg(i)));
+            seen.insert(rows.at(i).id);
+            if (i > 0)
+                QVERIFY(before(rows.at(i - 1), rows.at(i), ApplyHistoryModel::ColTitle, true));
+        }
+    }
+
     // A file from before the sort indexes (or with the product state's index of the state alone) gets
-    // them on the writer's thread; then a sort by any column, and a state filter in time order, reads
-    // its page through an index, with no sort of the table.
+    // them on the writer's thread; then a sort by any column, also within a state filter, reads its
+    // page through an index, with no sort of the table.
     void olderFileGetsItsSortIndexes()
     {
         fill(50);
@@ -318,7 +471,7 @@ private slots:
                 QVERIFY(older.exec(QStringLiteral("drop index %1").arg(index)));
         }
         QVERIFY(older.exec(QStringLiteral("create index tbApplyLog_product on tbApplyLog (hproduct)")));
-        QCOMPARE(store.missingSortIndex(), QStringLiteral("haccount"));
+        QCOMPARE(store.missingSortIndex(), QStringLiteral("tbApplyLog_account"));
 
         m_history->addSortIndexes();
         QVERIFY(QTest::qWaitFor([&] { return store.missingSortIndex().isEmpty(); }, 30000));
@@ -353,19 +506,27 @@ private slots:
         const QList<ApplyFilter> filters = {{QDate(), QStringLiteral("已抢购")}, {QDate(), QString(), true},
             {QDate::currentDate(), QStringLiteral("还有机会")}};
         for (const ApplyFilter& filter : filters) {
-            for (bool ascending : {false, true}) {
-                ApplyHistoryStore::PageQuery request;
-                request.filter = filter;
-                request.ascending = ascending;
-                request.maxId = 1000;
-                request.total = 50;
-                request.offset = 10;
-                checkPlan(request, QStringLiteral("filtered by '%1'").arg(filter.productState), true);
-                request.hasBefore = true;
-                request.keyTime = QDateTime::currentMSecsSinceEpoch();
-                request.keyId = 20;
-                checkPlan(
-                    request, QStringLiteral("filtered by '%1', after a known row").arg(filter.productState), true);
+            // A day holds few records: sorting them by another column than the time is cheap.
+            const int columns = filter.day.isValid() ? 1 : int(ApplyHistoryModel::ColumnCount);
+            for (int column = 0; column < columns; ++column) {
+                for (bool ascending : {false, true}) {
+                    ApplyHistoryStore::PageQuery request;
+                    request.filter = filter;
+                    request.column = column;
+                    request.ascending = ascending;
+                    request.maxId = 1000;
+                    request.total = 50;
+                    request.offset = 10;
+                    const QString what
+                        = QStringLiteral("filtered by '%1', sorted by column %2").arg(filter.productState).arg(column);
+                    checkPlan(request, what, true);
+                    if (column != ApplyHistoryModel::ColTime)
+                        continue;
+                    request.hasBefore = true;
+                    request.keyTime = QDateTime::currentMSecsSinceEpoch();
+                    request.keyId = 20;
+                    checkPlan(request, what + QStringLiteral(", after a known row"), true);
+                }
             }
         }
     }

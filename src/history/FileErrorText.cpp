@@ -1,4 +1,4 @@
-#include "kit/FileErrorText.h"
+#include "history/FileErrorText.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "kit/FileErrorText.h"
+#include "history/FileErrorText.h"
 #include "support/FailingDisks.h"
 
 #include <QDir>

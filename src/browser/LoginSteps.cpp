@@ -111,8 +111,10 @@ void LoginSteps::fillFrom(int index)
         if (element.isButtonInput) {
             m_settled = false;
             m_settleToken = m_browser->probeSettled();
+            // The page has run what it had queued, and the engine has ended its load of it (its own
+            // report of the load can come first): a form sent before would race that load.
             m_pause->start(
-                kButtonInputPauseMs, [this] { return m_settled || movedOn(); },
+                kButtonInputPauseMs, [this] { return (m_settled && !m_browser->isLoading()) || movedOn(); },
                 [this, index](bool) { buttonInputReached(index); });
             return;
         }

@@ -13,9 +13,9 @@ class PageWait;
 // before the submit input, clicks it, and reads the page that answers. The form's pauses keep their
 // places and their lengths as bounds, but each ends as soon as the page's own event says the step is
 // done: before each button input, once the page has run what it had queued (its reactions to the
-// writes among them); after the submit click, once the answer page has loaded; a page that does not
-// react waits as long as ever (2 s, 3 s). A page that moves on by itself meanwhile ends the login
-// unsent, as its inputs are gone.
+// writes among them) and its load has ended; after the submit click, once the answer page has loaded; a page that does
+// not react waits as long as ever (2 s, 3 s). A page that moves on by itself meanwhile ends the login unsent, as its
+// inputs are gone.
 class LoginSteps : public QObject
 {
     Q_OBJECT

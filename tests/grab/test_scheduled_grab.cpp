@@ -79,7 +79,7 @@ private:
     {
         return LogCapture::lines()
             .filter(QRegularExpression(
-                QStringLiteral("^(schedule|timed_start|login_ready|relogin|keptlogin|account_state)")))
+                QStringLiteral("^(schedule|timed_start|login_ready|login_checked|load_failed|relogin|keptlogin|account_state)")))
             .join(QLatin1Char('\n'));
     }
     int clicks() { return m_site->clickCount(m_product, kAccount); }

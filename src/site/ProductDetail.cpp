@@ -19,7 +19,9 @@ ProductDetail ProductDetail::parse(const QString& link, QStringView html)
         detail.imageurl = TextCut::getSubStr(rest, u"img src=\"", u"\" width");
         detail.imageFound = true;
     }
-    detail.recognized = detail.imageFound || !detail.title.isEmpty();
+    // Any one of a product page's marks is enough: a changed page may have lost one of them.
+    detail.recognized = detail.imageFound || !detail.title.isEmpty() || !detail.xiandan_price.isEmpty()
+        || !detail.huansuan_price.isEmpty() || rest.contains(u"lick=\"showLogin");
     if (!detail.recognized)
         return detail;
     const qsizetype anchor = rest.indexOf(u"lick=\"showLogin");

@@ -13,8 +13,8 @@ struct ProductDetail
     QString state;          // the caption of the apply button as a visitor sees it
     QString imageurl;
     bool imageFound = false; // false when the page has no details marker (imageurl then untouched)
-    // The page has a product page's marks (its title or its details marker); state is only
-    // meaningful then.
+    // The page has one of a product page's marks (its title, either price, its details marker, the
+    // visitor's apply anchor); state is only meaningful then.
     bool recognized = false;
 
     // Cuts the fields out of the page text fetched for link. A page that is no product page gives

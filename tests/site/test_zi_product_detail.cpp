@@ -71,18 +71,29 @@ void TestZiProductDetail::parse_data()
     QTest::newRow("captions with quotes and blanks")
         << page(" 柚子 \"茶\" 1kg ", "", anchor("  \"还有机会\" ")) << "柚子 茶 1kg" << "12.90" << "3.50"
         << "还有机会" << image << true;
+    // A price is a product page's mark of its own: the page reads as one without a button.
     QTest::newRow("title marker at position 0")
         << QString("target\" title=\"茶\"><p>下单价<em class=\"font-highlight\">1</em>") << ""
         << "1"
         << ""
-        << ""
+        << "我要抢购"
         << "" << false;
     QTest::newRow("price marker at position 0")
         << QString("下单价<em class=\"font-highlight\">9.90</em><p>Detail-HXJ-num font-highlight\">2</span>") << ""
         << ""
         << "2"
-        << ""
+        << "我要抢购"
         << "" << false;
+    QString noTitle = page("", "", "") + anchor("即将上线");
+    noTitle.replace("点击查看商品详情", "查看");
+    QTest::newRow("prices and a button, no title, no details marker")
+        << noTitle << "" << "12.90" << "3.50" << "即将上线" << "" << false;
+    QTest::newRow("only the visitor's apply anchor")
+        << QString("<html><body>" + anchor("活动结束") + "</body></html>") << "" << "" << "" << "活动结束" << ""
+        << false;
+    QTest::newRow("none of the marks: no product page")
+        << QString("<html><body><p>活动太火爆，请稍后再来</p><a href=\"/\">首页</a></body></html>") << "" << ""
+        << "" << "" << "" << false;
     QTest::newRow("details marker at position 0")
         << QString("点击查看商品详情<img src=\"a.png\" width=\"1\">" + anchor("即将上线")) << "" << "" << ""
         << "即将上线" << "a.png" << true;
@@ -110,6 +121,8 @@ void TestZiProductDetail::parse()
     QCOMPARE(detail.state, state);
     QCOMPARE(detail.imageurl, image);
     QCOMPARE(detail.imageFound, imageFound);
+    // A product page has a state, or at least its details marker; any other page reads as unrecognised.
+    QCOMPARE(detail.recognized, !state.isEmpty() || imageFound);
 }
 
 QTEST_GUILESS_MAIN(TestZiProductDetail)

@@ -5,6 +5,7 @@
 #include "kit/Clock.h"
 #include "kit/PhoneNoticeSender.h"
 #include "run/RunNotices.h"
+#include "site/NoticeText.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -74,6 +75,9 @@ bool PhoneNotices::sendTitled(const QString& tab, const QString& title, const QS
 bool PhoneNotices::send(const QString& tab, PhoneNoticeFields fields)
 {
     fields.tab = tab;
+    // The site's texts go out as one short line, as the desktop notice shows them.
+    fields.title = NoticeText::clean(fields.title);
+    fields.state = NoticeText::clean(fields.state);
     fields.time = PhoneNoticeTemplate::timeText(Clock::now());
     const quint64 run = m_runOfTab.value(tab);
     return m_sender->send(G_NOTICE_URL, G_NOTICE_BODY, fields, [this, run](const PhoneNoticeSender::Outcome& outcome) {

@@ -2,14 +2,17 @@
 
 #include "config/ConfigValues.h"
 #include "kit/DesktopNotifier.h"
+#include "site/NoticeText.h"
 
 #include <QDebug>
 
 namespace {
 
 // One line in the log and the notice itself; false when nothing could show it.
-bool tell(const QString& summary, const QString& body)
+bool tell(const QString& summaryText, const QString& bodyText)
 {
+    const QString summary = NoticeText::clean(summaryText);
+    const QString body = NoticeText::clean(bodyText);
     qDebug().noquote() << "run_notice" << summary << body;
     return DesktopNotifier::instance()->notify(summary, body) != DesktopNotifier::Channel::None;
 }

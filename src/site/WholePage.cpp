@@ -87,10 +87,33 @@ QString reason(const FetchResult& page, Verdict verdict)
     return QString();
 }
 
+namespace {
+
+// "2、5、7-146": a run of three or more pages in a row as its first and last.
+QString pageList(const QList<int>& pages)
+{
+    QStringList items;
+    for (qsizetype at = 0; at < pages.size();) {
+        qsizetype end = at;
+        while (end + 1 < pages.size() && pages.at(end + 1) == pages.at(end) + 1)
+            ++end;
+        if (end - at >= 2) {
+            items << QStringLiteral("%1-%2").arg(pages.at(at)).arg(pages.at(end));
+        } else {
+            for (qsizetype one = at; one <= end; ++one)
+                items << QString::number(pages.at(one));
+        }
+        at = end + 1;
+    }
+    return items.join(QStringLiteral("、"));
+}
+
+} // namespace
+
 QString collectionEndLine(int products, const QList<Miss>& misses)
 {
     // One part per kind and reason, in the order they first appear.
-    QList<QPair<QString, QStringList>> parts;
+    QList<QPair<QString, QList<int>>> parts;
     for (const Miss& miss : misses) {
         QString words;
         switch (miss.verdict) {
@@ -108,13 +131,13 @@ QString collectionEndLine(int products, const QList<Miss>& misses)
         }
         auto part = std::find_if(parts.begin(), parts.end(), [&words](const auto& p) { return p.first == words; });
         if (part == parts.end())
-            parts.append({words, {QString::number(miss.pageNumber)}});
+            parts.append({words, {miss.pageNumber}});
         else
-            part->second.append(QString::number(miss.pageNumber));
+            part->second.append(miss.pageNumber);
     }
     QString line = QStringLiteral("采集完毕：共 %1 个商品").arg(products);
     for (const auto& part : parts)
-        line += QStringLiteral("；第 %1 页%2").arg(part.second.join(QStringLiteral("、")), part.first);
+        line += QStringLiteral("；第 %1 页%2").arg(pageList(part.second), part.first);
     return line;
 }
 

@@ -97,6 +97,13 @@ private slots:
             << "采集完毕：共 32 个商品；第 2、5 页无法打开（HTTP 503）；第 3 页没有完整收到；第 4 "
                "页无法打开（跳转循环）；"
                "第 6 页页面无法识别；第 7 页无法打开（HTTP 502）";
+        // A collection cut short by an outage: the pages in a row as a range, two in a row as two.
+        QList<WholePage::Miss> outage {p2};
+        for (int page = 7; page <= 146; ++page)
+            outage.append({page, Verdict::Failed, "HTTP 503"});
+        outage.append({150, Verdict::Failed, "HTTP 503"});
+        outage.append({151, Verdict::Failed, "HTTP 503"});
+        QTest::newRow("pages in a row") << outage << "采集完毕：共 32 个商品；第 2、7-146、150、151 页无法打开（HTTP 503）";
     }
 
     void endLine()

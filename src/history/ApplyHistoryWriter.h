@@ -42,8 +42,10 @@ public:
     static constexpr int kMaxWaiting = 20000;
     // How long a write waits for the lock, and the pause before it tries again.
     static constexpr int kBusyTimeoutMs = 1000;
-    // The writer's page cache (SQLite's default is 2 MB per connection).
-    static constexpr int kCacheKb = 512;
+    // The writer's page cache (SQLite's default is 2 MB per connection). An append touches a path
+    // through each of the sixteen indexes: 256 KB holds them, and is full after a few hundred records,
+    // so the program's memory stays flat through a run (512 KB went on filling for thousands).
+    static constexpr int kCacheKb = 256;
     static constexpr int kRetryMs = 1000;
 
     // Whether an error text of SQLite says another connection holds the lock.

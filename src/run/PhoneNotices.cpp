@@ -3,7 +3,7 @@
 #include "config/ConfigValues.h"
 #include "kit/AppServices.h"
 #include "kit/Clock.h"
-#include "kit/PhoneNoticeSender.h"
+#include "run/PhoneNoticeSender.h"
 #include "run/RunNotices.h"
 #include "site/NoticeText.h"
 

@@ -3,7 +3,7 @@
 #include "config/ConfigValues.h"
 #include "config/Settings.h"
 #include "kit/Clock.h"
-#include "kit/PhoneNoticeSender.h"
+#include "run/PhoneNoticeSender.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

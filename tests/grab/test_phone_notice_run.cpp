@@ -11,7 +11,7 @@
 #include "accounts/LoginState.h"
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
-#include "kit/PhoneNoticeSender.h"
+#include "run/PhoneNoticeSender.h"
 #include "run/PhoneNotices.h"
 
 #include <QPushButton>

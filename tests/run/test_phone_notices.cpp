@@ -7,8 +7,8 @@
 #include "app/LogHandler.h"
 #include "config/ConfigValues.h"
 #include "kit/AppPaths.h"
-#include "kit/PhoneNoticeSender.h"
-#include "kit/PhoneNoticeTemplate.h"
+#include "run/PhoneNoticeSender.h"
+#include "run/PhoneNoticeTemplate.h"
 #include "run/PhoneNotices.h"
 
 #include <QFile>

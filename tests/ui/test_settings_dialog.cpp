@@ -1,6 +1,6 @@
 #include "config/ConfigFile.h"
 #include "grab/DailyScheduleEdit.h"
-#include "kit/PhoneNoticeSender.h"
+#include "run/PhoneNoticeSender.h"
 #include "support/NoticeServer.h"
 #include "ui/CSoftSetDlg.h"
 #include "ui/DailyScheduleSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/PhoneNoticeTemplate.h"
+#include "run/PhoneNoticeTemplate.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "kit/PhoneNoticeSender.h"
+#include "run/PhoneNoticeSender.h"
 
 #include <QMetaEnum>
 #include <QNetworkAccessManager>

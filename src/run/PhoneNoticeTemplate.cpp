@@ -1,4 +1,4 @@
-#include "kit/PhoneNoticeTemplate.h"
+#include "run/PhoneNoticeTemplate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

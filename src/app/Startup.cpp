@@ -33,8 +33,9 @@ void applyStyleSheet(QApplication& app)
 
 int runKorvel(int argc, char** argv)
 {
-    if (CommandLine::printInfo(argc, argv))
-        return 0;
+    const int exitCode = CommandLine::handleWithoutWindow(argc, argv);
+    if (exitCode >= 0)
+        return exitCode;
     Platform::prepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     setChineseLocale();

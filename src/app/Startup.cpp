@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScreen>
 
 #include <memory>
 
@@ -29,12 +30,29 @@ void applyStyleSheet(QApplication& app)
     app.setStyleSheet(QString::fromUtf8(file.readAll()));
 }
 
+// Minimised to the task bar, as a start by the desktop where there is no tray to hide in. QDialog
+// places a window that was never moved as it shows it, and sets its state again on the way: on X11
+// it then asks to be mapped normal, not minimised. Placed first (centred, as QDialog would), it
+// keeps the minimised state.
+void showMinimizedInTaskBar(QWidget& window)
+{
+    if (!window.testAttribute(Qt::WA_Moved)) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = window.frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            window.move(frame.topLeft());
+        }
+    }
+    window.showMinimized();
+}
+
 } // namespace
 
 int runKorvel(int argc, char** argv)
 {
-    if (CommandLine::printInfo(argc, argv))
-        return 0;
+    const int exitCode = CommandLine::handleWithoutWindow(argc, argv);
+    if (exitCode >= 0)
+        return exitCode;
     Platform::prepareProcess();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     setChineseLocale();
@@ -80,7 +98,7 @@ int runKorvel(int argc, char** argv)
     else if (window->tray())
         qDebug() << "started_in_tray";
     else
-        window->showMinimized(); // no tray to come back from: the task bar instead
+        showMinimizedInTaskBar(*window); // no tray to come back from: the task bar instead
     const int result = app.exec();
     window.reset();
     WebBrowserClick::destroyAll();

@@ -1,6 +1,7 @@
 #include "kit/Platform.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +46,26 @@ QString execArgument(const QString& argument)
     }
     quoted = QLatin1Char('"') + quoted + QLatin1Char('"');
     return quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+}
+
+// Exec's command for the program. GLib looks the program up by the first word as written, before
+// %% turns into %, and refuses the entry when it finds nothing there: a path holding % is handed
+// to env instead, which the launchers find on every desktop.
+QString execCommand(const QString& program)
+{
+    if (program.contains(QLatin1Char('%')))
+        return QStringLiteral("env ") + execArgument(program);
+    return execArgument(program);
+}
+
+// A path the entry cannot carry: a string value has no room for control characters in Exec.
+bool nameableInEntry(const QString& program)
+{
+    for (const QChar c : program) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    return !program.isEmpty();
 }
 
 // The program the entry starts: an AppImage names its image, since the running file sits in a
@@ -143,20 +164,23 @@ bool setStartsWithSession(bool on)
     if (!on)
         return !QFile::exists(path) || QFile::remove(path);
     const QString program = programToStart();
-    if (program.isEmpty() || program.contains(QLatin1Char('\n')))
+    if (!nameableInEntry(program)) {
+        qDebug() << "session_start_unnameable" << program;
         return false;
+    }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Korvel\n"
                                         "Name[zh_CN]=Korvel自动试用软件\n"
+                                        "Comment=Started with the desktop, the window hidden in the tray\n"
                                         "Comment[zh_CN]=开机自动启动，窗口藏在托盘里\n"
                                         "Exec=%1 --tray\n"
                                         "Icon=korvel\n"
                                         "Terminal=false\n"
                                         "X-GNOME-Autostart-enabled=true\n")
-                             .arg(execArgument(program));
+                             .arg(execCommand(program));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

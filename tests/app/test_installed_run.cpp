@@ -232,6 +232,65 @@ private slots:
         QVERIFY2(output.contains(expected), qPrintable(output));
         QCOMPARE(program.lockHolder(), 0); // never got as far as the single-instance check
     }
+
+    // Refused before the application object exists: without a display too, and never a window.
+    void unknownArgumentsRefusedWithUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("--bogus") << QStringList {"--bogus"} << "--bogus";
+        QTest::newRow("after --tray") << QStringList {"--tray", "-x"} << "-x";
+        QTest::newRow("a word") << QStringList {"links.txt"} << "links.txt";
+        QTest::newRow("beside --version") << QStringList {"--version", "--verbose"} << "--verbose";
+        QTest::newRow("Qt option's value, then one more") << QStringList {"-style", "fusion", "--bogus"} << "--bogus";
+        QTest::newRow("Qt option without its value") << QStringList {"-platform"} << "-platform";
+        QTest::newRow("a value where Qt takes none") << QStringList {"-platform=xcb"} << "-platform=xcb";
+    }
+
+    void unknownArgumentsRefusedWithUsage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, named);
+        ChildProgram program;
+        QVERIFY(program.isReady());
+        QProcessEnvironment env = program.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(program.appFolder() + QStringLiteral("/korvel"), arguments);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(errors.startsWith(QStringLiteral("korvel: 无法识别的选项 %1\n").arg(named)), qPrintable(errors));
+        QVERIFY2(errors.contains(QStringLiteral("用法: korvel [--tray | --version | --help]\n")), qPrintable(errors));
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+        QCOMPARE(program.lockHolder(), 0);
+    }
+
+    // The application object's own options, in each form it reads, still start the program.
+    void qtOptionsStillStart_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("-platform, -style") << QStringList {"-platform", "offscreen", "-style", "fusion"};
+        QTest::newRow("two dashes, --tray") << QStringList {"--platform", "offscreen", "--tray"};
+        QTest::newRow("-style=, -reverse") << QStringList {"-style=fusion", "-reverse"};
+    }
+
+    void qtOptionsStillStart()
+    {
+        QFETCH(QStringList, arguments);
+        ChildProgram program;
+        QVERIFY(program.isReady());
+        auto child = program.start(ChildProgram::Build::Test, QString(), QProcessEnvironment(), arguments);
+        QVERIFY(child->waitForStarted());
+        QVERIFY(waitForLock(program, child->processId()));
+        child->kill();
+        child->waitForFinished(10000);
+        QVERIFY(program.messages().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInstalledRun)

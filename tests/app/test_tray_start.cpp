@@ -11,6 +11,7 @@
 
 // The real program on a real X server with a tray: started by the desktop (`--tray`) it shows only
 // its tray icon, and a later start brings the hidden window back instead of leaving silently.
+// Without a tray, `--tray` starts it minimised.
 class TestTrayStart : public QObject
 {
     Q_OBJECT
@@ -59,6 +60,7 @@ private slots:
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(), "Xvfb is needed (install-deps)");
         QVERIFY2(
             !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool is needed (install-deps)");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty(), "xprop is needed (install-deps)");
         m_x = std::make_unique<XServer>();
         QVERIFY(m_x->start());
     }
@@ -101,6 +103,40 @@ private slots:
 
         first->kill();
         first->waitForFinished(10000);
+    }
+
+    // Where the desktop has no tray, `--tray` starts minimised: the window asks the window manager
+    // to map it minimised (ICCCM's initial state), which a start by the user does not.
+    void withoutTrayStartsMinimised_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("--tray") << QStringList {QStringLiteral("--tray")} << true;
+        QTest::newRow("by the user") << QStringList() << false;
+    }
+
+    void withoutTrayStartsMinimised()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, minimised);
+        ChildProgram child;
+        QVERIFY(child.isReady());
+        auto program = start(child, arguments);
+        QVERIFY(program->waitForStarted(10000));
+        const QString window = mainWindow(*program, 90000);
+        QVERIFY2(!window.isEmpty(), "the main window was not mapped");
+        QProcess xprop;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_x->display());
+        xprop.setProcessEnvironment(env);
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_HINTS")});
+        QVERIFY(xprop.waitForFinished(15000));
+        const QString hints = QString::fromUtf8(xprop.readAllStandardOutput());
+        QVERIFY2(hints.startsWith(QStringLiteral("WM_HINTS(WM_HINTS):")), qPrintable(hints));
+        QVERIFY2(hints.contains(QStringLiteral("Initial state is Iconic State.")) == minimised, qPrintable(hints));
+        QCOMPARE(program->state(), QProcess::Running);
+        program->kill();
+        program->waitForFinished(10000);
     }
 };
 

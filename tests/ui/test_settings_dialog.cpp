@@ -383,7 +383,7 @@ private slots:
     }
 
     // Exec follows the desktop-entry rules for a program whose path holds what the launcher would
-    // split or expand (an AppImage names its image).
+    // split or expand (an AppImage names its image); with a % in it, env starts the program.
     void autostartEntryQuotesTheProgram()
     {
         QTemporaryDir dir;
@@ -400,7 +400,7 @@ private slots:
         QFile file(m_env->autostartEntryPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString expected = QStringLiteral(
-            "\nExec=\"%1/my \\\\$HOME %%u \\\\\"q\\\\\" \\\\`x\\\\` \\\\\\\\b/korvel.AppImage\" --tray\n")
+            "\nExec=env \"%1/my \\\\$HOME %%u \\\\\"q\\\\\" \\\\`x\\\\` \\\\\\\\b/korvel.AppImage\" --tray\n")
                                      .arg(dir.path());
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY2(text.contains(expected), qPrintable(text));

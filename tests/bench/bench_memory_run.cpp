@@ -195,6 +195,10 @@ int main(int argc, char** argv)
     const int every = std::max(1, wanted / 100);
     QObject::connect(page.grabRun(), &GrabRunEngine::applyResult, [&] {
         ++applies;
+        // The demo site runs in this process and lists every request it answered: emptied as the
+        // run goes, so that what grows is the program's own.
+        if (applies % 100 == 0)
+            site.resetRequests();
         if (applies % every == 0 || applies == wanted)
             samples.push_back(sample(applies, clock));
         if (applies == wanted / 2)

@@ -83,6 +83,8 @@ protected:
             ~Pending() { end(); }
             void end()
             {
+                // A kept-alive connection carries many requests: each one's watch goes with it.
+                QObject::disconnect(watch);
                 if (!ended)
                     site->requestEnded();
                 ended = true;
@@ -90,13 +92,15 @@ protected:
             QHttpServerResponder responder;
             QPointer<QTcpSocket> socket;
             DemoSite* site;
+            QMetaObject::Connection watch;
             bool ended = false;
         };
         auto pending = std::make_shared<Pending>(makeResponder(request, socket), socket, m_site);
-        QObject::connect(socket, &QTcpSocket::disconnected, this, [weak = std::weak_ptr<Pending>(pending)] {
-            if (auto alive = weak.lock())
-                alive->end();
-        });
+        pending->watch
+            = QObject::connect(socket, &QTcpSocket::disconnected, this, [weak = std::weak_ptr<Pending>(pending)] {
+                  if (auto alive = weak.lock())
+                      alive->end();
+              });
         if (reply.never) {
             // Held until the client gives up: the connection's end ends it.
             QObject::connect(socket, &QObject::destroyed, this, [pending] { pending->end(); });

@@ -56,7 +56,18 @@ BrowserControl::BrowserControl(QObject* parent, const QString& storageFolder)
         m_profile = BrowserProfiles::acquire(storageFolder);
         m_sharedProfile = true;
     }
+    makePage();
+}
 
+BrowserControl::BrowserControl(BrowserControl* profileOf, QObject* parent)
+    : QObject(parent)
+    , m_profile(profileOf->m_profile)
+{
+    makePage();
+}
+
+void BrowserControl::makePage()
+{
     m_window = new BrowserWindow;
     m_page = new WebPage(m_profile, m_window);
     m_window->setPage(m_page);

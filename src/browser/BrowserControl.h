@@ -45,6 +45,9 @@ public:
     // With a storage folder the control keeps cookies and local storage there (shared with every
     // other control on the same folder); without one its profile is off the record.
     explicit BrowserControl(QObject* parent = nullptr, const QString& storageFolder = QString());
+    // Another page of `profileOf`'s profile, in a window of its own: the same cookies, so the same
+    // login. It must go before `profileOf`.
+    BrowserControl(BrowserControl* profileOf, QObject* parent);
     ~BrowserControl() override;
 
     // Whether a web engine can be started in this process (a widget application and the engine's
@@ -155,6 +158,7 @@ private:
     QPointer<WebPage> m_page;
     PageOnlyFilter* m_pageOnly = nullptr; // the page's request filter, switched per navigation
     void beginNavigation(const QUrl& target, Fetch fetch);
+    void makePage();
     bool isShown() const;
 
     quint64 m_navigation = 0;

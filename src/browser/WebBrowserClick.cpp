@@ -10,6 +10,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 const char* const kWindowTitle = "软件后台申请画面(便于查看，一般最小化)";
@@ -40,7 +42,8 @@ WebBrowserClick::WebBrowserClick(const QString& profileFolder)
         connect(m_checkWait, &PageWait::finished, this, &WebBrowserClick::checkPageLoaded);
     }
     m_apply = new ApplySteps(m_browser, this);
-    connect(m_apply, &ApplySteps::finished, this, &WebBrowserClick::applyEnded);
+    connect(m_apply, &ApplySteps::finished, this, [this](const ApplyOutcome& outcome) { pageApplyEnded(0, outcome); });
+    m_applyPages.append({m_browser, m_apply, 0});
 }
 
 WebBrowserClick::~WebBrowserClick()
@@ -50,7 +53,13 @@ WebBrowserClick::~WebBrowserClick()
     // The steps go before the browser they use; the window is deleted directly: a close request
     // would be refused.
     delete m_login;
-    delete m_apply;
+    // The other pages use the profile of the login's own one: they go first.
+    for (const ApplyPage& page : std::as_const(m_applyPages)) {
+        delete page.steps;
+        if (page.browser != m_browser)
+            delete page.browser;
+    }
+    m_applyPages.clear();
     delete m_checkWait;
     delete m_browser;
     m_browser = nullptr;
@@ -95,8 +104,10 @@ void WebBrowserClick::retire()
         ++m_loginRound;
         end();
     }
-    if (m_applying)
-        m_apply->cancel(); // its outcome still comes, cancelled
+    for (const ApplyPage& page : std::as_const(m_applyPages)) {
+        if (page.apply != 0)
+            page.steps->cancel(); // its outcome still comes, cancelled
+    }
     if (m_checking) {
         if (m_checkWait)
             m_checkWait->cancel();
@@ -197,21 +208,71 @@ bool WebBrowserClick::clickApplyButton(const QString& url)
 {
     if (m_retired)
         return false;
-    // One page per driver: a second apply would navigate away under the first.
-    if (m_applying) {
+    // One apply per page: a second one would navigate away under the first.
+    if (freeApplyPages() == 0) {
         qDebug() << "clickApplyButton_busy" << url;
         return false;
     }
-    m_applying = true;
-    begin();
-    m_apply->start(url);
-    return true;
+    return startApply(url) != 0;
 }
 
-void WebBrowserClick::applyEnded(const ApplyOutcome& outcome)
+void WebBrowserClick::setApplyPages(int count)
 {
-    m_applying = false;
+    m_applyPageCount = qMax(1, count);
+    // Without an engine there is no profile to open more pages of.
+    if (!m_browser || m_retired)
+        return;
+    while (m_applyPages.size() < m_applyPageCount) {
+        const int number = int(m_applyPages.size());
+        auto* browser = new BrowserControl(m_browser, this);
+        browser->window()->setWindowTitle(QString::fromUtf8(kWindowTitle));
+        auto* steps = new ApplySteps(browser, this);
+        connect(steps, &ApplySteps::finished, this,
+            [this, number](const ApplyOutcome& outcome) { pageApplyEnded(number, outcome); });
+        m_applyPages.append({browser, steps, 0});
+    }
+}
+
+int WebBrowserClick::freeApplyPages() const
+{
+    if (m_retired)
+        return 0;
+    const int usable = qMin(m_applyPageCount, int(m_applyPages.size()));
+    int free = 0;
+    for (int page = 0; page < usable; ++page) {
+        if (m_applyPages.at(page).apply == 0)
+            ++free;
+    }
+    return free;
+}
+
+quint64 WebBrowserClick::startApply(const QString& url)
+{
+    if (m_retired)
+        return 0;
+    const int usable = qMin(m_applyPageCount, int(m_applyPages.size()));
+    for (int page = 0; page < usable; ++page) {
+        ApplyPage& free = m_applyPages[page];
+        if (free.apply != 0)
+            continue;
+        free.apply = ++m_lastApplyNumber;
+        ++m_applying;
+        begin();
+        free.steps->start(url);
+        return free.apply;
+    }
+    return 0;
+}
+
+void WebBrowserClick::pageApplyEnded(int page, const ApplyOutcome& outcome)
+{
+    ApplyPage& ended = m_applyPages[page];
+    const quint64 apply = std::exchange(ended.apply, 0);
+    if (apply == 0)
+        return;
+    --m_applying;
     m_lastApply = outcome;
+    emit applyEnded(apply, outcome);
     emit applyFinished(outcome);
     end();
 }

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class ApplySteps;
@@ -43,7 +44,19 @@ public:
     // retired or an apply of it is under way; otherwise exactly one applyFinished() follows, after
     // the click and the configured wait, or at once (cancelled) when the driver is retired meanwhile.
     bool clickApplyButton(const QString& url);
-    bool isApplying() const { return m_applying; }
+    // Whether an apply of any of its pages is under way.
+    bool isApplying() const { return m_applying > 0; }
+
+    // The pages applies may use at once: the login's own page and, above 1, as many more hidden
+    // pages of its profile (the same cookies: the same login). They are made once and kept for
+    // the driver's life, which is one login's; a smaller count leaves the pages above it unused.
+    void setApplyPages(int count);
+    int applyPages() const { return m_applyPageCount; }
+    // Pages that can start an apply now (0 when retired).
+    int freeApplyPages() const;
+    // Starts an apply on the first free page: its number, which applyEnded() carries, or 0 (and no
+    // signal) when retired or no page is free. applyFinished() follows as for clickApplyButton().
+    quint64 startApply(const QString& url);
     // What the latest apply learnt (also in its outcome): a visitor's page, why the page did not open.
     bool sessionLost() const { return m_lastApply.sessionLost; }
     QString openFailure() const { return m_lastApply.openFailure; }
@@ -75,12 +88,20 @@ public:
 signals:
     void sigLoginSucess();
     void sigLoginFail();
+    // Just before applyFinished(), with the apply's number.
+    void applyEnded(quint64 apply, const ApplyOutcome& outcome);
     void applyFinished(const ApplyOutcome& outcome);
     void sessionChecked(WebBrowserClick::SessionCheck result);
 
 private:
     void loginEnded(LoginSteps::Answer answer);
-    void applyEnded(const ApplyOutcome& outcome);
+    struct ApplyPage
+    {
+        BrowserControl* browser = nullptr; // null for the login's own page without an engine
+        ApplySteps* steps = nullptr;
+        quint64 apply = 0; // the apply under way, 0 for none
+    };
+    void pageApplyEnded(int page, const ApplyOutcome& outcome);
     void checkPageLoaded(bool complete);
     void endCheck(SessionCheck result);
     // An operation begins or ends; a retired driver goes after the last one.
@@ -92,13 +113,16 @@ private:
     QString m_account;
     BrowserControl* m_browser = nullptr;
     LoginSteps* m_login = nullptr;
-    ApplySteps* m_apply = nullptr;
+    ApplySteps* m_apply = nullptr; // the login's own page's, the first of m_applyPages
+    QList<ApplyPage> m_applyPages;
+    int m_applyPageCount = 1;
+    quint64 m_lastApplyNumber = 0;
     PageWait* m_checkWait = nullptr;
     ApplyOutcome m_lastApply;
     bool m_loginRefused = false;
     bool m_loginUnanswered = false;
     bool m_loggingIn = false;
-    bool m_applying = false;
+    int m_applying = 0; // applies under way
     bool m_checking = false;
     quint64 m_loginRound = 0; // a posted step of an ended login or check does nothing
     quint64 m_checkRound = 0;

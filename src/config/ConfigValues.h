@@ -39,6 +39,9 @@ extern QString G_NOTICE_BODY;
 // schedule/enum and schedule/zi: each grab tab's daily start as DailySchedule writes it (empty: none).
 extern QString G_ENUM_SCHEDULE;
 extern QString G_ZI_SCHEDULE;
+// main/parallelapplies: 同时申请商品数, the applies a run keeps in flight, each in a page of its own
+// (default 1: one product after the other; read within 1..kMaxParallelApplies).
+extern int G_PARALLEL_APPLIES;
 
 namespace ConfigDefaults {
 
@@ -48,6 +51,10 @@ extern const char* const kSoftTitle; // "Korvel自动试用软件V" and the proj
 extern const char* const kChatTemplate; // chat link, "%1" = contact number
 extern const char* const kLoginUrl; // the site's login page
 extern const char* const kAllGoodsUrl; // the site's product-list root
+// Twenty pages take a launch minute's usual list of ticked products all at once; each page more
+// costs the browser's memory and adds a request from the same account that the site sees at the
+// same instant.
+constexpr int kMaxParallelApplies = 20;
 
 // Puts every value back to its default (tests; Settings::read() starts from these as well).
 void reset();

@@ -40,6 +40,7 @@ QString G_NOTICE_URL;
 QString G_NOTICE_BODY;
 QString G_ENUM_SCHEDULE;
 QString G_ZI_SCHEDULE;
+int G_PARALLEL_APPLIES = 1;
 
 namespace {
 
@@ -67,6 +68,11 @@ int onUnlessZero(int value)
 int historyDays(int value)
 {
     return value < 1 ? 90 : value;
+}
+
+int parallelApplies(int value)
+{
+    return qBound(1, value, ConfigDefaults::kMaxParallelApplies);
 }
 
 struct Entry
@@ -112,6 +118,7 @@ const Table& table()
         {Settings::NoticeBody, "main/noticebody", Stored::Protected, &G_NOTICE_BODY, QString()},
         {Settings::EnumSchedule, "schedule/enum", Stored::Plain, &G_ENUM_SCHEDULE, QString()},
         {Settings::ZiSchedule, "schedule/zi", Stored::Plain, &G_ZI_SCHEDULE, QString()},
+        {Settings::ParallelApplies, "main/parallelapplies", Stored::Plain, &G_PARALLEL_APPLIES, 1, parallelApplies},
     }};
     // clang-format on
     return entries;

@@ -43,6 +43,7 @@ public:
         NoticeBody,
         EnumSchedule,
         ZiSchedule,
+        ParallelApplies,
         KeyCount
     };
     Q_ENUM(Key)

@@ -3,6 +3,9 @@
 #include "accounts/AccountSession.h"
 #include "accounts/SessionKeeper.h"
 #include "browser/WebBrowserClick.h"
+#include "config/ConfigValues.h"
+
+#include <algorithm>
 
 AccountApplies::AccountApplies(QObject* parent)
     : ApplyService(parent)
@@ -15,8 +18,10 @@ AccountApplies::AccountApplies(QObject* parent)
 WebBrowserClick* AccountApplies::driver() const
 {
     for (WebBrowserClick* driver : AccountSession::instance()->drivers()) {
-        if (!driver->isRetired())
+        if (!driver->isRetired()) {
+            driver->setApplyPages(G_PARALLEL_APPLIES);
             return driver;
+        }
     }
     return nullptr;
 }
@@ -54,64 +59,74 @@ QString AccountApplies::account() const
 
 int AccountApplies::freePages() const
 {
-    return driver() && !m_request ? 1 : 0;
+    WebBrowserClick* browser = driver();
+    return browser ? qMax(0, browser->applyPages() - int(m_requests.size())) : 0;
 }
 
 bool AccountApplies::startApply(quint64 ticket, const QString& url)
 {
-    WebBrowserClick* browser = driver();
-    if (!browser || m_request)
+    if (freePages() <= 0)
         return false;
-    m_request = Request{ticket, url, browser};
-    connect(browser, &WebBrowserClick::applyFinished, this, &AccountApplies::browserFinished, Qt::UniqueConnection);
+    WebBrowserClick* browser = driver();
+    m_requests.append(Request {ticket, url, browser});
+    connect(browser, &WebBrowserClick::applyEnded, this, &AccountApplies::browserEnded, Qt::UniqueConnection);
     connect(browser, &QObject::destroyed, this, &AccountApplies::browserGone, Qt::UniqueConnection);
     m_lastDriver = browser;
-    // A browser still busy with an apply nobody waits for (a run whose tab went) takes this one
-    // when that one has ended.
-    if (!browser->isApplying())
-        send();
+    // A page still busy with an apply nobody waits for (a run whose tab went) takes this one when
+    // that one has ended.
+    send();
     return true;
 }
 
 void AccountApplies::send()
 {
-    if (!m_request || m_request->sent)
-        return;
-    if (!m_request->browser || !m_request->browser->clickApplyButton(m_request->url)) {
-        // Retired this instant: given up with its login.
-        ApplyOutcome cancelled;
-        cancelled.cancelled = true;
-        answer(cancelled);
-        return;
+    for (int i = 0; i < m_requests.size(); ++i) {
+        Request& request = m_requests[i];
+        if (request.apply != 0)
+            continue;
+        if (request.browser && !request.browser->isRetired() && request.browser->freeApplyPages() == 0)
+            return; // a page ends an apply of someone else's first
+        request.apply = request.browser ? request.browser->startApply(request.url) : 0;
+        if (request.apply == 0) {
+            // Retired this instant: given up with its login.
+            ApplyOutcome cancelled;
+            cancelled.cancelled = true;
+            answer(i, cancelled);
+            send(); // the others that wait
+            return;
+        }
     }
-    m_request->sent = true;
 }
 
-void AccountApplies::browserFinished(const ApplyOutcome& outcome)
+void AccountApplies::browserEnded(quint64 apply, const ApplyOutcome& outcome)
 {
-    if (!m_request || sender() != m_request->browser)
-        return;
-    if (!m_request->sent) {
-        // The apply that ended was another's: ours goes out now.
-        send();
-        return;
+    for (int i = 0; i < m_requests.size(); ++i) {
+        if (m_requests.at(i).apply == apply && m_requests.at(i).browser == sender()) {
+            answer(i, outcome);
+            return;
+        }
     }
-    answer(outcome);
+    // The apply that ended was another's: a request waiting for a page goes out now.
+    send();
 }
 
 void AccountApplies::browserGone()
 {
-    if (!m_request || m_request->browser)
-        return;
-    ApplyOutcome cancelled;
-    cancelled.cancelled = true;
-    answer(cancelled);
+    // Each answer may start another request (on the next browser): look again after each.
+    for (;;) {
+        const auto gone = std::find_if(
+            m_requests.cbegin(), m_requests.cend(), [](const Request& request) { return !request.browser; });
+        if (gone == m_requests.cend())
+            return;
+        ApplyOutcome cancelled;
+        cancelled.cancelled = true;
+        answer(int(gone - m_requests.cbegin()), cancelled);
+    }
 }
 
-void AccountApplies::answer(const ApplyOutcome& outcome)
+void AccountApplies::answer(int request, const ApplyOutcome& outcome)
 {
-    const quint64 ticket = m_request->ticket;
-    m_request.reset();
+    const quint64 ticket = m_requests.takeAt(request).ticket;
     emit applied(ticket, outcome);
     emit pageFreed();
 }

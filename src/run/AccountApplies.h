@@ -2,6 +2,7 @@
 
 #include "run/ApplyService.h"
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 
@@ -9,9 +10,10 @@
 
 class WebBrowserClick;
 
-// The applies of the account's login: each goes to the login's browser (AccountSession), a renewal
-// to the session keeper. A request made while the browser is still busy with an apply that nobody
-// waits for any more (a run whose tab went) goes out as soon as that one has ended.
+// The applies of the account's login: each goes to a page of the login's browser (AccountSession),
+// as many at once as 同时申请商品数 allows, a renewal to the session keeper. A request made while the
+// browser's pages are still busy with applies that nobody waits for any more (a run whose tab went)
+// goes out as soon as a page is free.
 class AccountApplies : public ApplyService
 {
     Q_OBJECT
@@ -34,18 +36,19 @@ private:
         quint64 ticket = 0;
         QString url;
         QPointer<WebBrowserClick> browser;
-        bool sent = false; // false while the browser ends an apply of someone else's
+        quint64 apply = 0; // the browser's number of it; 0 while its pages end applies of someone else's
     };
 
-    // The login's first browser that is not retired, or null.
+    // The login's first browser that is not retired, or null; its pages as many as the setting says.
     WebBrowserClick* driver() const;
+    // Sends the requests that wait for a page, oldest first, as far as pages are free.
     void send();
-    void browserFinished(const ApplyOutcome& outcome);
+    void browserEnded(quint64 apply, const ApplyOutcome& outcome);
     void browserGone();
-    void answer(const ApplyOutcome& outcome);
+    void answer(int request, const ApplyOutcome& outcome);
     void renewEnded(int outcome);
 
-    std::optional<Request> m_request; // the apply under way
+    QList<Request> m_requests; // the applies under way, oldest first
     bool m_renewing = false;
     QPointer<WebBrowserClick> m_lastDriver; // the browser of the latest apply
 };

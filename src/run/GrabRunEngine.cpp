@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 const QString GrabRunEngine::kSessionLostState = QStringLiteral("登录已失效");
@@ -92,8 +93,11 @@ void GrabRunEngine::begin()
     m_previousPassApplied = true;
     m_rows.clear();
     m_position = 0;
-    m_inFlight.reset();
-    m_renewing.reset();
+    m_taken.clear();
+    m_inFlight.clear();
+    m_renewing.clear();
+    m_retries.clear();
+    m_renewals = 0;
     m_outage->takeHeldBack();
     m_limits = std::exchange(m_nextLimits, Limits());
     m_startedMs = Clock::nowMs();
@@ -190,7 +194,7 @@ int GrabRunEngine::loginStopReason() const
 void GrabRunEngine::stopIfDue()
 {
     // An apply in flight or a renewal is waited for: its outcome comes and the run ends after it.
-    if (!m_running || m_inFlight || m_renewing)
+    if (!m_running || !m_inFlight.isEmpty() || !m_renewing.isEmpty())
         return;
     const int reason = stopReason();
     if (reason < 0)
@@ -221,6 +225,7 @@ void GrabRunEngine::beginPass()
     }
     m_rows = m_rules->rowsOfPass(m_pass);
     m_position = 0;
+    m_taken.clear();
     m_anyRowLeft = false;
     m_passApplied = false;
     emit passStarted(m_pass, int(m_rows.size()));
@@ -230,40 +235,33 @@ void GrabRunEngine::beginPass()
 
 void GrabRunEngine::step()
 {
-    if (!m_running || m_inFlight || m_renewing || m_outage->isWaiting() || m_passTimer->isActive() || m_passDue)
+    if (!m_running || !m_renewing.isEmpty() || m_outage->isWaiting() || m_passTimer->isActive() || m_passDue)
         return;
-    if (const int reason = stopReason(); reason >= 0) {
-        finish(EndReason(reason));
-        return;
-    }
-    if (m_questions > 0)
-        return; // releaseQuestion() goes on
-    if (m_applies->freePages() <= 0)
-        return; // pageFreed() goes on
-    while (m_position < m_rows.size()) {
-        GrabRunRow row = m_rows.at(m_position);
-        const GrabRunRules::RowCheck check = m_rules->checkRow(row, m_position);
-        if (check != GrabRunRules::RowCheck::Gone)
-            m_anyRowLeft = true;
-        if (check != GrabRunRules::RowCheck::Apply) {
-            ++m_position;
+    for (;;) {
+        if (const int reason = stopReason(); reason >= 0) {
+            // The applies in flight finish first; the last outcome ends the run.
+            if (m_inFlight.isEmpty())
+                finish(EndReason(reason));
+            return;
+        }
+        if (m_questions > 0)
+            return; // releaseQuestion() goes on
+        if (m_applies->freePages() <= 0)
+            return; // pageFreed() goes on
+        if (!m_retries.isEmpty()) {
+            const InFlight retry = m_retries.takeFirst();
+            if (!apply(retry.row, retry.position, true) || !m_running)
+                return;
             continue;
         }
-        m_rows[m_position] = row;
-        // Every link is checked as it is opened, whatever put it into the table: one of another
-        // host is never opened in the logged-in browser.
-        if (!SiteLinkCheck::isConfiguredSiteLink(row.link) || row.link.size() > SiteLinkCheck::kMaxLinkLength) {
-            qDebug() << "apply_link_refused" << m_name << m_pass << m_position;
-            m_model->updateRow(row.row, [&row](ProductRow& product) {
-                product.productState = ProductRowModel::refusedLinkState(row.link);
-            });
-            ++m_position;
-            continue;
-        }
-        m_rules->rowStarts(row);
-        apply(row, m_position, false);
-        return;
+        const Taken taken = takeNextRow();
+        if (taken == Taken::NoneLeft)
+            break;
+        if (taken == Taken::NotSent || !m_running)
+            return;
     }
+    if (!m_inFlight.isEmpty())
+        return; // the last outcome goes on
     // Every row of the pass was removed meanwhile, or the table has none left at all.
     if ((!m_rows.isEmpty() && !m_anyRowLeft) || (m_rows.isEmpty() && m_model->rowCount() == 0)) {
         finish(RowsGone);
@@ -273,40 +271,90 @@ void GrabRunEngine::step()
     schedulePass();
 }
 
-void GrabRunEngine::apply(const GrabRunRow& row, int position, bool renewed)
+GrabRunEngine::Taken GrabRunEngine::takeNextRow()
+{
+    while (m_position < m_rows.size()) {
+        const int position = m_position++;
+        if (m_taken.contains(position))
+            continue; // applied for before an outage's hold
+        GrabRunRow row = m_rows.at(position);
+        const GrabRunRules::RowCheck check = m_rules->checkRow(row, position);
+        if (check != GrabRunRules::RowCheck::Gone)
+            m_anyRowLeft = true;
+        if (check != GrabRunRules::RowCheck::Apply)
+            continue;
+        m_rows[position] = row;
+        // Every link is checked as it is opened, whatever put it into the table: one of another
+        // host is never opened in the logged-in browser.
+        if (!SiteLinkCheck::isConfiguredSiteLink(row.link) || row.link.size() > SiteLinkCheck::kMaxLinkLength) {
+            qDebug() << "apply_link_refused" << m_name << m_pass << position;
+            m_model->updateRow(row.row,
+                [&row](ProductRow& product) { product.productState = ProductRowModel::refusedLinkState(row.link); });
+            continue;
+        }
+        m_rules->rowStarts(row);
+        m_taken.insert(position);
+        return apply(row, position, false) ? Taken::Sent : Taken::NotSent;
+    }
+    return Taken::NoneLeft;
+}
+
+bool GrabRunEngine::apply(const GrabRunRow& row, int position, bool renewed)
 {
     // In flight from here on: whatever the announcement below sets off (a pause, a question) waits
     // for this apply's outcome.
     const int number = m_model->rowOf(row.row);
-    const InFlight request{++m_nextTicket, row, position, number >= 0 ? m_model->row(number).title : QString(), renewed};
-    m_inFlight = request;
+    const InFlight request {
+        ++m_nextTicket, row, position, number >= 0 ? m_model->row(number).title : QString(), renewed, m_renewals};
+    m_inFlight.append(request);
     m_rules->applyStarts(row);
     emit rowApplying(row.row, row.link);
-    if (!m_running || !m_inFlight || m_inFlight->ticket != request.ticket)
-        return;
+    const auto stillInFlight = [this, &request] {
+        return std::any_of(m_inFlight.cbegin(), m_inFlight.cend(),
+            [&request](const InFlight& other) { return other.ticket == request.ticket; });
+    };
+    if (!m_running || !stillInFlight())
+        return false;
     if (!m_applies->startApply(request.ticket, ProductLink::withTimeParameter(row.link, Clock::now().time()))) {
         // No page took it (the browser went this instant): the row is not applied for in this pass.
-        m_inFlight.reset();
-        ++m_position;
+        takeInFlight(request.ticket);
         QTimer::singleShot(0, this, &GrabRunEngine::step);
-        return;
+        return false;
     }
     m_passApplied = true;
+    return true;
+}
+
+std::optional<GrabRunEngine::InFlight> GrabRunEngine::takeInFlight(quint64 ticket)
+{
+    for (int i = 0; i < m_inFlight.size(); ++i) {
+        if (m_inFlight.at(i).ticket == ticket)
+            return m_inFlight.takeAt(i);
+    }
+    return std::nullopt;
+}
+
+void GrabRunEngine::next()
+{
+    stopIfDue();
+    step();
 }
 
 void GrabRunEngine::applied(quint64 ticket, const ApplyOutcome& answer)
 {
-    if (!m_inFlight || m_inFlight->ticket != ticket)
+    const std::optional<InFlight> taken = takeInFlight(ticket);
+    if (!taken)
         return;
-    const InFlight request = *m_inFlight;
-    m_inFlight.reset();
+    const InFlight request = *taken;
     if (!m_running)
         return;
     if (answer.cancelled && answer.caption.isEmpty()) {
         // The page was given up with its login before its button was read: nothing to record. An
-        // apply given up after its click is the account's apply like any other.
-        ++m_position;
-        step();
+        // apply given up after its click is the account's apply like any other. Given up while the
+        // login is renewed, it goes again with the renewed login.
+        if (!m_renewing.isEmpty())
+            m_renewing.append(request);
+        next();
         return;
     }
     ApplyOutcome outcome = answer;
@@ -314,12 +362,17 @@ void GrabRunEngine::applied(quint64 ticket, const ApplyOutcome& answer)
     outcome.pass = m_pass;
     if (!outcome.siteDown.isEmpty()) {
         qDebug() << "apply_site_down" << m_name << m_pass << request.position << outcome.siteDown;
+        if (m_outage->isWaiting()) {
+            // Sent before the hold began: the row keeps its state and goes again once the site is back.
+            dropForOutage(request.position, m_pass);
+            next();
+            return;
+        }
         if (m_outage->holdBack({request.row, outcome, request.position, m_pass})) {
             holdForSite(request.row);
             return;
         }
-        ++m_position;
-        step();
+        next();
         return;
     }
     // The site answered: what was kept back were those products' own failures.
@@ -328,26 +381,40 @@ void GrabRunEngine::applied(quint64 ticket, const ApplyOutcome& answer)
     if (!m_running)
         return;
     if (!outcome.sessionLost) {
-        ++m_position;
-        step();
+        next();
         return;
     }
     // The site served a visitor's page: hold here, log in again, apply for this product once more.
-    if (request.renewed) {
+    if (request.renewed && request.renewal == m_renewals) {
         m_applies->giveUpLogin();
         finish(SessionExpired);
         return;
     }
-    m_renewing = request;
-    m_applies->renewLogin();
+    waitForRenewal(request);
+}
+
+void GrabRunEngine::waitForRenewal(const InFlight& request)
+{
+    if (m_renewing.isEmpty() && request.renewal < m_renewals) {
+        // Sent with the login that was renewed since: once more with the renewed one.
+        m_retries.append(request);
+        next();
+        return;
+    }
+    // One renewal for all the applies of the lost login.
+    const bool ask = m_renewing.isEmpty();
+    m_renewing.append(request);
+    if (ask) {
+        ++m_renewals;
+        m_applies->renewLogin();
+    }
 }
 
 void GrabRunEngine::renewalEnded(ApplyService::Renewal renewal)
 {
-    if (!m_renewing)
+    if (m_renewing.isEmpty())
         return;
-    const InFlight request = *m_renewing;
-    m_renewing.reset();
+    const QList<InFlight> waited = std::exchange(m_renewing, {});
     if (!m_running)
         return;
     if (renewal != ApplyService::Renewal::Renewed) {
@@ -360,7 +427,8 @@ void GrabRunEngine::renewalEnded(ApplyService::Renewal renewal)
         finish(EndReason(reason));
         return;
     }
-    apply(request.row, request.position, true);
+    m_retries = waited + m_retries;
+    step();
 }
 
 void GrabRunEngine::takeOutcome(const GrabRunRow& row, ApplyOutcome& outcome, int position)
@@ -409,9 +477,20 @@ void GrabRunEngine::holdForSite(const GrabRunRow& row)
     // the history gets one record of the outage instead.
     m_resumePosition = m_outage->resumePosition(m_pass);
     const QList<SiteOutage::HeldOutcome> held = m_outage->takeHeldBack();
+    for (const SiteOutage::HeldOutcome& dropped : held)
+        dropForOutage(dropped.position, dropped.pass);
     const QString why = held.isEmpty() ? QString() : held.last().outcome.siteDown;
     m_outage->startWaiting(row.link, why);
     stopIfDue();
+}
+
+void GrabRunEngine::dropForOutage(int position, int pass)
+{
+    // Applies in flight finish in any order: the pass goes on from the first row the outage took.
+    if (pass != m_pass)
+        return;
+    m_taken.remove(position);
+    m_resumePosition = qMin(m_resumePosition, position);
 }
 
 void GrabRunEngine::outageEnded(bool siteBack)
@@ -434,8 +513,9 @@ void GrabRunEngine::finish(EndReason reason)
     m_passTimer->stop();
     m_limitWatch->stop();
     m_limits = Limits();
-    m_inFlight.reset();
-    m_renewing.reset();
+    m_inFlight.clear();
+    m_renewing.clear();
+    m_retries.clear();
     m_applies->setRunGoing(false);
     qDebug() << "grab_run_end" << m_name << reason;
     m_rules->runEnds(reason);

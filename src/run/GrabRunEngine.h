@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -16,7 +17,9 @@ class SiteOutage;
 
 // Runs a grab tab's runs: pass after pass over the rows its rules give, each row an apply request to
 // the ApplyService, until a pause, the main window's close, a pass without rows, or the end of the
-// account's login ends it: a run never passes without a browser. It waits only by timers and
+// account's login ends it: a run never passes without a browser. As many applies are in flight as
+// the service has free pages: rows are taken in the pass's order as pages come free, and each
+// outcome is taken when it comes, in the order they finish. It waits only by timers and
 // signals: start() and every other call return at once, and the outcome of an apply is taken when
 // it comes. Only one run in the process drives the browsers (GrabRunLock). Widget-free.
 //
@@ -36,8 +39,9 @@ class SiteOutage;
 // hold as they end a run.
 //
 // An apply that finds a visitor's page (the login expired on the site) marks the row, holds the run
-// while the service logs the account in again and applies for the same product once more. When the
-// login cannot be renewed, or expires again at once, the run ends (SessionExpired).
+// while the service logs the account in again and applies for the same product once more. The
+// applies in flight with it belong to the same lost login: they wait for that one renewal too. When
+// the login cannot be renewed, or expires again at once, the run ends (SessionExpired).
 class GrabRunEngine : public QObject
 {
     Q_OBJECT
@@ -80,7 +84,7 @@ public:
     // Drops a start that waits for a login.
     void cancelStart();
 
-    // Ends the run before its next apply: the apply in flight and its wait finish first. Nothing
+    // Ends the run before its next apply: the applies in flight and their waits finish first. Nothing
     // between runs (a request is never left for the next run).
     void requestPause();
     bool pauseRequested() const { return m_pauseRequested; }
@@ -122,6 +126,7 @@ private:
         int position = 0;
         QString title; // read before the apply: a row removed during it still names its product
         bool renewed = false; // the second apply of the row, after a renewed login
+        int renewal = 0; // the run's renewals asked for when the apply began
     };
 
     void begin();
@@ -136,7 +141,19 @@ private:
     void beginPass();
     // Goes on from the current row: the next apply, the end of the pass, or the end of the run.
     void step();
-    void apply(const GrabRunRow& row, int position, bool renewed);
+    // False when no page took the request.
+    bool apply(const GrabRunRow& row, int position, bool renewed);
+    // The request of `ticket` taken out of the applies in flight.
+    std::optional<InFlight> takeInFlight(quint64 ticket);
+    // An apply that found a visitor's page: after the one renewal of the lost login it goes again.
+    void waitForRenewal(const InFlight& request);
+    enum class Taken { Sent, NotSent, NoneLeft };
+    // Takes the pass's next row to apply for and starts its apply.
+    Taken takeNextRow();
+    // A row whose apply the outage took: it goes again when the hold ends.
+    void dropForOutage(int position, int pass);
+    // After an outcome: the end of the run when it is due, else the next applies.
+    void next();
     void applied(quint64 ticket, const ApplyOutcome& outcome);
     void renewalEnded(ApplyService::Renewal outcome);
     void holdForSite(const GrabRunRow& row);
@@ -167,11 +184,14 @@ private:
     bool m_previousPassApplied = true;
 
     QList<GrabRunRow> m_rows; // the pass's rows
-    int m_position = 0;
+    int m_position = 0; // the next row of the pass to take
+    QSet<int> m_taken; // rows of the pass applied for, or in flight: an outage's resumption skips them
     bool m_anyRowLeft = false;
     bool m_passApplied = false;
     quint64 m_nextTicket = 0;
-    std::optional<InFlight> m_inFlight;
-    std::optional<InFlight> m_renewing; // the row whose apply waits for a renewed login
+    QList<InFlight> m_inFlight; // in the order they began
+    QList<InFlight> m_renewing; // the rows whose applies wait for a renewed login
+    QList<InFlight> m_retries; // the same rows once the login is renewed: they go before the next rows
+    int m_renewals = 0;
     int m_resumePosition = 0; // where the pass goes on after the outage's hold
 };

@@ -47,6 +47,12 @@ CSoftSetDlg::CSoftSetDlg(QWidget* parent)
     auto* intervalLayout = new QHBoxLayout;
     intervalLayout->addWidget(new QLabel(QStringLiteral("间隔秒数："), intervalGroup));
     intervalLayout->addWidget(m_intervalBox);
+    m_parallelBox = new QSpinBox(intervalGroup);
+    m_parallelBox->setRange(1, ConfigDefaults::kMaxParallelApplies);
+    m_parallelBox->setValue(G_PARALLEL_APPLIES);
+    m_parallelBox->setToolTip(QStringLiteral("每个商品在自己的页面里申请；1 为逐个申请"));
+    intervalLayout->addWidget(new QLabel(QStringLiteral("同时申请商品数："), intervalGroup));
+    intervalLayout->addWidget(m_parallelBox);
     intervalGroup->setLayout(intervalLayout);
 
     auto* loginGroup = new QGroupBox(QStringLiteral("保存Tarvona登录设置"), this);
@@ -152,6 +158,7 @@ void CSoftSetDlg::slotSureClick()
             QStringLiteral("提示"), Settings::secretNotSavedText(notSaved.join(QStringLiteral("、"))), this);
 
     settings.set(Settings::WaitSec, m_intervalBox->currentText().toInt());
+    settings.set(Settings::ParallelApplies, m_parallelBox->value());
     settings.set(Settings::Notify, m_notifyCheck->isChecked() ? 1 : 0);
     settings.set(Settings::MinToTray, m_trayCheck->isChecked() ? 1 : 0);
     settings.set(Settings::HistoryDays, m_historyDaysBox->value());

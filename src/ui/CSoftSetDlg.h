@@ -10,8 +10,8 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
-// The everyday settings: wait after each apply click, saved login, whether the login panel fills
-// it in, whether the browser shows while logging in, notices, the tray and the start with the
+// The everyday settings: wait after each apply click, how many products are applied for at once, saved login, whether
+// the login panel fills it in, whether the browser shows while logging in, notices, the tray and the start with the
 // desktop, and the daily starts of both grab tabs. Nothing is written before OK.
 class CSoftSetDlg : public QDialog
 {
@@ -22,6 +22,7 @@ public:
     ~CSoftSetDlg() override;
 
     QComboBox* intervalBox() const { return m_intervalBox; }
+    QSpinBox* parallelBox() const { return m_parallelBox; }
     QLineEdit* accountEdit() const { return m_accountEdit; }
     QLineEdit* passwordEdit() const { return m_passwordEdit; }
     QCheckBox* saveCheck() const { return m_saveCheck; }
@@ -39,6 +40,7 @@ public slots:
 
 private:
     QComboBox* m_intervalBox = nullptr;
+    QSpinBox* m_parallelBox = nullptr;
     QLineEdit* m_accountEdit = nullptr;
     QLineEdit* m_passwordEdit = nullptr;
     QCheckBox* m_saveCheck = nullptr;

@@ -312,9 +312,10 @@ private slots:
             {QStringLiteral("MinToTray"), 0},
             {QStringLiteral("NoticeUrl"), QStringLiteral("http://x/hook")},
             {QStringLiteral("NoticeBody"), QStringLiteral("t={title}")},
-            // Earlier versions had no daily start.
+            // Earlier versions had no daily start, and applied for one product at a time.
             {QStringLiteral("EnumSchedule"), QString()},
             {QStringLiteral("ZiSchedule"), QString()},
+            {QStringLiteral("ParallelApplies"), 1},
         };
     }
 
@@ -347,6 +348,7 @@ private slots:
             {QStringLiteral("NoticeBody"), QString()},
             {QStringLiteral("EnumSchedule"), QString()},
             {QStringLiteral("ZiSchedule"), QString()},
+            {QStringLiteral("ParallelApplies"), 1},
         };
     }
 
@@ -427,6 +429,10 @@ private slots:
         row("tray off", Settings::MinToTray, "main/mintotray", 0, "plain", 0);
         row("history days", Settings::HistoryDays, "main/historydays", 30, "plain", 30);
         row("history days below one", Settings::HistoryDays, "main/historydays", 0, "plain", 90);
+        row("parallel applies", Settings::ParallelApplies, "main/parallelapplies", 5, "plain", 5);
+        row("parallel applies below one", Settings::ParallelApplies, "main/parallelapplies", 0, "plain", 1);
+        row("parallel applies above the most", Settings::ParallelApplies, "main/parallelapplies", 500, "plain",
+            ConfigDefaults::kMaxParallelApplies);
         row("click count", Settings::MailClickNum, "mail/clicknum", 3, "plain", 3);
         row("click date", Settings::MailClickDate, "mail/clickdate", QDate(2026, 1, 2), "plain", QDate(2026, 1, 2));
         row("login page", Settings::LoginUrl, "weburl/loginurl", QStringLiteral("http://127.0.0.1:9/login"), "plain",

@@ -1,12 +1,14 @@
 #pragma once
 
 // A stand-in for the account's browsers in engine tests: applies answer after a set time with what
-// a script says, the login's state is set by the test, renewals answer as told. No web engine.
+// a script says, on as many pages as set (one unless told), the login's state is set by the test,
+// renewals answer as told. No web engine.
 
 #include "run/ApplyService.h"
 
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QStringList>
 #include <QTimer>
 
@@ -18,25 +20,24 @@ public:
     // The outcome of the n-th apply (0-based) of `url` (without its time parameter).
     using Script = std::function<ApplyOutcome(const QString& link, int nth)>;
 
-    StandInApplies()
-    {
-        m_answer.setSingleShot(true);
-        connect(&m_answer, &QTimer::timeout, this, &StandInApplies::answer);
-    }
+    // How long the apply of `link` takes; the same for every link unless set.
+    using AnswerTime = std::function<int(const QString& link)>;
+
+    StandInApplies() = default;
 
     Login login() const override { return m_login; }
     int loginRound() const override { return m_round; }
     QString account() const override { return QStringLiteral("demo"); }
-    int freePages() const override { return m_login == Login::Ready && !m_busy ? 1 : 0; }
+    int freePages() const override { return m_login == Login::Ready ? m_pages - int(m_inFlight.size()) : 0; }
     bool startApply(quint64 ticket, const QString& url) override
     {
-        if (freePages() == 0)
+        if (freePages() <= 0)
             return false;
-        m_busy = true;
-        m_ticket = ticket;
-        m_link = url.left(url.indexOf(QLatin1String("?time=")));
-        m_started.append(m_link);
-        m_answer.start(m_answerMs);
+        const QString link = url.left(url.indexOf(QLatin1String("?time=")));
+        m_inFlight.insert(ticket, link);
+        m_started.append(link);
+        m_mostInFlight = qMax(m_mostInFlight, int(m_inFlight.size()));
+        QTimer::singleShot(m_answerTime ? m_answerTime(link) : m_answerMs, this, [this, ticket] { answer(ticket); });
         return true;
     }
     void renewLogin() override
@@ -57,53 +58,67 @@ public:
 
     void setScript(Script script) { m_script = std::move(script); }
     void setAnswerMs(int ms) { m_answerMs = ms; }
+    void setAnswerTime(AnswerTime time) { m_answerTime = std::move(time); }
+    void setPages(int pages) { m_pages = pages; }
     void setRenewal(Renewal renewal) { m_renewal = renewal; }
-    // A login change as the account's owner tells it; an apply in flight is given up with it, as a
-    // retired browser gives up its page.
+    // A login change as the account's owner tells it; the applies in flight are given up with it, as
+    // a retired browser gives up its pages.
     void setLogin(Login login, bool newRound = false)
     {
         m_login = login;
         if (newRound)
             ++m_round;
         emit loginChanged();
-        if (login != Login::Ready && m_busy) {
-            m_answer.stop();
+        if (login == Login::Ready)
+            return;
+        const QList<quint64> tickets = m_inFlight.keys();
+        m_inFlight.clear();
+        for (const quint64 ticket : tickets) {
             ApplyOutcome cancelled;
             cancelled.cancelled = true;
-            m_busy = false;
-            emit applied(m_ticket, cancelled);
+            emit applied(ticket, cancelled);
         }
     }
 
-    bool busy() const { return m_busy; }
+    bool busy() const { return !m_inFlight.isEmpty(); }
+    int inFlight() const { return int(m_inFlight.size()); }
+    // The most applies that were in flight at once.
+    int mostInFlight() const { return m_mostInFlight; }
     bool runGoing() const { return m_runGoing; }
     int renewals() const { return m_renewals; }
     int givenUp() const { return m_givenUp; }
     // The links applied for, in the order the applies began.
     const QStringList& started() const { return m_started; }
+    // The links whose applies answered, in the order they answered.
+    const QStringList& answered() const { return m_answered; }
     void clearStarted() { m_started.clear(); }
 
 private:
-    void answer()
+    void answer(quint64 ticket)
     {
-        const int nth = m_counts[m_link]++;
-        const ApplyOutcome outcome = m_script ? m_script(m_link, nth) : ApplyOutcome();
-        m_busy = false;
-        emit applied(m_ticket, outcome);
+        // Given up with its login meanwhile.
+        if (!m_inFlight.contains(ticket))
+            return;
+        const QString link = m_inFlight.take(ticket);
+        const int nth = m_counts[link]++;
+        m_answered.append(link);
+        const ApplyOutcome outcome = m_script ? m_script(link, nth) : ApplyOutcome();
+        emit applied(ticket, outcome);
         emit pageFreed();
     }
 
-    QTimer m_answer;
     Script m_script;
+    AnswerTime m_answerTime;
+    QMap<quint64, QString> m_inFlight; // ticket -> link
+    int m_pages = 1;
+    int m_mostInFlight = 0;
     Login m_login = Login::Ready;
     Renewal m_renewal = Renewal::Renewed;
     int m_round = 1;
     int m_answerMs = 20;
-    bool m_busy = false;
     bool m_runGoing = false;
-    quint64 m_ticket = 0;
-    QString m_link;
     QStringList m_started;
+    QStringList m_answered;
     QHash<QString, int> m_counts;
     int m_renewals = 0;
     int m_givenUp = 0;

@@ -63,6 +63,17 @@ private slots:
     void refusedLinkNeverOpened_data();
     void refusedLinkNeverOpened();
 
+    // Several applies in flight (the service has several pages).
+    void wavesInTableOrder_data();
+    void wavesInTableOrder();
+    void pauseInWave();
+    void rowsGoneInWave_data();
+    void rowsGoneInWave();
+    void logoutInWave();
+    void outageInWave();
+    void visitorPageInWave_data();
+    void visitorPageInWave();
+
 private:
     // `count` rows of demo products, ticked.
     void fill(int count);
@@ -379,8 +390,10 @@ void TestGrabRunEngine::limits_data()
     QTest::addColumn<int>("passes");
     QTest::addColumn<int>("minutes");
     QTest::addColumn<QString>("why");
-    QTest::newRow("two passes") << 2 << 0 << "每日定时抢购已运行 2 轮，已停止";
-    QTest::newRow("one minute") << 0 << 1 << "每日定时抢购已运行 1 分钟，已停止";
+    QTest::addColumn<int>("pages");
+    QTest::newRow("two passes") << 2 << 0 << "每日定时抢购已运行 2 轮，已停止" << 1;
+    QTest::newRow("one minute") << 0 << 1 << "每日定时抢购已运行 1 分钟，已停止" << 1;
+    QTest::newRow("two passes, three pages") << 2 << 0 << "每日定时抢购已运行 2 轮，已停止" << 3;
 }
 
 void TestGrabRunEngine::limits()
@@ -388,8 +401,10 @@ void TestGrabRunEngine::limits()
     QFETCH(int, passes);
     QFETCH(int, minutes);
     QFETCH(QString, why);
+    QFETCH(int, pages);
     fill(2);
     makeEngine(QStringLiteral("enum"));
+    m_applies->setPages(pages);
     m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("即将上线")); });
     QSignalSpy reached(m_engine.get(), &GrabRunEngine::limitReached);
     QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
@@ -568,6 +583,257 @@ void TestGrabRunEngine::refusedLinkNeverOpened()
     QCOMPARE(written.size(), 2);
     QCOMPARE(m_model->row(0).productState.text, QStringLiteral("此链接非Tarvona官网链接"));
     QCOMPARE(m_model->row(0).applyState.text, QStringLiteral("待申请"));
+}
+
+void TestGrabRunEngine::wavesInTableOrder_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("enumerated, 3 pages") << "enum" << 3;
+    QTest::newRow("custom, 3 pages") << "zi" << 3;
+    QTest::newRow("custom, more pages than rows") << "zi" << 8;
+}
+
+void TestGrabRunEngine::wavesInTableOrder()
+{
+    QFETCH(QString, rules);
+    QFETCH(int, pages);
+    const QStringList captions = {"即将上线", "我要抢购", "抢购中，请稍候", "活动结束", "我要抢购"};
+    const int rows = int(captions.size());
+    fill(rows);
+    makeEngine(rules);
+    m_applies->setPages(pages);
+    QStringList links;
+    for (int row = 0; row < rows; ++row)
+        links << link(row);
+    // Later rows answer sooner: the outcomes come in another order than the applies began.
+    m_applies->setAnswerTime([&](const QString& url) { return 30 + 40 * (rows - int(links.indexOf(url))); });
+    m_applies->setScript([&](const QString& url, int) { return caption(captions.at(int(links.indexOf(url)))); });
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QStringList results; // links in the order their outcomes were told
+    QList<int> passes;
+    connect(m_engine.get(), &GrabRunEngine::applyResult, this,
+        [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
+            // Each outcome lands on its own row.
+            QCOMPARE(m_model->row(row.row()).link, outcome.link);
+            results << outcome.link;
+            passes << outcome.pass;
+        });
+    connect(m_engine.get(), &GrabRunEngine::passStarted, this, [&](int pass, int) {
+        // A pass begins once the one before has every outcome.
+        QCOMPARE(results.size(), (pass - 1) * rows);
+        if (pass == 3)
+            m_engine->requestPause();
+    });
+    m_engine->start();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);
+
+    QCOMPARE(m_applies->started(), links + links);
+    QCOMPARE(m_applies->mostInFlight(), qMin(pages, rows));
+    QCOMPARE(results, m_applies->answered());
+    QVERIFY(results.mid(0, rows) != links);
+    QCOMPARE(passes, QList<int>(rows, 1) + QList<int>(rows, 2));
+    for (int row = 0; row < rows; ++row)
+        QVERIFY2(m_model->row(row).applyState.text.endsWith(QStringLiteral("第2次)")),
+            qPrintable(m_model->row(row).applyState.text));
+    QCOMPARE(m_model->row(2).productState.text, QStringLiteral("已抢购"));
+    QCOMPARE(m_model->row(3).productState.text, QStringLiteral("活动结束"));
+}
+
+void TestGrabRunEngine::pauseInWave()
+{
+    fill(6);
+    makeEngine(QStringLiteral("enum"));
+    m_applies->setPages(3);
+    m_applies->setAnswerMs(200);
+    m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("我要抢购")); });
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QSignalSpy written(m_engine.get(), &GrabRunEngine::applyResult);
+    m_engine->start();
+    QTRY_COMPARE(m_applies->inFlight(), 3);
+    m_engine->requestPause();
+    QTest::qWait(50);
+    // The wave in flight finishes; the run ends with its last outcome.
+    QVERIFY(ended.isEmpty());
+    QTRY_COMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);
+    QCOMPARE(written.size(), 3);
+    QTest::qWait(300);
+    QCOMPARE(m_applies->started().size(), 3);
+    for (int row = 0; row < 6; ++row)
+        QCOMPARE(
+            m_model->row(row).applyState.text, row < 3 ? QStringLiteral("正在抢购(第1次)") : QStringLiteral("待申请"));
+}
+
+void TestGrabRunEngine::rowsGoneInWave_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<bool>("clearAll");
+    QTest::newRow("enumerated, row removed") << "enum" << false;
+    QTest::newRow("enumerated, table cleared") << "enum" << true;
+    QTest::newRow("custom, row removed") << "zi" << false;
+    QTest::newRow("custom, table cleared") << "zi" << true;
+}
+
+void TestGrabRunEngine::rowsGoneInWave()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, clearAll);
+    fill(4);
+    makeEngine(rules);
+    m_applies->setPages(3);
+    const QStringList links = {link(0), link(1), link(2), link(3)};
+    // The removed row answers last: its outcome comes after the rows below it moved up.
+    m_applies->setAnswerTime([&](const QString& url) { return url == links.at(1) ? 300 : 100; });
+    m_applies->setScript([&](const QString& url, int) {
+        return caption(url == links.at(1) ? QStringLiteral("抢购成功") : QStringLiteral("即将上线"));
+    });
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QList<ApplyOutcome> written;
+    connect(m_engine.get(), &GrabRunEngine::applyResult, this,
+        [&](const QPersistentModelIndex&, const ApplyOutcome& outcome) { written.append(outcome); });
+    m_engine->start();
+    QTRY_COMPARE(m_applies->inFlight(), 3);
+    if (clearAll)
+        m_model->clear();
+    else
+        m_model->removeRows(1, 1);
+
+    if (clearAll) {
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+        QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::RowsGone);
+        QCOMPARE(m_applies->started().size(), 3);
+        QCOMPARE(written.size(), 3);
+        for (const ApplyOutcome& outcome : written)
+            QVERIFY(outcome.applyState.isEmpty());
+    } else {
+        QTRY_VERIFY(m_applies->answered().contains(links.at(1)));
+        m_engine->requestPause();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+        QCOMPARE(m_model->rowCount(), 3);
+        // The removed row's won outcome is told with its product's name and written nowhere.
+        const auto removed = std::find_if(
+            written.cbegin(), written.cend(), [&](const ApplyOutcome& outcome) { return outcome.link == links.at(1); });
+        QVERIFY(removed != written.cend());
+        QCOMPARE(removed->title, QStringLiteral("商品2"));
+        QVERIFY(removed->applyState.isEmpty());
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(m_model->row(row).productState.text, QStringLiteral("即将上线"));
+    }
+}
+
+void TestGrabRunEngine::logoutInWave()
+{
+    fill(5);
+    makeEngine(QStringLiteral("zi"));
+    m_applies->setPages(3);
+    m_applies->setAnswerMs(200);
+    m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("我要抢购")); });
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QSignalSpy written(m_engine.get(), &GrabRunEngine::applyResult);
+    m_engine->start();
+    QTRY_COMPARE(m_applies->inFlight(), 3);
+    m_applies->setLogin(Login::LoggedOut, true);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 2000);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::LoggedOut);
+    QCOMPARE(written.size(), 0);
+    QCOMPARE(m_applies->started().size(), 3);
+    QCOMPARE(m_applies->renewals(), 0);
+    for (int row = 0; row < 5; ++row)
+        QCOMPARE(m_model->row(row).applyState.text, QStringLiteral("待申请"));
+}
+
+void TestGrabRunEngine::outageInWave()
+{
+    fill(6);
+    makeEngine(QStringLiteral("zi"));
+    m_applies->setPages(3);
+    const QString slow = link(2);
+    // The third row's apply is still in flight when the streak of the others makes the outage.
+    m_applies->setAnswerTime([&](const QString& url) { return url == slow ? 300 : 10; });
+    m_site->setDown(1500, DemoSite::Down::Unavailable);
+    m_applies->setScript([&](const QString&, int) {
+        if (m_site->isDown()) {
+            ApplyOutcome outcome;
+            outcome.openFailure = QStringLiteral("HTTP 503");
+            outcome.siteDown = QStringLiteral("HTTP 503");
+            return outcome;
+        }
+        return caption(QStringLiteral("我要抢购"));
+    });
+    QSignalSpy holding(m_engine->siteOutage(), &SiteOutage::started);
+    QSignalSpy holdEnded(m_engine->siteOutage(), &SiteOutage::ended);
+    QSignalSpy written(m_engine.get(), &GrabRunEngine::applyResult);
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    connect(m_engine.get(), &GrabRunEngine::passStarted, this, [this](int pass) {
+        if (pass == 2)
+            m_engine->requestPause();
+    });
+    m_engine->start();
+    QVERIFY(holding.wait(5000));
+    const int beforeHold = int(m_applies->started().size());
+    // No apply starts while the run holds; the ones in flight still come back.
+    QTRY_VERIFY(!m_applies->busy());
+    QTest::qWait(300);
+    QCOMPARE(int(m_applies->started().size()), beforeHold);
+    QCOMPARE(holding.size(), 1);
+    QCOMPARE(written.size(), 0);
+
+    QVERIFY(holdEnded.wait(10000));
+    QVERIFY(holdEnded.first().at(3).toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+    // Every row the outage took goes again, in table order, and each gets its own outcome once.
+    QStringList all;
+    for (int row = 0; row < 6; ++row)
+        all << link(row);
+    QCOMPARE(m_applies->started().mid(beforeHold), all);
+    QCOMPARE(written.size(), 6);
+    for (int row = 0; row < 6; ++row)
+        QCOMPARE(m_model->row(row).applyState.text, QStringLiteral("正在抢购(第1次)"));
+}
+
+void TestGrabRunEngine::visitorPageInWave_data()
+{
+    QTest::addColumn<int>("lostRows"); // the first rows whose first apply finds a visitor's page
+    QTest::newRow("one row of the wave") << 1;
+    QTest::newRow("every row of the wave") << 3;
+}
+
+void TestGrabRunEngine::visitorPageInWave()
+{
+    QFETCH(int, lostRows);
+    fill(4);
+    makeEngine(QStringLiteral("enum"));
+    m_applies->setPages(3);
+    m_applies->setAnswerMs(50);
+    QStringList lost;
+    for (int row = 0; row < lostRows; ++row)
+        lost << link(row);
+    m_applies->setScript([&](const QString& url, int nth) {
+        ApplyOutcome outcome;
+        if (nth == 0 && lost.contains(url))
+            outcome.sessionLost = true;
+        else
+            outcome = caption(QStringLiteral("我要抢购"));
+        return outcome;
+    });
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    connect(m_engine.get(), &GrabRunEngine::passStarted, this, [this](int pass) {
+        if (pass == 2)
+            m_engine->requestPause();
+    });
+    m_engine->start();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 5000);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);
+    // One login again for the run, however many pages found the login lost.
+    QCOMPARE(m_applies->renewals(), 1);
+    QCOMPARE(m_applies->givenUp(), 0);
+    QCOMPARE(int(m_applies->started().size()), 4 + lostRows);
+    for (const QString& url : lost)
+        QCOMPARE(m_applies->started().count(url), 2);
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(m_model->row(row).applyState.text, QStringLiteral("正在抢购(第1次)"));
 }
 
 QTEST_GUILESS_MAIN(TestGrabRunEngine)

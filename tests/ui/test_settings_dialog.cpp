@@ -92,6 +92,8 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.intervalBox()->setCurrentIndex(12);
+        QCOMPARE(dialog.parallelBox()->value(), 1);
+        dialog.parallelBox()->setValue(5);
         dialog.accountEdit()->setText(QStringLiteral("  张三 bob\t"));
         dialog.passwordEdit()->setText(QStringLiteral(" p@ss "));
         dialog.saveCheck()->setChecked(save);
@@ -100,6 +102,7 @@ private slots:
         QVERIFY(!dialog.isVisible());
 
         QCOMPARE(G_WAIT_SEC, 12);
+        QCOMPARE(G_PARALLEL_APPLIES, 5);
         QCOMPARE(G_AUTO_LOGIN, save ? 1 : 0);
         QCOMPARE(G_SHOW_SHENQING, show ? 1 : 0);
         QCOMPARE(G_LOGIN_USER, QStringLiteral("张三 bob"));
@@ -110,7 +113,8 @@ private slots:
             (QStringList {QStringLiteral("main/autologin"), QStringLiteral("main/historydays"),
                 QStringLiteral("main/lgpasswd"), QStringLiteral("main/lguser"), QStringLiteral("main/mintotray"),
                 QStringLiteral("main/noticebody"), QStringLiteral("main/noticeurl"), QStringLiteral("main/notify"),
-                QStringLiteral("main/waitsec"), QStringLiteral("show/shenqing")}));
+                QStringLiteral("main/parallelapplies"), QStringLiteral("main/waitsec"), QStringLiteral("show/shenqing")}));
+        QCOMPARE(entries.value(QStringLiteral("main/parallelapplies")), QStringLiteral("5"));
         QCOMPARE(entries.value(QStringLiteral("main/mintotray")), QStringLiteral("1"));
         QCOMPARE(entries.value(QStringLiteral("main/notify")), QStringLiteral("1"));
         QCOMPARE(entries.value(QStringLiteral("main/historydays")), QStringLiteral("90"));

@@ -5,10 +5,13 @@
 #include "grab/ListChoiceBoxes.h"
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
+#include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
+#include "kit/Clock.h"
 #include "kit/CommonKor.h"
 #include "kit/FetchQueue.h"
 #include "kit/MessageBoxes.h"
+#include "run/EnumRowStore.h"
 #include "run/EnumRunRules.h"
 #include "run/ListPageCollector.h"
 #include "run/ListPageIntake.h"
@@ -18,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +30,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 using Field = ProductRowModel::Field;
@@ -103,6 +108,43 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
         jianLouCheckBox()->setChecked(true);
 }
 
+EnumQiangPage::~EnumQiangPage() = default;
+
+void EnumQiangPage::keepRowsIn(const QString& folder)
+{
+    if (m_rowStore || folder.isEmpty())
+        return;
+    m_rowStore = std::make_unique<EnumRowStore>(model(), folder);
+    const EnumRowStore::Loaded loaded = m_rowStore->load();
+    switch (loaded.kind) {
+    case EnumRowStore::Loaded::Kind::Nothing:
+        return;
+    case EnumRowStore::Loaded::Kind::SetAside:
+        runStatusPanel()->showNotice(loaded.setAsidePath.isEmpty()
+                ? QStringLiteral("上次保存的商品表无法读取，表格从空开始")
+                : QStringLiteral("上次保存的商品表无法读取，已另存为 %1，表格从空开始").arg(loaded.setAsidePath));
+        return;
+    case EnumRowStore::Loaded::Kind::Restored:
+        break;
+    }
+    // The pictures are not kept: each comes again, and only from an address of the web.
+    for (int number = 0; number < model()->rowCount(); ++number) {
+        const ProductRow& row = model()->row(number);
+        const QString scheme = QUrl(row.imageLink).scheme().toLower();
+        if (!ProductRowModel::isSiteLink(row.link)
+            || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+            continue;
+        fetchThumbnail(model()->handle(number), row.imageLink);
+    }
+    const QString when = loaded.collectedAt.isValid()
+        ? loaded.collectedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+        : QStringLiteral("时间不明");
+    QString text = QStringLiteral("上次采集：%1，共 %2 个商品").arg(when).arg(loaded.rows);
+    if (loaded.refusedLinks > 0)
+        text += QStringLiteral("（%1 个链接不是网站的链接，已取消勾选）").arg(loaded.refusedLinks);
+    runStatusPanel()->showNotice(text);
+}
+
 QWidget* EnumQiangPage::buildGrabBox()
 {
     auto* box = new QGroupBox(QStringLiteral("采集抢购"), this);
@@ -142,7 +184,8 @@ QWidget* EnumQiangPage::buildGrabBox()
     m_progressLabel = new QLabel(this);
     m_progressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Wide enough for a long collection's figures whatever the labels beside it show.
-    m_progressLabel->setMinimumWidth(m_progressLabel->fontMetrics().horizontalAdvance(QStringLiteral("页 99/99  图 999/999")));
+    m_progressLabel->setMinimumWidth(
+        m_progressLabel->fontMetrics().horizontalAdvance(QStringLiteral("页 99/99  图 999/999")));
     connect(m_collector, &ListPageCollector::progressChanged, this, &EnumQiangPage::showProgress);
 
     auto* layout = new QVBoxLayout(box);
@@ -285,8 +328,13 @@ void EnumQiangPage::collectionEnded()
 {
     m_collector->stop();
     m_collectButton->setEnabled(!isGrabRunning());
-    if (CollectionDone done = std::exchange(m_collectionDone, {}))
-        done(collectionEnd());
+    if (CollectionDone done = std::exchange(m_collectionDone, {})) {
+        const CollectionEnd end = collectionEnd();
+        // The kept rows carry the time of the last collection that brought pages back.
+        if (end.pagesCame && m_rowStore)
+            m_rowStore->markCollected(Clock::now());
+        done(end);
+    }
     emit collectionFinished();
 }
 
@@ -343,7 +391,11 @@ QString EnumQiangPage::collectionFailure(const QString& url, const QString& reas
     QString text = QStringLiteral("没有采集到商品：无法打开 %1（%2）").arg(url, reason);
     if (pages > 1)
         text += QStringLiteral("，其余 %1 页也都无法打开").arg(pages - 1);
-    return text + QStringLiteral("。请检查网络或设置里的商品列表地址。");
+    // The list address is no setting of the dialog: it is the configuration file's.
+    return text
+        + QStringLiteral("。请检查网络能否打开该网站；地址不对时，请在配置文件 %1 的 [weburl] 中改 "
+                         "allgoodsurl（商品列表地址），再重新打开程序。")
+              .arg(QDir::toNativeSeparators(AppPaths::configFilePath()));
 }
 
 void EnumQiangPage::takeListPage(int index, const FetchResult& page, bool whole)

@@ -6,9 +6,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "grab/GrabTab.h"
 
+class EnumRowStore;
 class ListChoiceBoxes;
 class ListPageCollector;
 class QButtonGroup;
@@ -49,6 +51,13 @@ public:
     };
 
     explicit EnumQiangPage(QWidget* parent = nullptr);
+    ~EnumQiangPage() override;
+
+    // Keeps the table's rows and ticks in `folder` across restarts: shows what was kept there, with
+    // when it was collected, and keeps every change from now on. Called once, by the main window.
+    void keepRowsIn(const QString& folder);
+    // The keeper of the rows; null until keepRowsIn().
+    EnumRowStore* rowStore() const { return m_rowStore.get(); }
 
     void initTable();
     // Cuts one list page into products and appends a row for each new one.
@@ -144,4 +153,6 @@ private:
     Collection m_collection;
     CollectionDone m_collectionDone;
     QLabel* m_progressLabel = nullptr;
+    // Destroyed before the tab's model, so its last write still reads the rows.
+    std::unique_ptr<EnumRowStore> m_rowStore;
 };

@@ -1,7 +1,6 @@
 #include "run/ListPageIntake.h"
 
 #include "site/ListPageParser.h"
-#include "site/SiteLinkCheck.h"
 
 #include <QDebug>
 
@@ -15,7 +14,7 @@ QList<ProductRow> rows(const QString& page, bool waiting, const QSet<QString>& k
     for (const ListProduct& product : result.products) {
         // A list page's link is opened in the logged-in browser later: it passes the check a typed
         // link passes (the site's own http(s) addresses only).
-        if (product.link.size() > SiteLinkCheck::kMaxLinkLength || !SiteLinkCheck::isConfiguredSiteLink(product.link)) {
+        if (!ProductRowModel::isSiteLink(product.link)) {
             qDebug() << "list_link_refused" << product.link;
             continue;
         }

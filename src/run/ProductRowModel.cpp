@@ -1,5 +1,7 @@
 #include "run/ProductRowModel.h"
 
+#include "site/SiteLinkCheck.h"
+
 #include <QFont>
 
 ProductRowModel::ProductRowModel(const QList<Field>& columns, Titles titles, QObject* parent)
@@ -65,6 +67,11 @@ StateText ProductRowModel::openFailureState(const QString& link, const QString& 
 {
     return {
         ApplyOutcome::openFailureText(), unknownColour(), false, QStringLiteral("无法打开 %1：%2").arg(link, reason)};
+}
+
+bool ProductRowModel::isSiteLink(const QString& link)
+{
+    return link.size() <= SiteLinkCheck::kMaxLinkLength && SiteLinkCheck::isConfiguredSiteLink(link);
 }
 
 StateText ProductRowModel::refusedLinkState(const QString& link)

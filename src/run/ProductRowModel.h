@@ -57,6 +57,9 @@ public:
     // The product state of a page that could not be opened: "无法打开" in grey, the link and the
     // reason as its tooltip.
     static StateText openFailureState(const QString& link, const QString& reason);
+    // Whether a link may stand in a row that runs open in the logged-in browser: an http(s) address
+    // of the configured site, no longer than the longest link taken.
+    static bool isSiteLink(const QString& link);
     // A link that is not the configured site's: never fetched, never opened. The link is its tooltip.
     static StateText refusedLinkState(const QString& link);
     // A page that came whole but is no product page.

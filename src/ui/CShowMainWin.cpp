@@ -5,6 +5,7 @@
 #include "grab/EnumQiangPage.h"
 #include "grab/TimedStartBar.h"
 #include "grab/ZiQiangPage.h"
+#include "kit/AppPaths.h"
 #include "kit/AppShutdown.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
@@ -40,7 +41,8 @@ const char* const kCloseWithDailyStartQuestion = "每日定时抢购已开启，
 
 } // namespace
 
-CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
+CShowMainWin::CShowMainWin(QWidget* parent)
+    : DropShadowWidget(parent)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowMaximizeButtonHint);
@@ -77,6 +79,7 @@ void CShowMainWin::buildUi()
 
     m_tabWidget = new QTabWidget(this);
     m_enumPage = new EnumQiangPage(this);
+    m_enumPage->keepRowsIn(AppPaths::dataFolder());
     m_tabWidget->addTab(m_enumPage, QStringLiteral("枚举抢购"));
     m_ziPage = new ZiQiangPage(this);
     m_tabWidget->addTab(m_ziPage, QStringLiteral("自定义抢购"));
@@ -89,9 +92,9 @@ void CShowMainWin::buildUi()
     rightLayout->addWidget(m_loginPanel, 0);
     rightLayout->addStretch();
 
-    m_tabWidget->setStyleSheet(QStringLiteral(
-        "QTabBar::tab{min-width:40ex; min-height:10ex;}QTabBar::tab:hover{background:rgb(255, 255, 255, "
-        "100);}QTabBar::tab:selected{border-color: white;background:white;color:red;}"));
+    m_tabWidget->setStyleSheet(
+        QStringLiteral("QTabBar::tab{min-width:40ex; min-height:10ex;}QTabBar::tab:hover{background:rgb(255, 255, 255, "
+                       "100);}QTabBar::tab:selected{border-color: white;background:white;color:red;}"));
     // The history tab is narrower, so the three tabs fit beside the login panel at 1060 x 600.
     m_tabWidget->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab:last{min-width:24ex;}"));
 

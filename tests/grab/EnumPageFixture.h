@@ -6,8 +6,8 @@
 #include "DemoCatalog.h"
 #include "config/ConfigValues.h"
 #include "grab/EnumQiangPage.h"
-#include "kit/AppServices.h"
 #include "kit/AppPaths.h"
+#include "kit/AppServices.h"
 #include "kit/AppShutdown.h"
 #include "kit/CommonKor.h"
 #include "kit/ExternalLinks.h"
@@ -15,16 +15,17 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QSettings>
 #include <QStringList>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 class EnumPageFixture
@@ -90,8 +91,20 @@ public:
         return texts;
     }
 
+    // The end of a failed collection's message: the list address is no setting of the dialog but a
+    // key of the configuration file, so this fixture's file is named with the key to change.
+    QString listAddressAdvice() const
+    {
+        return QStringLiteral("。请检查网络能否打开该网站；地址不对时，请在配置文件 %1 的 [weburl] 中改 "
+                              "allgoodsurl（商品列表地址），再重新打开程序。")
+            .arg(QDir::toNativeSeparators(path(QStringLiteral("tarvon.xdv"))));
+    }
+
     // A notice of the page: red, bold, size 5.
-    static QString notice(const QString& text) { return QStringLiteral("<font color='red' size=5><B>%1</B></font>").arg(text); }
+    static QString notice(const QString& text)
+    {
+        return QStringLiteral("<font color='red' size=5><B>%1</B></font>").arg(text);
+    }
 
     // The text a cell shows; "<none>" when the row is not there or the cell shows no text.
     static QString cell(const EnumQiangPage& page, int row, int column)

@@ -314,7 +314,7 @@ void TestEnumCollectParallel::failureNamesTheAddress()
     QString expected = QStringLiteral("没有采集到商品：无法打开 %1（%2）").arg(first, reason);
     if (pages > 1)
         expected += QStringLiteral("，其余 1 页也都无法打开");
-    expected += QStringLiteral("。请检查网络或设置里的商品列表地址。");
+    expected += m_env->listAddressAdvice();
     QCOMPARE(EnumPageFixture::messageTexts(), QStringList {EnumPageFixture::notice(expected)});
     QCOMPARE(page.model()->rowCount(), 0);
     QVERIFY(page.collectButton()->isEnabled());

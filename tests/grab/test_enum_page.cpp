@@ -660,8 +660,8 @@ void TestEnumPage::brokenPages()
     collect(page, 1, 1);
     QCOMPARE(page.model()->rowCount(), rows);
     const QString expected = failure.isEmpty() ? QStringLiteral("所有商品已经采集完毕!")
-                                               : QStringLiteral("没有采集到商品：无法打开 %1?p=1（%2）。请检查网络或设置里的商品列表地址。")
-                                                     .arg(G_ALL_GOODS_URL, failure);
+                                               : QStringLiteral("没有采集到商品：无法打开 %1?p=1（%2）").arg(G_ALL_GOODS_URL, failure)
+            + m_env->listAddressAdvice();
     QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(expected)});
 }
 

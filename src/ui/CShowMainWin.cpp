@@ -41,8 +41,7 @@ const char* const kCloseWithDailyStartQuestion = "每日定时抢购已开启，
 
 } // namespace
 
-CShowMainWin::CShowMainWin(QWidget* parent)
-    : DropShadowWidget(parent)
+CShowMainWin::CShowMainWin(QWidget* parent) : DropShadowWidget(parent)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
         | Qt::WindowMaximizeButtonHint);
@@ -92,9 +91,9 @@ void CShowMainWin::buildUi()
     rightLayout->addWidget(m_loginPanel, 0);
     rightLayout->addStretch();
 
-    m_tabWidget->setStyleSheet(
-        QStringLiteral("QTabBar::tab{min-width:40ex; min-height:10ex;}QTabBar::tab:hover{background:rgb(255, 255, 255, "
-                       "100);}QTabBar::tab:selected{border-color: white;background:white;color:red;}"));
+    m_tabWidget->setStyleSheet(QStringLiteral(
+        "QTabBar::tab{min-width:40ex; min-height:10ex;}QTabBar::tab:hover{background:rgb(255, 255, 255, "
+        "100);}QTabBar::tab:selected{border-color: white;background:white;color:red;}"));
     // The history tab is narrower, so the three tabs fit beside the login panel at 1060 x 600.
     m_tabWidget->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab:last{min-width:24ex;}"));
 

@@ -19,6 +19,10 @@ namespace ProductTable {
 void setup(QTableView* table, const QList<int>& widths, int thumbnailColumn)
 {
     table->setFocusPolicy(Qt::NoFocus);
+    // A double click opens a link in the browser (its column says so), so it edits nothing: a cell is
+    // edited by a click on it once it is selected. Both on one double click left an editor open over
+    // the page that had just opened.
+    table->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     QHeaderView* header = table->horizontalHeader();
     header->setSectionsClickable(false);
     header->setFixedHeight(25);

@@ -307,20 +307,45 @@ void TestEnumPage::doubleClickOpensOnlyLinks()
     page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
     QTableView* table = page.table();
 
-    auto doubleClick = [table](int column) {
+    // A click on a cell already selected opens its editor once the double-click time has passed.
+    auto settle = [] { QTest::qWait(QApplication::doubleClickInterval() + 150); };
+    auto doubleClick = [table, &settle](int column) {
         const QModelIndex index = table->model()->index(0, column);
         table->scrollTo(index);
         const QPoint at = table->visualRect(index).center();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+        settle();
+    };
+    // The editor of any cell of the row.
+    auto editorOpen = [table] {
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            if (table->indexWidget(table->model()->index(0, column)))
+                return true;
+        }
+        return false;
     };
     doubleClick(2);
     QVERIFY(m_env->opened().isEmpty());
+    QVERIFY(!editorOpen());
+    // One action: the browser, no editor left over the cell.
     doubleClick(7);
     QCOMPARE(m_env->opened(), QList<QUrl>{QUrl(m_site->productUrl(products.first()->id))});
+    QVERIFY(!editorOpen());
     doubleClick(8);
     QCOMPARE(m_env->opened().size(), 2);
     QCOMPARE(m_env->opened().last(), QUrl(m_site->imageUrl(products.first()->id)));
+    QVERIFY(!editorOpen());
+
+    // A cell is still edited: by a click on it while it is selected.
+    const QModelIndex link = table->model()->index(0, 7);
+    table->scrollTo(link);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(link).center());
+    settle();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(link).center());
+    settle();
+    QVERIFY(editorOpen());
+    QCOMPARE(m_env->opened().size(), 2);
 }
 
 void TestEnumPage::thumbnailClickShowsPreview()

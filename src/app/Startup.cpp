@@ -8,6 +8,7 @@
 #include "browser/WebBrowserClick.h"
 #include "kit/AppPaths.h"
 #include "kit/Platform.h"
+#include "run/PhoneNotices.h"
 #include "ui/CShowMainWin.h"
 
 #include <QApplication>
@@ -101,6 +102,8 @@ int runKorvel(int argc, char** argv)
         showMinimizedInTaskBar(*window); // no tray to come back from: the task bar instead
     const int result = app.exec();
     window.reset();
+    // A run ended by the close has told the phone: the notice goes out before the process ends.
+    PhoneNotices::instance()->finishSending();
     WebBrowserClick::destroyAll();
     return result;
 }

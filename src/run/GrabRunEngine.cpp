@@ -54,7 +54,15 @@ GrabRunEngine::~GrabRunEngine()
     m_running = false;
     m_applies->setRunGoing(false);
     GrabRunLock::instance()->release(this);
-    emit runEnded(Abandoned);
+    // Closed while an apply was under way, the program ends before its outcome: the run still ends
+    // as closed, so its end is told as such.
+    emit runEnded(AppShutdown::isClosing() ? Closing : Abandoned);
+}
+
+void GrabRunEngine::endForExit()
+{
+    cancelStart();
+    finish(Closing);
 }
 
 GrabRunEngine::Start GrabRunEngine::start()

@@ -88,6 +88,9 @@ public:
     // between runs (a request is never left for the next run).
     void requestPause();
     bool pauseRequested() const { return m_pauseRequested; }
+    // The process ends now (the title bar's close): the run going on ends as closed at once, without
+    // the applies in flight, whose outcomes would never come.
+    void endForExit();
 
     // The limits of a daily start's run: its passes and its minutes (by the machine's clock); 0 for none.
     struct Limits

@@ -1,5 +1,6 @@
 #include "run/PhoneNoticeSender.h"
 
+#include <QEventLoop>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -106,6 +107,8 @@ bool PhoneNoticeSender::send(
     connect(reply, &QNetworkReply::finished, this, [this, reply, limit, timedOut, done] {
         --m_pending;
         limit->stop();
+        if (m_pending == 0)
+            emit allEnded();
         Outcome outcome;
         outcome.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (*timedOut)
@@ -122,4 +125,15 @@ bool PhoneNoticeSender::send(
     });
     limit->start(m_limitMs);
     return true;
+}
+
+bool PhoneNoticeSender::waitForPending(int ms)
+{
+    if (m_pending == 0)
+        return true;
+    QEventLoop loop;
+    connect(this, &PhoneNoticeSender::allEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return m_pending == 0;
 }

@@ -2,6 +2,7 @@
 
 #include "config/ConfigValues.h"
 #include "kit/AppServices.h"
+#include "kit/AppShutdown.h"
 #include "kit/Clock.h"
 #include "run/PhoneNoticeSender.h"
 #include "run/RunNotices.h"
@@ -24,7 +25,18 @@ PhoneNotices* PhoneNotices::instance()
 PhoneNotices::PhoneNotices(QObject* parent)
     : QObject(parent)
     , m_sender(new PhoneNoticeSender(this))
-{ }
+{
+    QPointer<PhoneNotices> self(this);
+    AppShutdown::addLastStep([self] {
+        if (self)
+            self->finishSending();
+    });
+}
+
+bool PhoneNotices::finishSending()
+{
+    return m_sender->waitForPending(kEndWaitMs);
+}
 
 void PhoneNotices::runStarted(const QString& tab)
 {

@@ -33,6 +33,13 @@ public:
     // Tests shorten the time limit.
     PhoneNoticeSender* sender() const { return m_sender; }
 
+    // How long the program's end waits for the notices under way (a run's end told as the window
+    // closes): long enough for a service that answers, short enough not to hold a closed program.
+    static constexpr int kEndWaitMs = 3000;
+    // Lets the notices under way go out before the process ends; true when none is left. Also one of
+    // the last steps of an abrupt end.
+    bool finishSending();
+
 private:
     explicit PhoneNotices(QObject* parent = nullptr);
     // A notice of the tab's run with a title and a state and no product, when an address is set.

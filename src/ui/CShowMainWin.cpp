@@ -190,6 +190,13 @@ void CShowMainWin::closeFromTitle()
     if (!mayClose([this] { closeFromTitle(); }))
         return;
     WindowPlacement::save(this);
+    // The runs end as closed now, not after the applies under way: their history lines and phone
+    // notices are then the last steps' to finish.
+    AppShutdown::markClosing();
+    for (GrabTab* page : {static_cast<GrabTab*>(m_enumPage), static_cast<GrabTab*>(m_ziPage)}) {
+        if (page)
+            page->grabRun()->endForExit();
+    }
     Platform::exitNow(-1);
 }
 

@@ -2,8 +2,8 @@
 
 #include "config/ConfigValues.h"
 #include "grab/ApplyHistoryChart.h"
-#include "history/ApplyHistoryExport.h"
 #include "grab/ColumnFitter.h"
+#include "history/ApplyHistoryExport.h"
 #include "history/ApplyHistoryModel.h"
 #include "kit/AppPaths.h"
 #include "kit/CommonKor.h"
@@ -228,6 +228,10 @@ bool ApplyHistoryPage::exportTo(const QString& path)
 {
     const ApplyFilter filter = m_loaded ? currentFilter() : ApplyFilter();
     const qint64 total = m_history->count(filter);
+    if (total == 0) {
+        showNothingToExport();
+        return false;
+    }
     // The export reads and writes on its own thread; here only the dialog turns.
     ApplyHistoryExport job(m_history->path(), filter, m_model->orderBy(), path);
 
@@ -273,8 +277,18 @@ bool ApplyHistoryPage::exportTo(const QString& path)
     return true;
 }
 
+void ApplyHistoryPage::showNothingToExport()
+{
+    showNotice(QStringLiteral("没有可导出的申请记录。"), QStringLiteral("red"));
+}
+
 void ApplyHistoryPage::slotExport()
 {
+    // Said before the file is asked for: a file of a header alone is of no use.
+    if (m_history->count(m_loaded ? currentFilter() : ApplyFilter()) == 0) {
+        showNothingToExport();
+        return;
+    }
     const QString folder = AppPaths::saveFolder();
     const QString suggested
         = folder + QStringLiteral("/申请记录-%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));

@@ -46,7 +46,8 @@ public:
     bool loaded() const { return m_loaded; }
 
     // Writes the shown records (all of them, in the shown order) to path; a message tells how it
-    // went, a progress dialog with 取消 shows for longer exports. True when written.
+    // went, a progress dialog with 取消 shows for longer exports. True when written; no records shown
+    // writes no file and says so.
     bool exportTo(const QString& path);
 
     // How long the removal of old records waits after start, so it never competes with the first paint.
@@ -72,6 +73,7 @@ private:
     // live: records came meanwhile (the filters may need new entries; the rows keep the user's place).
     void refreshShown(bool live);
     void recordsWritten();
+    void showNothingToExport();
     void showNotice(const QString& text, const QString& color);
 
     ApplyHistory* m_history = nullptr;

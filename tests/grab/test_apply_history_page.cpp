@@ -16,11 +16,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QStackedBarSeries>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class TestApplyHistoryPage : public QObject
@@ -323,6 +325,38 @@ private slots:
         QCOMPARE(bar->value(), 0);
         QTRY_COMPARE(page.model()->index(0, ApplyHistoryPage::ColTitle).data().toString(), QStringLiteral("old 2999"));
         QCOMPARE(page.model()->rowCount(), 3000);
+    }
+
+    // No records: the button says there is nothing to export and asks for no file; a direct export
+    // writes none.
+    void nothingToExport()
+    {
+        ApplyHistoryPage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        MessageBoxes::clearShown();
+        // A file dialog that opens all the same is noted and closed, so the test ends either way.
+        bool dialogShown = false;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&dialogShown] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                dialogShown = true;
+                modal->close();
+            }
+        });
+        closer.start(200);
+        page.exportButton()->click();
+        closer.stop();
+        QVERIFY(!dialogShown);
+        const QString said = QStringLiteral("<font color='red' size=4><B>没有可导出的申请记录。</B></font>");
+        QCOMPARE(MessageBoxes::shown().size(), 1);
+        QCOMPARE(MessageBoxes::shown().first().text, said);
+
+        const QString path = m_dir->filePath(QStringLiteral("empty.csv"));
+        QVERIFY(!page.exportTo(path));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(MessageBoxes::shown().size(), 2);
+        QCOMPARE(MessageBoxes::shown().last().text, said);
     }
 
     // An export cancelled half-way leaves no file and no message.

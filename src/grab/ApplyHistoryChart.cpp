@@ -4,9 +4,12 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHash>
 #include <QLegend>
+#include <QRawFont>
 #include <QStackedBarSeries>
+#include <QTextLayout>
 #include <QValueAxis>
 
 #include <cmath>
@@ -38,6 +41,24 @@ const QRgb kOtherColors[] = {qRgb(23, 190, 207), qRgb(148, 103, 189), qRgb(57, 5
 QFont smallFont(QFont font, int points)
 {
     font.setPointSize(points);
+    return font;
+}
+
+// The font whose glyphs `text` is drawn with. Where the program's font has no Chinese, the glyphs
+// come from a fallback font that is taller: the charts measure a title with the first and draw it
+// with the second, and cut a rotated title to "⋮" that would fit.
+QFont drawingFont(const QString& text, QFont font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (!runs.isEmpty()) {
+        const QString family = runs.first().rawFont().familyName();
+        if (!family.isEmpty())
+            font.setFamilies({family});
+    }
     return font;
 }
 
@@ -214,7 +235,9 @@ void ApplyHistoryChart::setCounts(const QList<ApplyHistory::DayCount>& counts)
     m_dayAxis->setLabelsFont(labels);
     m_dayAxis->setGridLineVisible(false);
     m_dayAxis->setTitleText(QStringLiteral("日期"));
-    m_dayAxis->setTitleFont(titles);
+    m_dayAxis->setTitleFont(drawingFont(m_dayAxis->titleText(), titles));
+    // Without a day the axis has no labels to stand under, and its title went to the corner.
+    m_dayAxis->setTitleVisible(!m_days.isEmpty());
     m_labelEvery = 0;
     chart->addAxis(m_dayAxis, Qt::AlignBottom);
     m_series->attachAxis(m_dayAxis);
@@ -223,7 +246,7 @@ void ApplyHistoryChart::setCounts(const QList<ApplyHistory::DayCount>& counts)
     m_countAxis->setLabelFormat(QStringLiteral("%d"));
     m_countAxis->setLabelsFont(labels);
     m_countAxis->setTitleText(QStringLiteral("申请次数"));
-    m_countAxis->setTitleFont(titles);
+    m_countAxis->setTitleFont(drawingFont(m_countAxis->titleText(), titles));
     setHighest(highestOf(totals));
     chart->addAxis(m_countAxis, Qt::AlignLeft);
     m_series->attachAxis(m_countAxis);

@@ -35,6 +35,17 @@ double distance(const QColor& a, const QColor& b)
     return std::sqrt((2 + r / 256) * dr * dr + 4 * dg * dg + (2 + (255 - r) / 256) * db * db);
 }
 
+// Where the chart draws `text` (whole), in scene coordinates; null when it draws it nowhere.
+QRectF drawnAt(const ApplyHistoryChart& chart, const QString& text)
+{
+    for (QGraphicsItem* item : chart.scene()->items()) {
+        const auto* textItem = dynamic_cast<QGraphicsTextItem*>(item);
+        if (textItem && textItem->isVisible() && textItem->toPlainText() == text)
+            return textItem->sceneBoundingRect();
+    }
+    return QRectF();
+}
+
 const QStringList kStates
     = {QStringLiteral("已抢购"), QStringLiteral("还有机会"), QStringLiteral("即将上线"), QStringLiteral("活动结束"),
         QString(), QStringLiteral("抢购中"), QStringLiteral("我要抢购"), QStringLiteral("无法打开")};
@@ -79,24 +90,36 @@ private slots:
         QCOMPARE(chart.countAxis()->tickCount(), int(top / step) + 1);
     }
 
-    // No records: one step (0 and 1, not 0,0,0,0,1), a title that says so, no legend.
+    // No records: one step (0 and 1, not 0,0,0,0,1), a title that says so, no legend, and no day
+    // title (without days it went to the top-left corner). The count axis's title is drawn whole
+    // (where the program's font has no Chinese it was cut to "⋮"), as both titles are with days.
     void emptyHistoryIsDrawnAsEmpty()
     {
         ApplyHistoryChart chart;
         chart.resize(900, 200);
         chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
         chart.setCounts({});
         QCOMPARE(chart.countAxis()->tickCount(), 2);
         QCOMPARE(chart.countAxis()->max(), 1.0);
         QCOMPARE(chart.chart()->title(), QStringLiteral("暂无申请记录"));
         QVERIFY(!chart.chart()->legend()->isVisible());
         QVERIFY(chart.days().isEmpty());
+        QTRY_VERIFY(!drawnAt(chart, QStringLiteral("申请次数")).isNull());
+        QVERIFY(drawnAt(chart, QStringLiteral("日期")).isNull());
 
         chart.setCounts(countsOf(QDate(2026, 3, 1), 3, {QStringLiteral("已抢购")}));
         QVERIFY(chart.chart()->title().isEmpty());
         QVERIFY(chart.chart()->legend()->isVisible());
         QCOMPARE(chart.dayAxis()->titleText(), QStringLiteral("日期"));
         QCOMPARE(chart.countAxis()->titleText(), QStringLiteral("申请次数"));
+        QTRY_VERIFY(!drawnAt(chart, QStringLiteral("日期")).isNull());
+        const QRectF plot = chart.chart()->plotArea();
+        // Under the bars, and the count title left of them.
+        QVERIFY(drawnAt(chart, QStringLiteral("日期")).top() >= plot.bottom());
+        const QRectF countTitle = drawnAt(chart, QStringLiteral("申请次数"));
+        QVERIFY(!countTitle.isNull());
+        QVERIFY(countTitle.right() <= plot.left());
     }
 
     // "已抢购" is red, every other state is clearly apart from it and from each other, and a

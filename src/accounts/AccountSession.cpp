@@ -3,6 +3,7 @@
 #include "accounts/LoginProfiles.h"
 #include "accounts/LoginState.h"
 #include "browser/WebBrowserClick.h"
+#include "config/ConfigValues.h"
 
 #include <QDebug>
 
@@ -15,6 +16,14 @@ AccountSession* AccountSession::instance()
 void AccountSession::setRunGoing(bool going)
 {
     m_runGoing = going;
+    // A browser window the user closed stays closed for the rest of its run; the next run shows it
+    // again, as the login did, while "显示申请画面" is on.
+    if (!going || G_SHOW_SHENQING != 1)
+        return;
+    for (const QPointer<WebBrowserClick>& driver : qAsConst(m_drivers)) {
+        if (driver && driver->browserClosedByUser())
+            driver->showBrowserMaximized();
+    }
 }
 
 void AccountSession::setState(State state, const QString& account)

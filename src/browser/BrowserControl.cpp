@@ -145,10 +145,16 @@ void BrowserControl::showMaximized()
     // The user watches from now on: the page shows as it is.
     if (m_pageOnly)
         m_pageOnly->setOn(false);
+    m_window->setClosedByUser(false);
     if (m_anyLoadEnded)
         m_window->showMaximized();
     else
         m_showPending = true;
+}
+
+bool BrowserControl::closedByUser() const
+{
+    return m_window && m_window->closedByUser();
 }
 
 void BrowserControl::navigate(const QString& url, Fetch fetch)

@@ -59,6 +59,8 @@ public:
     // Shows the window maximised: now when a load has ended already, otherwise once the first one
     // has (a view shown before its first load is never mapped by the engine).
     void showMaximized();
+    // The user closed the shown window: it stays hidden until showMaximized() again.
+    bool closedByUser() const;
 
     // What a navigation fetches besides the document: everything, or only what the document needs to
     // work (styles, scripts, frames; no pictures, media or fonts). A window the user sees always

@@ -12,5 +12,6 @@ BrowserWindow::BrowserWindow()
 void BrowserWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    showMinimized();
+    m_closedByUser = true;
+    hide();
 }

@@ -148,6 +148,11 @@ void WebBrowserClick::showBrowserMaximized()
         m_browser->showMaximized();
 }
 
+bool WebBrowserClick::browserClosedByUser() const
+{
+    return m_browser && m_browser->closedByUser();
+}
+
 void WebBrowserClick::login(const QString& account, const QString& password)
 {
     if (m_retired)

@@ -28,6 +28,8 @@ public:
 
     void setLoginUrl(const QString& url);
     void showBrowserMaximized();
+    // The user closed the shown browser window (it stays hidden until shown again).
+    bool browserClosedByUser() const;
 
     // Logs in on the login page: exactly one of sigLoginSucess() and sigLoginFail() follows, unless
     // the driver is retired first (then neither). A login asked for while one is under way is

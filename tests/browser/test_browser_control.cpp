@@ -345,13 +345,29 @@ private slots:
         QCOMPARE(textOfClass(*m_browser, "message"), QStringLiteral("欢迎光临试用网，请先登录。"));
     }
 
+    // The user's close hides the window: the browser stays usable, the loads that follow leave the
+    // window closed (and fetch as for a window nobody sees), until it is shown again.
     void windowRefusesToClose()
     {
+        QVERIFY(loadPage(*m_browser, m_site->productUrl(1)));
+        m_browser->showMaximized();
         QWidget* window = m_browser->window();
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(!m_browser->closedByUser());
         QVERIFY(!window->close());
         QVERIFY(m_browser->window());
-        QVERIFY(window->windowState() & Qt::WindowMinimized);
-        QVERIFY(loadPage(*m_browser, m_site->productUrl(1)));
+        QVERIFY(!window->isVisible());
+        QVERIFY(m_browser->closedByUser());
+        for (int id : {1, 2}) {
+            m_browser->navigate(m_site->productUrl(id), BrowserControl::Fetch::PageOnly);
+            QTRY_COMPARE_WITH_TIMEOUT(m_browser->readyState(), BrowserControl::kComplete, 10000);
+            QVERIFY(!window->isVisible());
+            QVERIFY(m_browser->refusesPictures());
+        }
+        m_browser->showMaximized();
+        QVERIFY(window->isVisible());
+        QVERIFY(window->windowState() & Qt::WindowMaximized);
+        QVERIFY(!m_browser->closedByUser());
     }
 
 private:

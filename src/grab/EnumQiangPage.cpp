@@ -184,8 +184,7 @@ QWidget* EnumQiangPage::buildGrabBox()
     m_progressLabel = new QLabel(this);
     m_progressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Wide enough for a long collection's figures whatever the labels beside it show.
-    m_progressLabel->setMinimumWidth(
-        m_progressLabel->fontMetrics().horizontalAdvance(QStringLiteral("页 99/99  图 999/999")));
+    m_progressLabel->setMinimumWidth(m_progressLabel->fontMetrics().horizontalAdvance(QStringLiteral("页 99/99  图 999/999")));
     connect(m_collector, &ListPageCollector::progressChanged, this, &EnumQiangPage::showProgress);
 
     auto* layout = new QVBoxLayout(box);

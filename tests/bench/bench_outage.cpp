@@ -21,8 +21,8 @@
 #include "grab/GrabTab.h"
 #include "grab/ZiQiangPage.h"
 #include "history/ApplyHistory.h"
-#include "kit/AppServices.h"
 #include "kit/AppPaths.h"
+#include "kit/AppServices.h"
 #include "kit/CommonKor.h"
 #include "kit/MessageBoxes.h"
 #include "kit/Platform.h"
@@ -197,10 +197,11 @@ int main(int argc, char** argv)
         const QString arg = QString::fromLocal8Bit(argv[i]);
         bool number = false;
         const int value = arg.toInt(&number);
-        if (number && value > 0)
-            outageSeconds = value;
-        else if (kinds.contains(arg))
+        // "503" names a kind before it could be read as seconds.
+        if (kinds.contains(arg))
             kinds = QStringList {arg};
+        else if (number && value > 0)
+            outageSeconds = value;
     }
     Platform::prepareProcess();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

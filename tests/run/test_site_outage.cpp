@@ -62,6 +62,8 @@ private slots:
 
     void holdAndResume_data();
     void holdAndResume();
+    void productPagesFailing_data();
+    void productPagesFailing();
     void pauseDuringHold_data();
     void pauseDuringHold();
     void wonProductAcrossLongOutage_data();
@@ -237,20 +239,38 @@ void TestSiteOutage::siteDownReasons()
     QCOMPARE(BrowserControl::siteDownReason(QWebEngineLoadingInfo::ErrorDomain(domain), code), reason);
 }
 
-// Any answer below 500 is the site answering again, a visitor's page or a missing one alike.
+// A page that came whole, a redirect elsewhere or an error of the page below 500 is the site
+// answering; a cut body, a broken connection, a redirect loop or junk is no answer.
 void TestSiteOutage::probeAnswers_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("networkError");
     QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("200") << 200 << 0 << false << "";
-    QTest::newRow("302") << 302 << 0 << false << "";
-    QTest::newRow("404") << 404 << int(QNetworkReply::ContentNotFoundError) << false << "";
-    QTest::newRow("503") << 503 << int(QNetworkReply::ServiceUnavailableError) << false << "HTTP 503";
-    QTest::newRow("refused") << 0 << int(QNetworkReply::ConnectionRefusedError) << false << "连接被拒绝";
-    QTest::newRow("closed") << 0 << int(QNetworkReply::RemoteHostClosedError) << false << "连接被中断";
-    QTest::newRow("timed out") << 0 << int(QNetworkReply::OperationCanceledError) << true << "没有应答";
+    const QByteArray page = "<html><body>列表</body></html>";
+    const qint64 none = -1;
+    QTest::newRow("200 whole") << 200 << 0 << false << page << qint64(page.size()) << "" << "";
+    QTest::newRow("200 whole, no length") << 200 << 0 << false << page << none << "" << "";
+    QTest::newRow("200 cut short of its length")
+        << 200 << 0 << false << page.left(12) << qint64(page.size()) << "" << "没有完整收到";
+    QTest::newRow("200 cut, no length") << 200 << 0 << false << page.left(12) << none << "" << "没有完整收到";
+    QTest::newRow("200 reset in the body")
+        << 200 << int(QNetworkReply::RemoteHostClosedError) << false << page.left(12) << none << "" << "没有完整收到";
+    QTest::newRow("200 empty") << 200 << 0 << false << QByteArray() << none << "" << "没有完整收到";
+    QTest::newRow("200 junk") << 200 << 0 << false << QByteArray("\x1f\x8b\x08 PK") << none << "" << "页面无法识别";
+    QTest::newRow("302 elsewhere") << 302 << 0 << false << QByteArray() << none << "http://127.0.0.1/login" << "";
+    QTest::newRow("302 to itself") << 302 << 0 << false << QByteArray() << none << "http://127.0.0.1/list" << "跳转循环";
+    QTest::newRow("404") << 404 << int(QNetworkReply::ContentNotFoundError) << false << page << none << "" << "";
+    QTest::newRow("503") << 503 << int(QNetworkReply::ServiceUnavailableError) << false << page << none << "" << "HTTP 503";
+    QTest::newRow("refused") << 0 << int(QNetworkReply::ConnectionRefusedError) << false << QByteArray() << none << ""
+                             << "连接被拒绝";
+    QTest::newRow("closed") << 0 << int(QNetworkReply::RemoteHostClosedError) << false << QByteArray() << none << ""
+                            << "连接被中断";
+    QTest::newRow("timed out") << 0 << int(QNetworkReply::OperationCanceledError) << true << QByteArray() << none << ""
+                               << "没有应答";
 }
 
 void TestSiteOutage::probeAnswers()
@@ -258,11 +278,18 @@ void TestSiteOutage::probeAnswers()
     QFETCH(int, status);
     QFETCH(int, networkError);
     QFETCH(bool, timedOut);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, length);
+    QFETCH(QString, location);
     QFETCH(QString, failure);
     FetchResult probe;
+    probe.url = QStringLiteral("http://127.0.0.1/list");
     probe.httpStatus = status;
     probe.networkError = networkError;
     probe.timedOut = timedOut;
+    probe.body = body;
+    probe.contentLength = length;
+    probe.location = location;
     QCOMPARE(SiteOutage::probeFailure(probe), failure);
 }
 
@@ -297,22 +324,23 @@ void TestSiteOutage::streakAndResumePosition()
         held.pass = pass;
         held.position = position;
         held.outcome.siteDown = QStringLiteral("HTTP 503");
+        held.row.link = QStringLiteral("http://127.0.0.1/item/%1.html").arg(position);
         return held;
     };
-    QVERIFY(!watch.holdBack(failed(1, 0)));
-    QVERIFY(!watch.holdBack(failed(1, 1)));
+    QVERIFY(!watch.holdBack(failed(1, 0), 8));
+    QVERIFY(!watch.holdBack(failed(1, 1), 8));
     QCOMPARE(watch.takeHeldBack().size(), 2); // an answer came
     QVERIFY(!watch.hasHeldBack());
 
-    QVERIFY(!watch.holdBack(failed(2, 3)));
-    QVERIFY(!watch.holdBack(failed(2, 4)));
-    QVERIFY(watch.holdBack(failed(2, 5)));
+    QVERIFY(!watch.holdBack(failed(2, 3), 8));
+    QVERIFY(!watch.holdBack(failed(2, 4), 8));
+    QVERIFY(watch.holdBack(failed(2, 5), 8));
     QCOMPARE(watch.resumePosition(2), 3);
 
     watch.takeHeldBack();
-    QVERIFY(!watch.holdBack(failed(4, 7)));
-    QVERIFY(!watch.holdBack(failed(5, 0)));
-    QVERIFY(watch.holdBack(failed(5, 1)));
+    QVERIFY(!watch.holdBack(failed(4, 7), 8));
+    QVERIFY(!watch.holdBack(failed(5, 0), 8));
+    QVERIFY(watch.holdBack(failed(5, 1), 8));
     QCOMPARE(watch.resumePosition(5), 0);
 }
 
@@ -324,7 +352,6 @@ void TestSiteOutage::holdAndResume_data()
     QTest::newRow("enum, refused") << "enum" << int(Outage::Refused) << "连接被拒绝";
     QTest::newRow("enum, reset") << "enum" << int(Outage::Reset) << "连接被中断";
     QTest::newRow("enum, 503") << "enum" << int(Outage::Unavailable) << "HTTP 503";
-    QTest::newRow("enum, product pages 500") << "enum" << int(Outage::ProductPages) << "HTTP 500";
     QTest::newRow("zi, refused") << "zi" << int(Outage::Refused) << "连接被拒绝";
     QTest::newRow("zi, 503") << "zi" << int(Outage::Unavailable) << "HTTP 503";
 }
@@ -416,6 +443,56 @@ void TestSiteOutage::holdAndResume()
         QVERIFY2(record.title.startsWith(QStringLiteral("网站无法访问：")), qPrintable(record.title));
     }
     QCOMPARE(outageRecords, 1);
+}
+
+void TestSiteOutage::productPagesFailing_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("enum, 500") << "enum" << int(DemoSite::Failure::Error);
+    QTest::newRow("zi, reset") << "zi" << int(DemoSite::Failure::Close);
+    QTest::newRow("enum, cut") << "enum" << int(DemoSite::Failure::CutLength);
+    QTest::newRow("zi, redirect loop") << "zi" << int(DemoSite::Failure::RedirectLoop);
+}
+
+// Product pages that fail while the site's list page comes whole are the products' own trouble: the
+// run never holds nor says the site is unreachable, and their rows say why.
+void TestSiteOutage::productPagesFailing()
+{
+    QFETCH(QString, tab);
+    QFETCH(int, failure);
+    GrabTab* page = fillTab(tab);
+    GrabRunEngine* run = page->grabRun();
+    QSignalSpy started(run->siteOutage(), &SiteOutage::started);
+    QStringList statusLines;
+    int passes = 0;
+    connect(run, &GrabRunEngine::passStarted, this, [&] {
+        ++passes;
+        statusLines << page->runStatusPanel()->progressLabel()->text();
+    });
+
+    RunWatchdog watchdog([page] { page->pauseRunNow(); }, 180000);
+    downAfterFirstResult(page, [&] {
+        for (const DemoProduct* product : qAsConst(m_products))
+            m_site->setFailure(QUrl(m_site->productUrl(product->id)).path(), DemoSite::Failure(failure));
+        m_site.resetRecords();
+        QTimer::singleShot(8000, page, [page] { page->pauseRunNow(); });
+    });
+    start(tab);
+
+    QCOMPARE(started.size(), 0);
+    QVERIFY2(passes >= 3, qPrintable(QString::number(passes)));
+    for (const QString& line : qAsConst(statusLines))
+        QVERIFY2(!line.contains(QStringLiteral("网站无法访问")), qPrintable(line));
+    for (const ApplyRecord& record : records())
+        QVERIFY2(record.applyState != QStringLiteral("网站无法访问"), qPrintable(record.title));
+    // The list page was asked about the streaks, not at the run's pace.
+    QVERIFY2(m_site->requestCount(QStringLiteral("/list")) <= 6,
+        qPrintable(QString::number(m_site->requestCount(QStringLiteral("/list")))));
+    if (DemoSite::Failure(failure) != DemoSite::Failure::CutLength) {
+        for (int row = 0; row < page->model()->rowCount(); ++row)
+            QCOMPARE(page->model()->row(row).productState.text, ApplyOutcome::openFailureText());
+    }
 }
 
 void TestSiteOutage::pauseDuringHold_data()

@@ -252,19 +252,29 @@ void TestSiteOutage::probeAnswers_data()
     QTest::addColumn<QString>("failure");
     const QByteArray page = "<html><body>列表</body></html>";
     const qint64 none = -1;
-    QTest::newRow("200 whole") << 200 << 0 << false << page << qint64(page.size()) << "" << "";
-    QTest::newRow("200 whole, no length") << 200 << 0 << false << page << none << "" << "";
-    QTest::newRow("200 cut short of its length")
-        << 200 << 0 << false << page.left(12) << qint64(page.size()) << "" << "没有完整收到";
-    QTest::newRow("200 cut, no length") << 200 << 0 << false << page.left(12) << none << "" << "没有完整收到";
+    QTest::newRow("200 whole") << 200 << 0 << false << page << qint64(page.size()) << ""
+                               << "";
+    QTest::newRow("200 whole, no length") << 200 << 0 << false << page << none << ""
+                                          << "";
+    QTest::newRow("200 cut short of its length") << 200 << 0 << false << page.left(12) << qint64(page.size()) << ""
+                                                 << "没有完整收到";
+    QTest::newRow("200 cut, no length") << 200 << 0 << false << page.left(12) << none << ""
+                                        << "没有完整收到";
     QTest::newRow("200 reset in the body")
-        << 200 << int(QNetworkReply::RemoteHostClosedError) << false << page.left(12) << none << "" << "没有完整收到";
-    QTest::newRow("200 empty") << 200 << 0 << false << QByteArray() << none << "" << "没有完整收到";
-    QTest::newRow("200 junk") << 200 << 0 << false << QByteArray("\x1f\x8b\x08 PK") << none << "" << "页面无法识别";
-    QTest::newRow("302 elsewhere") << 302 << 0 << false << QByteArray() << none << "http://127.0.0.1/login" << "";
-    QTest::newRow("302 to itself") << 302 << 0 << false << QByteArray() << none << "http://127.0.0.1/list" << "跳转循环";
-    QTest::newRow("404") << 404 << int(QNetworkReply::ContentNotFoundError) << false << page << none << "" << "";
-    QTest::newRow("503") << 503 << int(QNetworkReply::ServiceUnavailableError) << false << page << none << "" << "HTTP 503";
+        << 200 << int(QNetworkReply::RemoteHostClosedError) << false << page.left(12) << none << ""
+        << "没有完整收到";
+    QTest::newRow("200 empty") << 200 << 0 << false << QByteArray() << none << ""
+                               << "没有完整收到";
+    QTest::newRow("200 junk") << 200 << 0 << false << QByteArray("\x1f\x8b\x08 PK") << none << ""
+                              << "页面无法识别";
+    QTest::newRow("302 elsewhere") << 302 << 0 << false << QByteArray() << none << "http://127.0.0.1/login"
+                                   << "";
+    QTest::newRow("302 to itself") << 302 << 0 << false << QByteArray() << none << "http://127.0.0.1/list"
+                                   << "跳转循环";
+    QTest::newRow("404") << 404 << int(QNetworkReply::ContentNotFoundError) << false << page << none << ""
+                         << "";
+    QTest::newRow("503") << 503 << int(QNetworkReply::ServiceUnavailableError) << false << page << none << ""
+                         << "HTTP 503";
     QTest::newRow("refused") << 0 << int(QNetworkReply::ConnectionRefusedError) << false << QByteArray() << none << ""
                              << "连接被拒绝";
     QTest::newRow("closed") << 0 << int(QNetworkReply::RemoteHostClosedError) << false << QByteArray() << none << ""
@@ -376,6 +386,7 @@ void TestSiteOutage::holdAndResume()
     int passesDuringHold = 0;
     QString statusLine;
     QString trayTip;
+    QList<ApplyRecord> recordsDuringHold;
     int waits = 0;
     connect(run, &GrabRunEngine::passStarted, this, [&] {
         if (watch->isWaiting())
@@ -390,6 +401,10 @@ void TestSiteOutage::holdAndResume()
             statusLine = page->runStatusPanel()->progressLabel()->text();
             trayTip = tray.toolTip();
             QCOMPARE(statusLine, text);
+            for (const ApplyRecord& record : records()) {
+                if (record.applyState == QStringLiteral("网站无法访问"))
+                    recordsDuringHold << record;
+            }
             siteUp(Outage(outage));
         });
     });
@@ -397,14 +412,13 @@ void TestSiteOutage::holdAndResume()
     // After the site is back: the first apply, then a pause.
     int resumedRow = -1;
     int resumedPass = 0;
-    connect(run, &GrabRunEngine::applyResult, this,
-        [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
-            if (ended.isEmpty() || resumedRow >= 0)
-                return;
-            resumedRow = row.row();
-            resumedPass = outcome.pass;
-            page->pauseRunNow();
-        });
+    connect(run, &GrabRunEngine::applyResult, this, [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
+        if (ended.isEmpty() || resumedRow >= 0)
+            return;
+        resumedRow = row.row();
+        resumedPass = outcome.pass;
+        page->pauseRunNow();
+    });
 
     RunWatchdog watchdog([page] { page->pauseRunNow(); }, 180000);
     downAfterFirstResult(page, [&] {
@@ -424,11 +438,19 @@ void TestSiteOutage::holdAndResume()
     QVERIFY(!tray.toolTip().contains(QStringLiteral("网站无法访问")));
     // Nothing the outage did shows on a row.
     QCOMPARE(statesAfter, statesBefore);
-    // Held and resumed within one pass, at the row where it stopped: the first of that pass.
+    // Held and resumed within one pass, at the row where it stopped: the pass ended on the failures
+    // of rows 1 and 2, the list page did not answer, and row 1 goes again first.
     QCOMPARE(passesDuringHold, 0);
     QCOMPARE(resumedPass, passAtHold);
-    QCOMPARE(resumedRow, 0);
-    QCOMPARE(m_site->clickCount(m_products.at(0)->id, kAccount), 2);
+    QCOMPARE(resumedRow, 1);
+    QCOMPARE(m_site->clickCount(m_products.at(0)->id, kAccount), 1);
+    QCOMPARE(m_site->clickCount(m_products.at(1)->id, kAccount), 1);
+    // Written when the hold began, with the time of its first failure, and completed at its end.
+    QCOMPARE(recordsDuringHold.size(), 1);
+    QVERIFY2(
+        recordsDuringHold.first().title.endsWith(QStringLiteral(" 起")), qPrintable(recordsDuringHold.first().title));
+    QCOMPARE(recordsDuringHold.first().time, started.at(0).at(1).toDateTime());
+    bool completed = false;
 
     // One record of the outage, none for the applies it made fail.
     int outageRecords = 0;
@@ -441,8 +463,10 @@ void TestSiteOutage::holdAndResume()
         QCOMPARE(record.link, m_site->baseUrl().toString());
         QCOMPARE(record.account, kAccount);
         QVERIFY2(record.title.startsWith(QStringLiteral("网站无法访问：")), qPrintable(record.title));
+        completed = record.id == recordsDuringHold.first().id && record.title.contains(QStringLiteral(" 至 "));
     }
     QCOMPARE(outageRecords, 1);
+    QVERIFY(completed);
 }
 
 void TestSiteOutage::productPagesFailing_data()

@@ -314,8 +314,8 @@ void GrabRunEngine::step()
 int GrabRunEngine::freePages()
 {
     const qint64 now = m_clock.elapsed();
-    m_rests.erase(std::remove_if(m_rests.begin(), m_rests.end(), [now](qint64 until) { return until <= now; }),
-        m_rests.end());
+    m_rests.erase(
+        std::remove_if(m_rests.begin(), m_rests.end(), [now](qint64 until) { return until <= now; }), m_rests.end());
     return m_applies->freePages() - int(m_rests.size());
 }
 
@@ -529,7 +529,7 @@ void GrabRunEngine::renewalEnded(ApplyService::Renewal renewal)
     if (!m_running)
         return;
     if (renewal != ApplyService::Renewal::Renewed) {
-        finish(renewal == ApplyService::Renewal::Closing ? Closing
+        finish(renewal == ApplyService::Renewal::Closing      ? Closing
                 : renewal == ApplyService::Renewal::Cancelled ? LoggedOut
                                                               : SessionExpired);
         return;

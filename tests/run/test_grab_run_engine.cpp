@@ -173,14 +173,13 @@ void TestGrabRunEngine::passesAndOutcomes_data()
         << "enum" << 0 << captions
         << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)", "继续抢购(第2次)", "待申请"}
         << QStringList {"即将上线", "我要抢购", "已抢购", "活动结束", "我要抢购"};
-    QTest::newRow("enumerated, pick-up on")
-        << "enum" << 1 << captions
-        << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)", "继续抢购(第2次)", "正在申请(第2次)"}
-        << QStringList {"即将上线", "我要抢购", "已抢购", "活动结束", "还有机会"};
-    QTest::newRow("custom links")
-        << "zi" << 0 << QStringList {"即将上线", "我要抢购", "抢购成功"}
-        << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)"}
-        << QStringList {"即将上线", "我要抢购", "已抢购"};
+    QTest::newRow("enumerated, pick-up on") << "enum" << 1 << captions
+                                            << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)",
+                                                   "继续抢购(第2次)", "正在申请(第2次)"}
+                                            << QStringList {"即将上线", "我要抢购", "已抢购", "活动结束", "还有机会"};
+    QTest::newRow("custom links") << "zi" << 0 << QStringList {"即将上线", "我要抢购", "抢购成功"}
+                                  << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)"}
+                                  << QStringList {"即将上线", "我要抢购", "已抢购"};
 }
 
 void TestGrabRunEngine::passesAndOutcomes()
@@ -202,7 +201,9 @@ void TestGrabRunEngine::passesAndOutcomes()
     QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
     QList<QPair<int, int>> results; // pass, row
     connect(m_engine.get(), &GrabRunEngine::applyResult, this,
-        [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) { results.append({outcome.pass, row.row()}); });
+        [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
+            results.append({outcome.pass, row.row()});
+        });
     connect(m_engine.get(), &GrabRunEngine::passStarted, this, [&](int pass, int rowCount) {
         QCOMPARE(rowCount, captions.size());
         if (pass == 3)
@@ -495,12 +496,12 @@ void TestGrabRunEngine::visitorPage_data()
     QTest::addColumn<bool>("lostAgain");
     QTest::addColumn<int>("reason");
     QTest::addColumn<int>("applies");
-    QTest::newRow("renewed: the same product again") << int(ApplyService::Renewal::Renewed) << false
-                                                     << int(GrabRunEngine::Paused) << 3;
-    QTest::newRow("renewed, lost again at once") << int(ApplyService::Renewal::Renewed) << true
-                                                 << int(GrabRunEngine::SessionExpired) << 2;
-    QTest::newRow("renewal failed") << int(ApplyService::Renewal::Failed) << false
-                                    << int(GrabRunEngine::SessionExpired) << 1;
+    QTest::newRow("renewed: the same product again")
+        << int(ApplyService::Renewal::Renewed) << false << int(GrabRunEngine::Paused) << 3;
+    QTest::newRow("renewed, lost again at once")
+        << int(ApplyService::Renewal::Renewed) << true << int(GrabRunEngine::SessionExpired) << 2;
+    QTest::newRow("renewal failed") << int(ApplyService::Renewal::Failed) << false << int(GrabRunEngine::SessionExpired)
+                                    << 1;
     QTest::newRow("renewal cancelled") << int(ApplyService::Renewal::Cancelled) << false
                                        << int(GrabRunEngine::LoggedOut) << 1;
 }
@@ -571,13 +572,20 @@ void TestGrabRunEngine::refusedLinkNeverOpened_data()
 {
     QTest::addColumn<QString>("rules");
     QTest::addColumn<QString>("form"); // %1: the site's host and port
-    QTest::newRow("site's name as user info") << "zi" << "http://%1@example.invalid/item/1.html";
-    QTest::newRow("site's name as user info, enumerated") << "enum" << "http://%1@example.invalid/item/1.html";
-    QTest::newRow("another host") << "zi" << "http://example.invalid/item/1.html";
-    QTest::newRow("a file") << "zi" << "file:///etc/hostname";
-    QTest::newRow("a script") << "enum" << "javascript:alert(1)";
-    QTest::newRow("backslash before the host") << "zi" << "http://example.invalid\\@%1/item/1.html";
-    QTest::newRow("site only in the path") << "zi" << "http://example.invalid/%1/item/1.html";
+    QTest::newRow("site's name as user info") << "zi"
+                                              << "http://%1@example.invalid/item/1.html";
+    QTest::newRow("site's name as user info, enumerated") << "enum"
+                                                          << "http://%1@example.invalid/item/1.html";
+    QTest::newRow("another host") << "zi"
+                                  << "http://example.invalid/item/1.html";
+    QTest::newRow("a file") << "zi"
+                            << "file:///etc/hostname";
+    QTest::newRow("a script") << "enum"
+                              << "javascript:alert(1)";
+    QTest::newRow("backslash before the host") << "zi"
+                                               << "http://example.invalid\\@%1/item/1.html";
+    QTest::newRow("site only in the path") << "zi"
+                                           << "http://example.invalid/%1/item/1.html";
     QTest::newRow("longer than any link") << "zi" << QString("http://%1/item/1.html?q=") + QString(2100, 'a');
 }
 
@@ -868,7 +876,8 @@ void TestGrabRunEngine::productFaultsVersusSite_data()
 
     const QList<int> three = {2, 3, 4};
     const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7};
-    QTest::newRow("three next to each other 502, custom") << "zi" << 8 << three << "HTTP 502" << int(SiteState::Whole) << "";
+    QTest::newRow("three next to each other 502, custom")
+        << "zi" << 8 << three << "HTTP 502" << int(SiteState::Whole) << "";
     QTest::newRow("three next to each other 502, enumerated")
         << "enum" << 8 << three << "HTTP 502" << int(SiteState::Whole) << "";
     QTest::newRow("the only product 503") << "zi" << 1 << QList<int> {0} << "HTTP 503" << int(SiteState::Whole) << "";
@@ -878,10 +887,12 @@ void TestGrabRunEngine::productFaultsVersusSite_data()
         << "enum" << 8 << all << "网络错误 -354" << int(SiteState::Whole) << "";
     QTest::newRow("site 503") << "zi" << 8 << all << "HTTP 503" << int(SiteState::Down503) << "HTTP 503";
     QTest::newRow("site resets") << "enum" << 8 << all << "连接被中断" << int(SiteState::DownReset) << "连接被中断";
-    QTest::newRow("list cut as well") << "zi" << 8 << all << "网络错误 -354" << int(SiteState::ListCut) << "没有完整收到";
+    QTest::newRow("list cut as well") << "zi" << 8 << all << "网络错误 -354" << int(SiteState::ListCut)
+                                      << "没有完整收到";
     QTest::newRow("list in a redirect loop as well")
         << "zi" << 8 << all << "网络错误 -310" << int(SiteState::ListRedirectLoop) << "跳转循环";
-    QTest::newRow("list junk as well") << "enum" << 8 << all << "HTTP 502" << int(SiteState::ListJunk) << "页面无法识别";
+    QTest::newRow("list junk as well") << "enum" << 8 << all << "HTTP 502" << int(SiteState::ListJunk)
+                                       << "页面无法识别";
     QTest::newRow("the only product down with the site")
         << "zi" << 1 << QList<int> {0} << "HTTP 503" << int(SiteState::Down503) << "HTTP 503";
 }
@@ -960,7 +971,8 @@ void TestGrabRunEngine::productFaultsVersusSite()
             continue;
         }
         QCOMPARE(m_model->row(row).productState.text, ApplyOutcome::openFailureText());
-        QVERIFY2(m_model->row(row).productState.toolTip.contains(why), qPrintable(m_model->row(row).productState.toolTip));
+        QVERIFY2(
+            m_model->row(row).productState.toolTip.contains(why), qPrintable(m_model->row(row).productState.toolTip));
         // Asked first in pass 1, then only after its wait.
         const QList<int> asked = passesOf.value(url);
         QVERIFY2(!asked.isEmpty() && asked.first() == 1 && asked.size() < kPasses, qPrintable(url));
@@ -990,7 +1002,8 @@ void TestGrabRunEngine::buttonlessSite()
     m_site->resetRequests();
     m_site->setFailure(QStringLiteral("*"), DemoSite::Failure::NoButton);
     bool buttons = false;
-    m_applies->setScript([&](const QString&, int) { return caption(buttons ? QStringLiteral("我要抢购") : QString()); });
+    m_applies->setScript(
+        [&](const QString&, int) { return caption(buttons ? QStringLiteral("我要抢购") : QString()); });
     QSignalSpy holding(m_engine->siteOutage(), &SiteOutage::started);
     QSignalSpy holdEnded(m_engine->siteOutage(), &SiteOutage::ended);
     QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
@@ -1016,7 +1029,8 @@ void TestGrabRunEngine::buttonlessSite()
 
     // Nothing is applied for while the run holds; the first probe still finds no button.
     const int applied = int(m_applies->started().size());
-    QTRY_VERIFY_WITH_TIMEOUT(waits.contains(QStringLiteral("商品页里找不到申请按钮：网站可能改版或正在维护，10 秒后重试")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        waits.contains(QStringLiteral("商品页里找不到申请按钮：网站可能改版或正在维护，10 秒后重试")), 10000);
     QCOMPARE(int(m_applies->started().size()), applied);
     QCOMPARE(holdEnded.size(), 0);
     QCOMPARE(m_site->requestCount(QStringLiteral("/item/")), 1);

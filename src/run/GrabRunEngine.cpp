@@ -117,7 +117,7 @@ void GrabRunEngine::begin()
     m_clock.start();
     m_productWaits.clear();
     m_rests.clear();
-    m_buttonlessPasses = 0;
+    m_buttonlessPages = 0;
     m_buttonlessLink.clear();
     m_limits = std::exchange(m_nextLimits, Limits());
     m_startedMs = Clock::nowMs();
@@ -257,7 +257,7 @@ void GrabRunEngine::beginPass()
     m_taken.clear();
     m_anyRowLeft = false;
     m_passApplied = false;
-    m_passOpened = false;
+    m_passOpened = 0;
     m_passButton = false;
     // The rows of the pass (links are taken at each row's turn).
     m_passProducts = int(m_rows.size());
@@ -353,14 +353,11 @@ void GrabRunEngine::followProductWait(const QString& link, const ApplyOutcome& o
 
 bool GrabRunEngine::holdForButtons()
 {
-    if (m_passButton)
-        m_buttonlessPasses = 0;
-    else if (m_passOpened)
-        ++m_buttonlessPasses;
-    // A pass whose pages all failed says nothing about the buttons either way.
-    if (m_buttonlessPasses < kButtonlessPasses)
+    // Two passes in a row without a button: this whole pass, and the pages before it since the last
+    // button, which began in a pass before. A pass whose pages all failed says nothing either way.
+    if (m_passButton || m_passOpened == 0 || m_buttonlessPages <= m_passOpened)
         return false;
-    m_buttonlessPasses = 0;
+    m_buttonlessPages = 0;
     qDebug() << "site_without_buttons" << m_name << m_pass << m_buttonlessLink;
     m_outage->startButtonWait(m_buttonlessLink);
     stopIfDue();
@@ -483,14 +480,15 @@ void GrabRunEngine::applied(quint64 ticket, const ApplyOutcome& answer)
     if (!m_running)
         return;
     if (outcome.opened() && !outcome.cancelled) {
-        m_passOpened = true;
-        if (!outcome.caption.isEmpty() || outcome.clicked)
+        ++m_passOpened;
+        if (!outcome.caption.isEmpty() || outcome.clicked) {
             m_passButton = true;
-        else
+            m_buttonlessPages = 0;
+        } else {
+            ++m_buttonlessPages;
             m_buttonlessLink = request.row.link;
+        }
     }
-    if (!m_running)
-        return;
     if (!outcome.sessionLost) {
         next();
         return;

@@ -42,9 +42,9 @@ class SiteOutage;
 // either it is an outage: the run holds at the row where it stopped, writes nothing of the
 // streak into the rows, asks the site with one request at a time (siteOutage() tells the waiting
 // and its end) and goes on from that row once a page of it comes whole. Two passes in a row whose
-// product pages all came without an apply button hold the run the same way until a product page
-// has its button again (SiteOutage::Kind::NoButton), and the run goes on with the next pass. Pause,
-// close and logout end either hold as they end a run.
+// opened product pages had no apply button (a whole pass, and the pages of the pass before since
+// its last button) hold the run the same way until a product page has its button again (SiteOutage::Kind::NoButton),
+// and the run goes on with the next pass. Pause, close and logout end either hold as they end a run.
 //
 // No answer makes a run faster than its rhythm: a page is given no next apply until kMinApplyMs
 // after its last one began, however soon that one ended (a page without a button, a refused
@@ -86,8 +86,6 @@ public:
     // 30 s (the site's own slow probes), so a broken page costs one apply every half minute.
     static constexpr int kProductWaitFirstMs = 2000;
     static constexpr int kProductWaitMaxMs = 30000;
-    // Passes in a row whose opened product pages had no apply button before the run holds.
-    static constexpr int kButtonlessPasses = 2;
 
     // The page of the site an outage's check and hold ask: the configured list page (a page of the
     // site that is no product's, read whole by every collection), or the root of `productLink`'s
@@ -246,8 +244,8 @@ private:
     int m_passProducts = 0; // the products a pass asks at most
     QList<qint64> m_rests; // pages resting until these times (m_clock)
     QTimer* m_restTimer = nullptr;
-    bool m_passOpened = false; // a product page of the pass opened (no visitor's page)
+    int m_passOpened = 0; // product pages of the pass that opened (no visitor's page)
     bool m_passButton = false; // and one of them had its apply button
     QString m_buttonlessLink; // a product page that opened without a button
-    int m_buttonlessPasses = 0;
+    int m_buttonlessPages = 0; // opened pages in a row without a button, across passes
 };

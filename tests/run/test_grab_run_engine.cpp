@@ -983,8 +983,10 @@ void TestGrabRunEngine::buttonlessSite_data()
 {
     QTest::addColumn<QString>("rules");
     QTest::addColumn<int>("pages");
-    QTest::newRow("custom, one page") << "zi" << 1;
-    QTest::newRow("enumerated, three pages") << "enum" << 3;
+    QTest::addColumn<bool>("firstHasButton"); // the buttons go after the run's first apply
+    QTest::newRow("custom, one page") << "zi" << 1 << false;
+    QTest::newRow("enumerated, three pages") << "enum" << 3 << false;
+    QTest::newRow("custom, gone after the first apply") << "zi" << 1 << true;
 }
 
 // Product pages that open without an apply button, pass after pass: two passes are recorded, then
@@ -994,6 +996,7 @@ void TestGrabRunEngine::buttonlessSite()
 {
     QFETCH(QString, rules);
     QFETCH(int, pages);
+    QFETCH(bool, firstHasButton);
     fill(3);
     makeEngine(rules);
     m_applies->setPages(pages);
@@ -1002,8 +1005,10 @@ void TestGrabRunEngine::buttonlessSite()
     m_site->resetRequests();
     m_site->setFailure(QStringLiteral("*"), DemoSite::Failure::NoButton);
     bool buttons = false;
-    m_applies->setScript(
-        [&](const QString&, int) { return caption(buttons ? QStringLiteral("我要抢购") : QString()); });
+    m_applies->setScript([&](const QString&, int) {
+        const bool first = firstHasButton && m_applies->started().size() == 1;
+        return caption(buttons || first ? QStringLiteral("我要抢购") : QString());
+    });
     QSignalSpy holding(m_engine->siteOutage(), &SiteOutage::started);
     QSignalSpy holdEnded(m_engine->siteOutage(), &SiteOutage::ended);
     QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);

@@ -64,6 +64,8 @@ private slots:
     void holdAndResume();
     void productPagesFailing_data();
     void productPagesFailing();
+    void siteWithoutButtons_data();
+    void siteWithoutButtons();
     void pauseDuringHold_data();
     void pauseDuringHold();
     void wonProductAcrossLongOutage_data();
@@ -517,6 +519,97 @@ void TestSiteOutage::productPagesFailing()
         for (int row = 0; row < page->model()->rowCount(); ++row)
             QCOMPARE(page->model()->row(row).productState.text, ApplyOutcome::openFailureText());
     }
+}
+
+void TestSiteOutage::siteWithoutButtons_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("enum") << "enum";
+    QTest::newRow("zi") << "zi";
+}
+
+// Product pages that come whole without an apply button: two passes are recorded, then the run
+// holds, says so on the status line and in the tray, records the hold once, tells the desktop and
+// the phone once, and goes on when the button is back.
+void TestSiteOutage::siteWithoutButtons()
+{
+    QFETCH(QString, tab);
+    NoticeServer server;
+    QVERIFY(server.isListening());
+    G_NOTICE_URL = server.base() + QStringLiteral("/hook?t={title}&s={state}");
+    PhoneNotices::instance()->sender()->setTimeLimit(20000);
+    GrabTab* page = fillTab(tab);
+    GrabRunEngine* run = page->grabRun();
+    SiteOutage* watch = run->siteOutage();
+    RunTray tray({[] {}, [] {}, [] {}});
+    QSignalSpy started(watch, &SiteOutage::started);
+    QSignalSpy ended(watch, &SiteOutage::ended);
+    int firstPassWithout = 0;
+    QString statusLine;
+    QString trayTip;
+    int appliesDuringHold = 0;
+    connect(run, &GrabRunEngine::rowApplying, this, [&] {
+        if (watch->isWaiting())
+            ++appliesDuringHold;
+    });
+    int waits = 0;
+    connect(watch, &SiteOutage::waiting, this, [&](const QString& text) {
+        if (++waits != 2)
+            return;
+        QTimer::singleShot(0, this, [&, text] {
+            statusLine = page->runStatusPanel()->progressLabel()->text();
+            trayTip = tray.toolTip();
+            QCOMPARE(statusLine, text);
+            m_site->clearAnswerRules();
+        });
+    });
+    int resumedPass = 0;
+    connect(run, &GrabRunEngine::applyResult, this, [&](const QPersistentModelIndex&, const ApplyOutcome& outcome) {
+        if (ended.isEmpty() || resumedPass > 0)
+            return;
+        resumedPass = outcome.pass;
+        page->pauseRunNow();
+    });
+
+    RunWatchdog watchdog([page] { page->pauseRunNow(); }, 180000);
+    downAfterFirstResult(page, [&] {
+        firstPassWithout = run->pass() + 1;
+        for (const DemoProduct* product : qAsConst(m_products))
+            m_site->setFailure(QUrl(m_site->productUrl(product->id)).path(), DemoSite::Failure::NoButton);
+    });
+    start(tab);
+
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(ended.at(0).at(3).toBool());
+    QCOMPARE(appliesDuringHold, 0);
+    QVERIFY2(statusLine.startsWith(QStringLiteral("商品页里找不到申请按钮：网站可能改版或正在维护，")),
+        qPrintable(statusLine));
+    QVERIFY2(trayTip.contains(statusLine), qPrintable(trayTip));
+    // The pass after the hold, whatever pass the first button-less page fell in.
+    QVERIFY2(resumedPass >= firstPassWithout + 1 && resumedPass <= firstPassWithout + 2,
+        qPrintable(QString::number(resumedPass)));
+
+    int holdRecords = 0;
+    int buttonless = 0;
+    for (const ApplyRecord& record : records()) {
+        if (record.applyState == QStringLiteral("找不到申请按钮")) {
+            ++holdRecords;
+            QVERIFY2(record.title.contains(QStringLiteral(" 至 ")), qPrintable(record.title));
+        } else if (record.caption.isEmpty()) {
+            ++buttonless;
+        }
+    }
+    QCOMPARE(holdRecords, 1);
+    // At most two passes of applies without a button (the first may have begun with buttons).
+    QVERIFY2(buttonless <= 2 * page->model()->rowCount(), qPrintable(QString::number(buttonless)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() >= 2, 20000); // the hold's and the pause's
+    int phone = 0;
+    for (const NoticeServer::Request& request : server.requests())
+        phone += request.queryValue(QStringLiteral("t")).contains(QStringLiteral("网站可能改版")) ? 1 : 0;
+    QCOMPARE(phone, 1);
+    QCOMPARE(m_log->lines().filter(QStringLiteral("run_notice")).filter(QStringLiteral("网站可能改版")).size(), 1);
 }
 
 void TestSiteOutage::pauseDuringHold_data()

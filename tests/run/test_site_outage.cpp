@@ -326,8 +326,8 @@ void TestSiteOutage::probeSchedule()
     QCOMPARE(SiteOutage::probeDelayMs(outageMs, previousMs), delayMs);
 }
 
-// Three failures in a row are an outage; an answer in between lets the earlier ones through; the
-// run goes on at the streak's first row when it began in the same pass.
+// Failures of three different products in a row are a streak; an answer in between lets the
+// earlier ones through; the run goes on at the streak's first row when it began in the same pass.
 void TestSiteOutage::streakAndResumePosition()
 {
     SiteOutage watch;
@@ -354,6 +354,16 @@ void TestSiteOutage::streakAndResumePosition()
     QVERIFY(!watch.holdBack(failed(5, 0), 8));
     QVERIFY(watch.holdBack(failed(5, 1), 8));
     QCOMPARE(watch.resumePosition(5), 0);
+
+    // One product failing again and again is its own trouble; a pass of fewer products than the
+    // streak needs makes one of them all.
+    watch.takeHeldBack();
+    QVERIFY(!watch.holdBack(failed(6, 2), 8));
+    QVERIFY(!watch.holdBack(failed(7, 2), 8));
+    QVERIFY(!watch.holdBack(failed(8, 2), 8));
+    QVERIFY(watch.holdBack(failed(8, 3), 2));
+    watch.takeHeldBack();
+    QVERIFY(watch.holdBack(failed(9, 0), 1));
 }
 
 void TestSiteOutage::holdAndResume_data()

@@ -42,9 +42,9 @@ struct DemoReply
     QByteArray contentType = "text/html; charset=utf-8";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int silentMs = 0; // nothing at all is sent for this long
-    int headMs = -1; // >= 0: status and headers go out first, the body this much later
-    int splitMs = -1; // >= 0: the first half of the body goes out with the headers, the rest later
+    int silentMs = 0;   // nothing at all is sent for this long
+    int headMs = -1;    // >= 0: status and headers go out first, the body this much later
+    int splitMs = -1;   // >= 0: the first half of the body goes out with the headers, the rest later
     bool close = false; // the connection is closed instead of answered (after silentMs)
     bool never = false; // nothing is ever sent
     bool noLength = false; // no Content-Length: the body ends when the connection does
@@ -76,9 +76,7 @@ protected:
         struct Pending
         {
             Pending(QHttpServerResponder&& out, QTcpSocket* s, DemoSite* owner)
-                : responder(std::move(out))
-                , socket(s)
-                , site(owner)
+                : responder(std::move(out)), socket(s), site(owner)
             {
                 site->requestStarted();
             }
@@ -158,8 +156,8 @@ protected:
                 const int half = reply.body.size() / 2;
                 if (writeHead()) {
                     writeBody(reply.body.left(half), false);
-                    QTimer::singleShot(
-                        reply.splitMs, this, [writeBody, reply, half] { writeBody(reply.body.mid(half), true); });
+                    QTimer::singleShot(reply.splitMs, this,
+                                       [writeBody, reply, half] { writeBody(reply.body.mid(half), true); });
                 } else {
                     pending->end();
                 }
@@ -526,11 +524,11 @@ void DemoSite::reopenPort()
 
 bool DemoSite::failureFromName(const QString& name, Failure* failure)
 {
-    static const QHash<QString, Failure> names
-        = {{"none", Failure::None}, {"close", Failure::Close}, {"reset", Failure::Close}, {"silent", Failure::Silent},
-            {"empty", Failure::Empty}, {"error", Failure::Error}, {"status", Failure::Status},
-            {"cut-length", Failure::CutLength}, {"cut-no-length", Failure::CutNoLength}, {"trickle", Failure::Trickle},
-            {"redirect-loop", Failure::RedirectLoop}, {"garbage", Failure::Garbage}, {"no-button", Failure::NoButton}};
+    static const QHash<QString, Failure> names = {{"none", Failure::None}, {"close", Failure::Close},
+        {"reset", Failure::Close}, {"silent", Failure::Silent}, {"empty", Failure::Empty}, {"error", Failure::Error},
+        {"status", Failure::Status}, {"cut-length", Failure::CutLength}, {"cut-no-length", Failure::CutNoLength},
+        {"trickle", Failure::Trickle}, {"redirect-loop", Failure::RedirectLoop}, {"garbage", Failure::Garbage},
+        {"no-button", Failure::NoButton}};
     const auto found = names.constFind(name);
     if (found == names.cend())
         return false;

@@ -18,16 +18,16 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Local demo of the trial site"));
     parser.addHelpOption();
     QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
-        QStringLiteral("N"), QStringLiteral("0"));
+                                  QStringLiteral("N"), QStringLiteral("0"));
     parser.addOption(portOption);
     // The site's clock, for trying the timed start: its Date headers run this many ms ahead (negative: behind).
     QCommandLineOption clockOption(QStringLiteral("clock-offset"),
-        QStringLiteral("Site clock ahead of this machine by MS milliseconds."), QStringLiteral("MS"),
-        QStringLiteral("0"));
+                                   QStringLiteral("Site clock ahead of this machine by MS milliseconds."),
+                                   QStringLiteral("MS"), QStringLiteral("0"));
     parser.addOption(clockOption);
     QCommandLineOption lifetimeOption(QStringLiteral("session-lifetime"),
-        QStringLiteral("Seconds after which a login session ends (0: never)."), QStringLiteral("S"),
-        QStringLiteral("0"));
+                                      QStringLiteral("Seconds after which a login session ends (0: never)."),
+                                      QStringLiteral("S"), QStringLiteral("0"));
     parser.addOption(lifetimeOption);
     // A large catalogue, for trying long collections and many stored links.
     QCommandLineOption productsOption(QStringLiteral("products"),
@@ -39,9 +39,10 @@ int main(int argc, char** argv)
         QStringLiteral("MS"), QStringLiteral("0"));
     parser.addOption(delayOption);
     QCommandLineOption faultOption(QStringLiteral("fault"),
-        QStringLiteral("A target that fails (\"*\": every one), e.g. status:/list?p=2 or cut-no-length:*. Modes: "
-                       "close, silent, empty, error, status, cut-length, cut-no-length, trickle, redirect-loop, "
-                       "garbage, no-button."),
+        QStringLiteral(
+            "A target that fails (\"*\": every one), e.g. status:/list?p=2 or cut-no-length:*. Modes: "
+            "close, silent, empty, error, status, cut-length, cut-no-length, trickle, redirect-loop, garbage, "
+            "no-button."),
         QStringLiteral("MODE:TARGET"));
     parser.addOption(faultOption);
     QCommandLineOption statusOption(QStringLiteral("fault-status"), QStringLiteral("Status sent by the status fault."),

@@ -400,7 +400,7 @@ bool GrabRunEngine::apply(const GrabRunRow& row, int position, bool renewed)
     // for this apply's outcome.
     const int number = m_model->rowOf(row.row);
     const InFlight request {++m_nextTicket, row, position, number >= 0 ? m_model->row(number).title : QString(),
-        renewed, m_renewals, m_clock.elapsed()};
+        renewed, m_renewals, m_clock.elapsed(), Clock::now()};
     m_inFlight.append(request);
     m_rules->applyStarts(row);
     emit rowApplying(row.row, row.link);
@@ -465,7 +465,8 @@ void GrabRunEngine::applied(quint64 ticket, const ApplyOutcome& answer)
             next();
             return;
         }
-        const bool streak = m_outage->holdBack({request.row, outcome, request.position, m_pass}, m_passProducts);
+        const bool streak
+            = m_outage->holdBack({request.row, outcome, request.position, m_pass, request.began}, m_passProducts);
         if (streak && !m_outage->isChecking()) {
             checkSite(request.row.link);
             return;

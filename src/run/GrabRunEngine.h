@@ -3,6 +3,7 @@
 #include "run/ApplyService.h"
 #include "run/GrabRunRules.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -153,6 +154,7 @@ private:
         bool renewed = false; // the second apply of the row, after a renewed login
         int renewal = 0; // the run's renewals asked for when the apply began
         qint64 startedMs = 0; // on m_clock
+        QDateTime began;
     };
     struct ProductWait
     {

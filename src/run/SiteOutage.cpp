@@ -32,7 +32,7 @@ bool SiteOutage::holdBack(const HeldOutcome& held, int products)
     if (m_held.isEmpty()) {
         m_streakPass = held.pass;
         m_streakPosition = held.position;
-        m_streakSince = Clock::now();
+        m_streakSince = held.began.isValid() ? held.began : Clock::now();
     }
     m_held.append(held);
     // One product failing again and again is that product's trouble, however often it fails.

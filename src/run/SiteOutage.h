@@ -56,6 +56,7 @@ public:
         ApplyOutcome outcome;
         int position = 0;
         int pass = 0;
+        QDateTime began; // when its apply began: an outage counts from its first failed apply's start
     };
 
     explicit SiteOutage(QObject* parent = nullptr);

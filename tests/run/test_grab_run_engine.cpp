@@ -937,6 +937,13 @@ void TestGrabRunEngine::productFaultsVersusSite()
     m_applies->setScript([&](const QString& url, int) {
         return failingLinks.contains(url) ? siteFailure(why) : caption(QStringLiteral("我要抢购"));
     });
+    // A failing page answers late, as a timed-out one would: the outage counts from its apply's start.
+    m_applies->setAnswerTime([&](const QString& url) { return failingLinks.contains(url) ? 400 : 20; });
+    QDateTime firstFailureBegan;
+    connect(m_engine.get(), &GrabRunEngine::rowApplying, this, [&](const QPersistentModelIndex&, const QString& url) {
+        if (!firstFailureBegan.isValid() && failingLinks.contains(url.left(url.indexOf(QLatin1Char('?')))))
+            firstFailureBegan = Clock::now();
+    });
     constexpr int kPasses = 5;
     QSignalSpy holding(m_engine->siteOutage(), &SiteOutage::started);
     QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
@@ -956,6 +963,8 @@ void TestGrabRunEngine::productFaultsVersusSite()
         QCOMPARE(holding.size(), 1);
         QCOMPARE(holding.first().first().toString(), holdReason);
         QCOMPARE(holding.first().at(2).toString(), m_site->listUrl());
+        const qint64 sinceToFirst = holding.first().at(1).toDateTime().msecsTo(firstFailureBegan);
+        QVERIFY2(qAbs(sinceToFirst) < 100, qPrintable(QString::number(sinceToFirst)));
         // The streak is the outage's: no row says its page failed.
         for (int row = 0; row < rows; ++row)
             QVERIFY2(m_model->row(row).productState.text != ApplyOutcome::openFailureText(), qPrintable(link(row)));

@@ -38,8 +38,9 @@ namespace {
 
 const QString kAccount = QStringLiteral("demo");
 
-// The whole site (refused, reset connections, 503 for everything) or only its product pages (500).
-enum class Outage { Refused, Reset, Unavailable, ProductPages };
+// The whole site: refused, reset connections, 503 for everything. (Product pages that fail while the
+// site answers are no outage: productPagesFailing.)
+enum class Outage { Refused, Reset, Unavailable };
 
 } // namespace
 
@@ -183,19 +184,12 @@ void TestSiteOutage::siteDown(Outage outage)
     case Outage::Unavailable:
         m_site->setDown(kLongerThanAnyTest, DemoSite::Down::Unavailable);
         break;
-    case Outage::ProductPages:
-        for (const DemoProduct* product : qAsConst(m_products))
-            m_site->setFailure(QUrl(m_site->productUrl(product->id)).path(), DemoSite::Failure::Error);
-        break;
     }
 }
 
-void TestSiteOutage::siteUp(Outage outage)
+void TestSiteOutage::siteUp(Outage)
 {
-    if (outage == Outage::ProductPages)
-        m_site->clearAnswerRules();
-    else
-        m_site->setDown(0);
+    m_site->setDown(0);
 }
 
 QStringList TestSiteOutage::productStates(GrabTab* page) const

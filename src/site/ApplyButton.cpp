@@ -4,11 +4,6 @@
 
 namespace ApplyButton {
 
-QString className()
-{
-    return QStringLiteral("btn-buy");
-}
-
 bool inPage(const QByteArray& html)
 {
     // The class as a whole word of a class attribute: "btn-buy-disable" alone is not the button.

@@ -7,7 +7,6 @@
 // driver clicks that one).
 namespace ApplyButton {
 
-QString className();
 // Whether an element of the page's HTML carries the button's class.
 bool inPage(const QByteArray& html);
 

@@ -176,11 +176,20 @@ void ApplyHistory::close()
     }
 }
 
-void ApplyHistory::record(const ApplyRecord& record, quint64 tag)
+void ApplyHistory::record(const ApplyRecord& record, quint64 tag, quint64 key)
 {
-    if (m_writer && m_writer->add(record, tag))
+    if (m_writer && m_writer->add(record, tag, key))
         return;
     // No file to write to: lost, and told as a failed write is, after the caller returns.
+    m_unwritten.append(tag);
+    if (m_unwritten.size() == 1)
+        QMetaObject::invokeMethod(this, &ApplyHistory::reportUnwritten, Qt::QueuedConnection);
+}
+
+void ApplyHistory::update(quint64 key, const ApplyRecord& record, quint64 tag)
+{
+    if (m_writer && m_writer->update(key, record, tag))
+        return;
     m_unwritten.append(tag);
     if (m_unwritten.size() == 1)
         QMetaObject::invokeMethod(this, &ApplyHistory::reportUnwritten, Qt::QueuedConnection);
@@ -319,6 +328,31 @@ void ApplyHistoryRecorder::record(ApplyRecord record)
     record.tab = m_tab;
     if (m_history)
         m_history->record(record, tag());
+    else
+        lost({tag()}, QStringLiteral("no history"));
+}
+
+quint64 ApplyHistoryRecorder::recordToComplete(ApplyRecord record)
+{
+    if (!record.time.isValid())
+        record.time = Clock::now();
+    record.tab = m_tab;
+    if (!m_history) {
+        lost({tag()}, QStringLiteral("no history"));
+        return 0;
+    }
+    const quint64 key = m_history->newKey();
+    m_history->record(record, tag(), key);
+    return key;
+}
+
+void ApplyHistoryRecorder::update(quint64 key, ApplyRecord record)
+{
+    if (key == 0)
+        return;
+    record.tab = m_tab;
+    if (m_history)
+        m_history->update(key, record, tag());
     else
         lost({tag()}, QStringLiteral("no history"));
 }

@@ -58,8 +58,13 @@ public:
     // The connection of the GUI thread (for what no reading method covers).
     QSqlDatabase database() const;
 
-    // Queues the record for the writer; tag: who is told through failed() when it is lost.
-    void record(const ApplyRecord& record, quint64 tag);
+    // Queues the record for the writer; tag: who is told through failed() when it is lost; key:
+    // non-zero (newKey()) for a record that update() rewrites later.
+    void record(const ApplyRecord& record, quint64 tag, quint64 key = 0);
+    // Rewrites the title, caption, account and pass of the record queued with `key`, once
+    // (ApplyHistoryStore::update). A record written before the program ended is left as it was.
+    void update(quint64 key, const ApplyRecord& record, quint64 tag);
+    quint64 newKey() { return ++m_lastKey; }
     // Waits until everything queued so far is written or lost, and reports it. False on time-out.
     bool flush(int timeoutMs = 30000);
     // Removes the records older than days on the writer's thread, a slice at a time. Readers that
@@ -111,6 +116,7 @@ private:
     ApplyHistoryWriter* m_writer = nullptr;
     // Tags of records that came while no file was open.
     QList<quint64> m_unwritten;
+    quint64 m_lastKey = 0;
 };
 
 // Writes a run's records through the history; a record that cannot be written is lost without
@@ -127,6 +133,10 @@ public:
     void beginRun();
     // Fills time, tab and (when empty) the logged-in account, and queues the record for writing.
     void record(ApplyRecord record);
+    // The same for a record that is completed later by update() (an outage: written when it begins,
+    // so that a program that is killed meanwhile leaves it). The key to update it with; 0 when lost.
+    quint64 recordToComplete(ApplyRecord record);
+    void update(quint64 key, ApplyRecord record);
     // Waits until the queued records are written; then lostInRun() and recordLost() tell.
     bool flush();
     int lostInRun() const { return m_lostInRun; }

@@ -313,6 +313,29 @@ bool ApplyHistoryStore::addAll(QList<ApplyRecord>& records, QString* error) cons
     return false;
 }
 
+bool ApplyHistoryStore::update(qint64 id, const ApplyRecord& record, QString* error) const
+{
+    QSqlQuery query(m_db);
+    if (!query.prepare(QStringLiteral("update %1 set htitle = ?, hcaption = ?, haccount = ?, hpass = ? where hid = ?")
+                           .arg(kTable))) {
+        if (error)
+            *error = query.lastError().text();
+        return false;
+    }
+    query.addBindValue(record.title);
+    query.addBindValue(record.caption);
+    query.addBindValue(record.account);
+    query.addBindValue(record.pass);
+    query.addBindValue(id);
+    if (!run(query, error))
+        return false;
+    if (query.numRowsAffected() == 1)
+        return true;
+    if (error)
+        *error = QStringLiteral("no record %1").arg(id);
+    return false;
+}
+
 int ApplyHistoryStore::removeOlderThan(int days, const QDateTime& now, int limit) const
 {
     QSqlQuery query(m_db);

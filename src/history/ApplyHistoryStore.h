@@ -67,6 +67,9 @@ public:
     bool add(const ApplyRecord& record, QString* error = nullptr) const;
     // All of them in one transaction; the ids are filled in. False (nothing written) on failure.
     bool addAll(QList<ApplyRecord>& records, QString* error = nullptr) const;
+    // Rewrites the title, caption, account and pass of the record `id` with record's. Its time and
+    // states stay: the counts per day and state stay true. False when nothing was rewritten.
+    bool update(qint64 id, const ApplyRecord& record, QString* error = nullptr) const;
     // Removes the records older than days before now, at most limit of them (all when negative);
     // the number removed, or -1 on failure.
     int removeOlderThan(int days, const QDateTime& now, int limit = -1) const;

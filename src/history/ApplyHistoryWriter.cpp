@@ -56,13 +56,51 @@ ApplyHistoryWriter::~ApplyHistoryWriter()
     stop();
 }
 
-bool ApplyHistoryWriter::add(const ApplyRecord& record, quint64 tag)
+bool ApplyHistoryWriter::add(const ApplyRecord& record, quint64 tag, quint64 key)
 {
     QMutexLocker lock(&m_mutex);
     if (m_stopping)
         return false;
-    m_queue.append(Item {record, tag});
+    m_queue.append(Item {record, tag, key, false});
     m_wake.wakeOne();
+    return true;
+}
+
+bool ApplyHistoryWriter::update(quint64 key, const ApplyRecord& record, quint64 tag)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_stopping)
+        return false;
+    m_queue.append(Item {record, tag, key, true});
+    m_wake.wakeOne();
+    return true;
+}
+
+bool ApplyHistoryWriter::write(
+    const ApplyHistoryStore& store, const QList<Item>& batch, QList<ApplyRecord>* added, QString* error)
+{
+    QList<const Item*> adds;
+    for (const Item& item : batch) {
+        if (!item.update) {
+            adds.append(&item);
+            added->append(item.record);
+        }
+    }
+    if (!added->isEmpty() && !store.addAll(*added, error))
+        return false;
+    for (int i = 0; i < adds.size(); ++i) {
+        if (adds.at(i)->key != 0)
+            m_keptIds.insert(adds.at(i)->key, added->at(i).id);
+    }
+    // An update follows its record: in this batch or an earlier one, whose id is kept by now.
+    for (const Item& item : batch) {
+        if (!item.update)
+            continue;
+        const qint64 id = m_keptIds.contains(item.key) ? m_keptIds.take(item.key) : -1;
+        QString why;
+        if (id < 0 || !store.update(id, item.record, &why))
+            qDebug() << "apply_log_update_fail" << id << why;
+    }
     return true;
 }
 
@@ -147,9 +185,7 @@ void ApplyHistoryWriter::writeWhatComes()
         bool written = false;
         int removed = 0;
         if (!batch.isEmpty()) {
-            for (const Item& item : qAsConst(batch))
-                records.append(item.record);
-            written = open && store.addAll(records, &error);
+            written = open && write(store, batch, &records, &error);
             if (!open && error.isEmpty())
                 error = QStringLiteral("no history file");
         } else if (open) {

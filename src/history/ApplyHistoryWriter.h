@@ -2,6 +2,7 @@
 
 #include "history/ApplyHistoryStore.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -24,8 +25,12 @@ public:
     ApplyHistoryWriter(const QString& path, const QString& connection, QObject* parent = nullptr);
     ~ApplyHistoryWriter() override;
 
-    // tag: who to tell when the record is lost (ApplyHistoryRecorder). False after stop().
-    bool add(const ApplyRecord& record, quint64 tag);
+    // tag: who to tell when the record is lost (ApplyHistoryRecorder); key: non-zero for a record
+    // that update() rewrites later. False after stop().
+    bool add(const ApplyRecord& record, quint64 tag, quint64 key = 0);
+    // Rewrites the record added with `key` once (ApplyHistoryStore::update), after everything queued
+    // before it. False after stop().
+    bool update(quint64 key, const ApplyRecord& record, quint64 tag);
     // Removes the records older than days, a slice at a time, while nothing else is waiting.
     void removeOlderThan(int days);
     // Adds the missing sort indexes, one at a time while nothing else is waiting. Building one is
@@ -69,7 +74,11 @@ private:
     {
         ApplyRecord record;
         quint64 tag = 0;
+        quint64 key = 0;
+        bool update = false;
     };
+    // Writes the batch's new records in one transaction, then its updates.
+    bool write(const ApplyHistoryStore& store, const QList<Item>& batch, QList<ApplyRecord>* added, QString* error);
 
     QThread* m_thread = nullptr;
     QMutex m_mutex;
@@ -92,4 +101,5 @@ private:
     bool m_locked = false;
     bool m_lockReported = false;
     QString m_lockError;
+    QHash<quint64, qint64> m_keptIds; // key -> id of the records to update; the writer thread's
 };

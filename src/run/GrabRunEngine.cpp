@@ -1,5 +1,6 @@
 #include "run/GrabRunEngine.h"
 
+#include "config/ConfigValues.h"
 #include "kit/AppShutdown.h"
 #include "kit/Clock.h"
 #include "run/GrabRunLock.h"
@@ -11,6 +12,7 @@
 
 #include <QDebug>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -27,7 +29,11 @@ GrabRunEngine::GrabRunEngine(
     , m_outage(new SiteOutage(this))
     , m_passTimer(new QTimer(this))
     , m_limitWatch(new QTimer(this))
+    , m_restTimer(new QTimer(this))
 {
+    m_restTimer->setSingleShot(true);
+    m_restTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_restTimer, &QTimer::timeout, this, &GrabRunEngine::step);
     m_limitWatch->setInterval(1000);
     connect(m_limitWatch, &QTimer::timeout, this, &GrabRunEngine::checkLimits);
     m_passTimer->setSingleShot(true);
@@ -37,6 +43,7 @@ GrabRunEngine::GrabRunEngine(
     connect(m_applies, &ApplyService::renewalEnded, this, &GrabRunEngine::renewalEnded);
     connect(m_applies, &ApplyService::loginChanged, this, &GrabRunEngine::loginChanged);
     connect(m_applies, &ApplyService::pageFreed, this, &GrabRunEngine::step);
+    connect(m_outage, &SiteOutage::checked, this, &GrabRunEngine::siteChecked);
     connect(m_outage, &SiteOutage::ended, this,
         [this](const QDateTime&, const QDateTime&, const QString&, bool siteBack) { outageEnded(siteBack); });
     AppShutdown::onClosing(this, [this] {
@@ -63,6 +70,14 @@ void GrabRunEngine::endForExit()
 {
     cancelStart();
     finish(Closing);
+}
+
+QString GrabRunEngine::checkUrl(const QString& productLink)
+{
+    if (SiteLinkCheck::isConfiguredSiteLink(G_ALL_GOODS_URL))
+        return G_ALL_GOODS_URL;
+    return QUrl(productLink).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString()
+        + QLatin1Char('/');
 }
 
 GrabRunEngine::Start GrabRunEngine::start()
@@ -107,6 +122,11 @@ void GrabRunEngine::begin()
     m_retries.clear();
     m_renewals = 0;
     m_outage->takeHeldBack();
+    m_clock.start();
+    m_productWaits.clear();
+    m_rests.clear();
+    m_buttonlessPages = 0;
+    m_buttonlessLink.clear();
     m_limits = std::exchange(m_nextLimits, Limits());
     m_startedMs = Clock::nowMs();
     if (m_limits.minutes > 0)
@@ -207,6 +227,7 @@ void GrabRunEngine::stopIfDue()
     const int reason = stopReason();
     if (reason < 0)
         return;
+    m_outage->cancelCheck();
     if (m_outage->isWaiting())
         m_outage->stopWaiting();
     m_passTimer->stop();
@@ -216,7 +237,15 @@ void GrabRunEngine::stopIfDue()
 void GrabRunEngine::schedulePass()
 {
     ++m_pass;
-    m_passTimer->start(qMax(0, m_rules->delayBeforePassMs(m_pass, m_previousPassApplied)));
+    int delayMs = qMax(0, m_rules->delayBeforePassMs(m_pass, m_previousPassApplied));
+    if (!m_previousPassApplied && !m_productWaits.isEmpty()) {
+        // Every product left waits for its backoff: the next pass comes when the first wait is over.
+        qint64 firstDue = -1;
+        for (const ProductWait& wait : qAsConst(m_productWaits))
+            firstDue = firstDue < 0 ? wait.dueMs : qMin(firstDue, wait.dueMs);
+        delayMs = int(qMax<qint64>(delayMs, firstDue - m_clock.elapsed()));
+    }
+    m_passTimer->start(delayMs);
 }
 
 void GrabRunEngine::beginPass()
@@ -236,6 +265,10 @@ void GrabRunEngine::beginPass()
     m_taken.clear();
     m_anyRowLeft = false;
     m_passApplied = false;
+    m_passOpened = 0;
+    m_passButton = false;
+    // The rows of the pass (links are taken at each row's turn).
+    m_passProducts = int(m_rows.size());
     emit passStarted(m_pass, int(m_rows.size()));
     checkLimits();
     step();
@@ -243,7 +276,7 @@ void GrabRunEngine::beginPass()
 
 void GrabRunEngine::step()
 {
-    if (!m_running || !m_renewing.isEmpty() || m_outage->isWaiting() || m_passTimer->isActive() || m_passDue)
+    if (!m_running || !m_renewing.isEmpty() || m_outage->isHolding() || m_passTimer->isActive() || m_passDue)
         return;
     for (;;) {
         if (const int reason = stopReason(); reason >= 0) {
@@ -254,8 +287,8 @@ void GrabRunEngine::step()
         }
         if (m_questions > 0)
             return; // releaseQuestion() goes on
-        if (m_applies->freePages() <= 0)
-            return; // pageFreed() goes on
+        if (freePages() <= 0)
+            return; // pageFreed() or the end of a page's rest goes on
         if (!m_retries.isEmpty()) {
             const InFlight retry = m_retries.takeFirst();
             if (!apply(retry.row, retry.position, true) || !m_running)
@@ -270,13 +303,73 @@ void GrabRunEngine::step()
     }
     if (!m_inFlight.isEmpty())
         return; // the last outcome goes on
+    if (m_outage->hasHeldBack()) {
+        // The pass ended on failures that no answer followed: the site's own page tells what they were.
+        checkSite(m_outage->heldBackLink());
+        return;
+    }
     // Every row of the pass was removed meanwhile, or the table has none left at all.
     if ((!m_rows.isEmpty() && !m_anyRowLeft) || (m_rows.isEmpty() && m_model->rowCount() == 0)) {
         finish(RowsGone);
         return;
     }
     m_previousPassApplied = m_passApplied;
+    if (holdForButtons())
+        return;
     schedulePass();
+}
+
+int GrabRunEngine::freePages()
+{
+    const qint64 now = m_clock.elapsed();
+    m_rests.erase(
+        std::remove_if(m_rests.begin(), m_rests.end(), [now](qint64 until) { return until <= now; }), m_rests.end());
+    return m_applies->freePages() - int(m_rests.size());
+}
+
+void GrabRunEngine::rest(const InFlight& request)
+{
+    const qint64 until = request.startedMs + kMinApplyMs;
+    if (until <= m_clock.elapsed())
+        return;
+    m_rests.append(until);
+    freePages(); // drops the rests that are over
+    const qint64 wait = *std::min_element(m_rests.cbegin(), m_rests.cend()) - m_clock.elapsed();
+    if (!m_restTimer->isActive() || m_restTimer->remainingTime() > wait)
+        m_restTimer->start(int(qMax<qint64>(0, wait)));
+}
+
+bool GrabRunEngine::waitsForBackoff(const QString& link) const
+{
+    const auto wait = m_productWaits.constFind(link);
+    return wait != m_productWaits.cend() && wait->dueMs > m_clock.elapsed();
+}
+
+void GrabRunEngine::followProductWait(const QString& link, const ApplyOutcome& outcome)
+{
+    if (outcome.opened()) {
+        m_productWaits.remove(link);
+        return;
+    }
+    if (outcome.siteDown.isEmpty())
+        return; // a page missing on purpose (404) is no busier for being asked
+    ProductWait& wait = m_productWaits[link];
+    wait.delayMs = wait.delayMs <= 0 ? kProductWaitFirstMs : qMin(wait.delayMs * 2, kProductWaitMaxMs);
+    wait.dueMs = m_clock.elapsed() + wait.delayMs;
+    qDebug() << "product_backoff" << m_name << m_pass << link << wait.delayMs;
+}
+
+bool GrabRunEngine::holdForButtons()
+{
+    // Two passes in a row without a button: this whole pass, and the pages before it since the last
+    // button, which began in a pass before. A pass whose pages all failed says nothing either way.
+    if (m_passButton || m_passOpened == 0 || m_buttonlessPages <= m_passOpened)
+        return false;
+    m_buttonlessPages = 0;
+    qDebug() << "site_without_buttons" << m_name << m_pass << m_buttonlessLink;
+    m_outage->startButtonWait(m_buttonlessLink);
+    stopIfDue();
+    return !m_running || m_outage->isWaiting();
 }
 
 GrabRunEngine::Taken GrabRunEngine::takeNextRow()
@@ -300,6 +393,8 @@ GrabRunEngine::Taken GrabRunEngine::takeNextRow()
                 [&row](ProductRow& product) { product.productState = ProductRowModel::refusedLinkState(row.link); });
             continue;
         }
+        if (waitsForBackoff(row.link))
+            continue; // its own page failed: asked again when its wait is over
         m_rules->rowStarts(row);
         m_taken.insert(position);
         return apply(row, position, false) ? Taken::Sent : Taken::NotSent;
@@ -312,8 +407,8 @@ bool GrabRunEngine::apply(const GrabRunRow& row, int position, bool renewed)
     // In flight from here on: whatever the announcement below sets off (a pause, a question) waits
     // for this apply's outcome.
     const int number = m_model->rowOf(row.row);
-    const InFlight request {
-        ++m_nextTicket, row, position, number >= 0 ? m_model->row(number).title : QString(), renewed, m_renewals};
+    const InFlight request {++m_nextTicket, row, position, number >= 0 ? m_model->row(number).title : QString(),
+        renewed, m_renewals, m_clock.elapsed(), Clock::now()};
     m_inFlight.append(request);
     m_rules->applyStarts(row);
     emit rowApplying(row.row, row.link);
@@ -356,6 +451,8 @@ void GrabRunEngine::applied(quint64 ticket, const ApplyOutcome& answer)
     const InFlight request = *taken;
     if (!m_running)
         return;
+    if (!answer.cancelled)
+        rest(request);
     if (answer.cancelled && answer.caption.isEmpty()) {
         // The page was given up with its login before its button was read: nothing to record. An
         // apply given up after its click is the account's apply like any other. Given up while the
@@ -376,18 +473,31 @@ void GrabRunEngine::applied(quint64 ticket, const ApplyOutcome& answer)
             next();
             return;
         }
-        if (m_outage->holdBack({request.row, outcome, request.position, m_pass})) {
-            holdForSite(request.row);
+        const bool streak
+            = m_outage->holdBack({request.row, outcome, request.position, m_pass, request.began}, m_passProducts);
+        if (streak && !m_outage->isChecking()) {
+            checkSite(request.row.link);
             return;
         }
         next();
         return;
     }
     // The site answered: what was kept back were those products' own failures.
+    m_outage->cancelCheck();
     releaseHeldBack();
     takeOutcome(request.row, outcome, request.position);
     if (!m_running)
         return;
+    if (outcome.opened() && !outcome.cancelled) {
+        ++m_passOpened;
+        if (!outcome.caption.isEmpty() || outcome.clicked) {
+            m_passButton = true;
+            m_buttonlessPages = 0;
+        } else {
+            ++m_buttonlessPages;
+            m_buttonlessLink = request.row.link;
+        }
+    }
     if (!outcome.sessionLost) {
         next();
         return;
@@ -426,7 +536,7 @@ void GrabRunEngine::renewalEnded(ApplyService::Renewal renewal)
     if (!m_running)
         return;
     if (renewal != ApplyService::Renewal::Renewed) {
-        finish(renewal == ApplyService::Renewal::Closing ? Closing
+        finish(renewal == ApplyService::Renewal::Closing      ? Closing
                 : renewal == ApplyService::Renewal::Cancelled ? LoggedOut
                                                               : SessionExpired);
         return;
@@ -452,7 +562,9 @@ void GrabRunEngine::takeOutcome(const GrabRunRow& row, ApplyOutcome& outcome, in
     } else if (!outcome.openFailure.isEmpty()) {
         qDebug() << "apply_open_failed" << m_name << m_pass << position << outcome.openFailure;
         outcome.productState = ProductRowModel::openFailureState(row.link, outcome.openFailure);
+        followProductWait(row.link, outcome);
     } else {
+        followProductWait(row.link, outcome);
         m_rules->judge(row, outcome, position);
         // An answer that keeps the row's states would keep "无法打开" for as long as the answers stay
         // the same: the page opened, so the row shows what its button read.
@@ -479,7 +591,28 @@ void GrabRunEngine::releaseHeldBack()
         takeOutcome(failed.row, failed.outcome, failed.position);
 }
 
-void GrabRunEngine::holdForSite(const GrabRunRow& row)
+void GrabRunEngine::checkSite(const QString& link)
+{
+    // No apply starts until the site's own page has answered; the ones in flight still come.
+    m_checkUrl = checkUrl(link);
+    m_outage->check(m_checkUrl);
+}
+
+void GrabRunEngine::siteChecked(const QString& failure)
+{
+    if (!m_running)
+        return;
+    if (failure.isEmpty()) {
+        // The site answers whole: the streak was those products' own trouble.
+        qDebug() << "site_answers_products_fail" << m_name << m_pass;
+        releaseHeldBack();
+        next();
+        return;
+    }
+    holdForSite(failure);
+}
+
+void GrabRunEngine::holdForSite(const QString& why)
 {
     // The outcomes of the streak are the outage's, not the products': the rows keep their states and
     // the history gets one record of the outage instead.
@@ -487,8 +620,7 @@ void GrabRunEngine::holdForSite(const GrabRunRow& row)
     const QList<SiteOutage::HeldOutcome> held = m_outage->takeHeldBack();
     for (const SiteOutage::HeldOutcome& dropped : held)
         dropForOutage(dropped.position, dropped.pass);
-    const QString why = held.isEmpty() ? QString() : held.last().outcome.siteDown;
-    m_outage->startWaiting(row.link, why);
+    m_outage->startWaiting(m_checkUrl, why);
     stopIfDue();
 }
 
@@ -505,6 +637,12 @@ void GrabRunEngine::outageEnded(bool siteBack)
 {
     if (!m_running || !siteBack)
         return;
+    if (m_outage->kind() == SiteOutage::Kind::NoButton) {
+        // Held after a pass ended: the run goes on with the next one.
+        qDebug() << "site_buttons_back" << m_name << m_pass;
+        schedulePass();
+        return;
+    }
     qDebug() << "site_back_resume" << m_name << m_pass << m_resumePosition;
     m_position = m_resumePosition;
     step();
@@ -520,6 +658,9 @@ void GrabRunEngine::finish(EndReason reason)
     m_passDue = false;
     m_passTimer->stop();
     m_limitWatch->stop();
+    m_restTimer->stop();
+    m_rests.clear();
+    m_outage->cancelCheck();
     m_limits = Limits();
     m_inFlight.clear();
     m_renewing.clear();

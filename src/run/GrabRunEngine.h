@@ -3,6 +3,9 @@
 #include "run/ApplyService.h"
 #include "run/GrabRunRules.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -32,11 +35,21 @@ class SiteOutage;
 //                                before the click (empty when none), the states written (empty when
 //                                the row kept its states or is gone), the title, link and pass
 //
-// Applies that cannot reach the site (5xx, refused or timed-out connections) several times in a row
-// are an outage, not the products' failures: the run holds at the row where it stopped, writes
-// nothing into the rows, asks the site with one request at a time (siteOutage() tells the waiting
-// and its end) and goes on from that row once the site answers. Pause, close and logout end the
-// hold as they end a run.
+// A product whose own page fails at the site's level (5xx, a refused, reset, cut or timed-out
+// connection) is that product's trouble: its row says why, the run goes on with the others, and the
+// product waits a backoff of its own (kProductWaitFirstMs doubling to kProductWaitMaxMs) before it
+// is asked again; passes skip it meanwhile. Only different products failing one after another make
+// the run ask the site itself, at its list page (checkUrl()); when that page does not come whole
+// either it is an outage: the run holds at the row where it stopped, writes nothing of the
+// streak into the rows, asks the site with one request at a time (siteOutage() tells the waiting
+// and its end) and goes on from that row once a page of it comes whole. Two passes in a row whose
+// opened product pages had no apply button (a whole pass, and the pages of the pass before since
+// its last button) hold the run the same way until a product page has its button again (SiteOutage::Kind::NoButton),
+// and the run goes on with the next pass. Pause, close and logout end either hold as they end a run.
+//
+// No answer makes a run faster than its rhythm: a page is given no next apply until kMinApplyMs
+// after its last one began, however soon that one ended (a page without a button, a refused
+// connection).
 //
 // An apply that finds a visitor's page (the login expired on the site) marks the row, holds the run
 // while the service logs the account in again and applies for the same product once more. The
@@ -66,6 +79,19 @@ public:
 
     // The application state of a row whose apply found the login expired.
     static const QString kSessionLostState;
+
+    // An apply's own rhythm: the 250 ms after a click.
+    static constexpr int kMinApplyMs = 250;
+    // A product whose page failed at the site's level is asked again after 2 s: at a launch minute
+    // an overloaded page is often back within seconds. Each further failure doubles the wait, up to
+    // 30 s (the site's own slow probes), so a broken page costs one apply every half minute.
+    static constexpr int kProductWaitFirstMs = 2000;
+    static constexpr int kProductWaitMaxMs = 30000;
+
+    // The page of the site an outage's check and hold ask: the configured list page (a page of the
+    // site that is no product's, read whole by every collection), or the root of `productLink`'s
+    // site when none is configured.
+    static QString checkUrl(const QString& productLink);
 
     QString name() const { return m_name; }
     ApplyService* applies() const { return m_applies; }
@@ -130,6 +156,13 @@ private:
         QString title; // read before the apply: a row removed during it still names its product
         bool renewed = false; // the second apply of the row, after a renewed login
         int renewal = 0; // the run's renewals asked for when the apply began
+        qint64 startedMs = 0; // on m_clock
+        QDateTime began;
+    };
+    struct ProductWait
+    {
+        qint64 dueMs = 0; // on m_clock
+        int delayMs = 0;
     };
 
     void begin();
@@ -159,8 +192,20 @@ private:
     void next();
     void applied(quint64 ticket, const ApplyOutcome& outcome);
     void renewalEnded(ApplyService::Renewal outcome);
-    void holdForSite(const GrabRunRow& row);
+    // The streak is complete, or a pass ended on failures: the site's own page tells whether it is an
+    // outage.
+    void checkSite(const QString& link);
+    void siteChecked(const QString& failure);
+    void holdForSite(const QString& why);
     void outageEnded(bool siteBack);
+    // After a product's own failure or its page opening: its backoff.
+    void followProductWait(const QString& link, const ApplyOutcome& outcome);
+    bool waitsForBackoff(const QString& link) const;
+    // Pages free for the next apply: the service's, less those still in their rhythm.
+    int freePages();
+    void rest(const InFlight& request);
+    // After a pass: whether its pages came without buttons once too often; then the hold begins.
+    bool holdForButtons();
     // Writes the outcomes kept back as the products' own failures: the site answered after all, or
     // the run ends.
     void releaseHeldBack();
@@ -197,4 +242,15 @@ private:
     QList<InFlight> m_retries; // the same rows once the login is renewed: they go before the next rows
     int m_renewals = 0;
     int m_resumePosition = 0; // where the pass goes on after the outage's hold
+    QString m_checkUrl; // the page the check under way asks
+
+    QElapsedTimer m_clock; // the run's, for the backoffs and the rhythm
+    QHash<QString, ProductWait> m_productWaits; // by link
+    int m_passProducts = 0; // the products a pass asks at most
+    QList<qint64> m_rests; // pages resting until these times (m_clock)
+    QTimer* m_restTimer = nullptr;
+    int m_passOpened = 0; // product pages of the pass that opened (no visitor's page)
+    bool m_passButton = false; // and one of them had its apply button
+    QString m_buttonlessLink; // a product page that opened without a button
+    int m_buttonlessPages = 0; // opened pages in a row without a button, across passes
 };

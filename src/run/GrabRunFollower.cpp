@@ -47,6 +47,40 @@ ApplyRecord GrabRunFollower::outageRecord(
     return record;
 }
 
+ApplyRecord GrabRunFollower::outageStartRecord(
+    const QString& site, const QDateTime& since, const QString& reason, int pass)
+{
+    ApplyRecord record = outageRecord(site, since, since, reason, pass);
+    record.time = since;
+    record.title = QStringLiteral("网站无法访问：%1 起").arg(since.toString(QStringLiteral("HH:mm:ss")));
+    return record;
+}
+
+ApplyRecord GrabRunFollower::buttonHoldRecord(
+    const QString& site, const QDateTime& since, const QDateTime& until, int pass)
+{
+    ApplyRecord record;
+    record.time = since;
+    record.link = site;
+    if (until.isValid()) {
+        record.title = QStringLiteral("商品页里找不到申请按钮：%1 至 %2，共 %3 秒")
+                           .arg(since.toString(QStringLiteral("HH:mm:ss")), until.toString(QStringLiteral("HH:mm:ss")))
+                           .arg(qMax<qint64>(0, since.secsTo(until)));
+    } else {
+        record.title = QStringLiteral("商品页里找不到申请按钮：%1 起").arg(since.toString(QStringLiteral("HH:mm:ss")));
+    }
+    record.applyState = QStringLiteral("找不到申请按钮");
+    record.productState = QStringLiteral("网站可能改版或正在维护");
+    record.pass = pass;
+    return record;
+}
+
+QString GrabRunFollower::buttonHoldNoticeText(const QDateTime& since)
+{
+    return QStringLiteral("从 %1 起商品页里找不到申请按钮：网站可能改版或正在维护，抢购在等申请按钮回来")
+        .arg(since.toString(QStringLiteral("HH:mm:ss")));
+}
+
 QString GrabRunFollower::outageNoticeText(const QDateTime& since, const QString& reason)
 {
     return QStringLiteral("从 %1 起网站无法访问（%2），抢购在等网站恢复")
@@ -61,6 +95,21 @@ void GrabRunFollower::outageStarted(const QString& reason, const QDateTime& sinc
     m_outageTold = false;
     const QUrl address(probeUrl);
     m_outageSite = address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    m_outageKind = m_run ? m_run->siteOutage()->kind() : SiteOutage::Kind::Unreachable;
+    const int pass = m_run ? m_run->pass() : 0;
+    // Written now, with the time of the first failure: a program killed during the hold leaves it.
+    ApplyRecord record = m_outageKind == SiteOutage::Kind::NoButton
+        ? buttonHoldRecord(m_outageSite, since, QDateTime(), pass)
+        : outageStartRecord(m_outageSite, since, reason, pass);
+    record.account = m_runAccount;
+    m_outageKey = m_recorder->recordToComplete(record);
+    if (m_outageKind == SiteOutage::Kind::NoButton) {
+        // Told at once: a changed site does not come back by itself.
+        m_outageTold = true;
+        const QString text = buttonHoldNoticeText(since);
+        RunNotices::siteChanged(m_tab, text);
+        PhoneNotices::instance()->siteChanged(m_tab, text);
+    }
 }
 
 void GrabRunFollower::outageWaiting()
@@ -77,9 +126,12 @@ void GrabRunFollower::outageWaiting()
 void GrabRunFollower::outageEnded(const QDateTime& since, const QDateTime& until, const QString& reason)
 {
     m_outageClock.invalidate();
-    ApplyRecord record = outageRecord(m_outageSite, since, until, reason, m_run ? m_run->pass() : 0);
+    const int pass = m_run ? m_run->pass() : 0;
+    ApplyRecord record = m_outageKind == SiteOutage::Kind::NoButton
+        ? buttonHoldRecord(m_outageSite, since, until, pass)
+        : outageRecord(m_outageSite, since, until, reason, pass);
     record.account = m_runAccount;
-    m_recorder->record(record);
+    m_recorder->update(std::exchange(m_outageKey, 0), record);
 }
 
 QString GrabRunFollower::endReasonText(GrabRunEngine::EndReason reason)
@@ -105,9 +157,8 @@ QString GrabRunFollower::endReasonText(GrabRunEngine::EndReason reason)
 bool GrabRunFollower::endedByItself(GrabRunEngine::EndReason reason)
 {
     // The user's own pause, logout or close needs no notice.
-    return reason != GrabRunEngine::Paused && reason != GrabRunEngine::Closing
-        && reason != GrabRunEngine::Abandoned && reason != GrabRunEngine::Refused
-        && reason != GrabRunEngine::LoggedOut;
+    return reason != GrabRunEngine::Paused && reason != GrabRunEngine::Closing && reason != GrabRunEngine::Abandoned
+        && reason != GrabRunEngine::Refused && reason != GrabRunEngine::LoggedOut;
 }
 
 void GrabRunFollower::runStarted()

@@ -2,6 +2,7 @@
 
 #include "history/ApplyHistoryStore.h"
 #include "run/GrabRunEngine.h"
+#include "run/SiteOutage.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -15,7 +16,8 @@ class ApplyHistoryRecorder;
 // Follows one page's grab runs through the coordinator's hooks: a history record for every apply,
 // desktop notices when a product is won or the run ends by itself, and phone notices when a product
 // is won or the run ends, one record of each outage the run waited out and one notice of each that
-// lasted long. Everything comes from
+// lasted long, and one record and one notice of each hold for a site without apply buttons. A hold's
+// record is written when it begins and completed when it ends. Everything comes from
 // the run's outcomes, nothing from the table. Nothing here can stop or slow the run beyond a
 // database write.
 class GrabRunFollower : public QObject
@@ -44,6 +46,11 @@ public:
     static ApplyRecord outageRecord(
         const QString& site, const QDateTime& since, const QDateTime& until, const QString& reason, int pass);
     static QString outageNoticeText(const QDateTime& since, const QString& reason);
+    // The same of a hold for a site without apply buttons. An invalid `until`: the hold goes on.
+    static ApplyRecord buttonHoldRecord(const QString& site, const QDateTime& since, const QDateTime& until, int pass);
+    static QString buttonHoldNoticeText(const QDateTime& since);
+    // The record of an outage as it is written when it begins.
+    static ApplyRecord outageStartRecord(const QString& site, const QDateTime& since, const QString& reason, int pass);
 
 signals:
     // A message that must not stop the run (a record that could not be written).
@@ -71,5 +78,7 @@ private:
     QString m_outageReason;
     QString m_outageSite;
     bool m_outageTold = false;
+    SiteOutage::Kind m_outageKind = SiteOutage::Kind::Unreachable;
+    quint64 m_outageKey = 0; // the hold's record, to complete at its end
     QString m_pauseWhy;
 };

@@ -64,6 +64,11 @@ bool PhoneNotices::siteUnreachable(const QString& tab, const QString& state)
     return sendTitled(tab, QStringLiteral("%1：网站无法访问").arg(tab), state);
 }
 
+bool PhoneNotices::siteChanged(const QString& tab, const QString& state)
+{
+    return sendTitled(tab, QStringLiteral("%1：网站可能改版").arg(tab), state);
+}
+
 bool PhoneNotices::runEnded(const QString& tab, const QString& state)
 {
     return sendTitled(tab, QStringLiteral("%1已停止").arg(tab), state);

@@ -25,6 +25,8 @@ public:
     bool productWon(const QString& tab, const QString& title, const QString& state, const QString& link);
     // The run of this tab has waited long for the site; `state` says since when and why.
     bool siteUnreachable(const QString& tab, const QString& state);
+    // The run of this tab holds: the product pages have no apply button any more.
+    bool siteChanged(const QString& tab, const QString& state);
     // The run of this tab ended; `state` says how ("已暂停", or why it stopped).
     bool runEnded(const QString& tab, const QString& state);
     // The daily start of this tab could not happen; `why` is the state.

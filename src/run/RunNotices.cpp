@@ -42,6 +42,13 @@ bool siteUnreachable(const QString& tab, const QString& text)
     return tell(QStringLiteral("%1：网站无法访问").arg(tab), text);
 }
 
+bool siteChanged(const QString& tab, const QString& text)
+{
+    if (G_NOTIFY == 0)
+        return false;
+    return tell(QStringLiteral("%1：网站可能改版").arg(tab), text);
+}
+
 bool runEndedByItself(const QString& tab, const QString& reason)
 {
     if (G_NOTIFY == 0)

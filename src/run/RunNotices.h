@@ -13,6 +13,8 @@ bool isSuccessState(const QString& productState);
 bool applied(const QString& tab, const QString& title, const QString& productState);
 // A run that has waited for the site for a long time; `text` says since when and why. True when sent.
 bool siteUnreachable(const QString& tab, const QString& text);
+// A run that holds because the product pages have no apply button any more. True when sent.
+bool siteChanged(const QString& tab, const QString& text);
 // A run that ended without the user pausing it. True when sent.
 bool runEndedByItself(const QString& tab, const QString& reason);
 // A daily start that could not happen, and why. True when sent.

@@ -2,9 +2,12 @@
 
 #include "kit/Clock.h"
 #include "kit/FetchQueue.h"
+#include "site/ApplyButton.h"
+#include "site/WholePage.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -24,15 +27,19 @@ SiteOutage::SiteOutage(QObject* parent)
     connect(m_tick, &QTimer::timeout, this, &SiteOutage::tick);
 }
 
-bool SiteOutage::holdBack(const HeldOutcome& held)
+bool SiteOutage::holdBack(const HeldOutcome& held, int products)
 {
     if (m_held.isEmpty()) {
         m_streakPass = held.pass;
         m_streakPosition = held.position;
-        m_streakSince = Clock::now();
+        m_streakSince = held.began.isValid() ? held.began : Clock::now();
     }
     m_held.append(held);
-    return m_held.size() >= kFailuresInARow;
+    // One product failing again and again is that product's trouble, however often it fails.
+    QSet<QString> links;
+    for (const HeldOutcome& one : qAsConst(m_held))
+        links.insert(one.row.link);
+    return int(links.size()) >= qBound(1, products, kFailuresInARow);
 }
 
 QList<SiteOutage::HeldOutcome> SiteOutage::takeHeldBack()
@@ -56,6 +63,13 @@ int SiteOutage::probeDelayMs(qint64 outageMs, int previousMs)
     return qMin(previousMs * 2, kSlowProbeMaxMs);
 }
 
+int SiteOutage::buttonProbeDelayMs(int previousMs)
+{
+    if (previousMs < kButtonProbeFirstMs)
+        return kButtonProbeFirstMs;
+    return qMin(previousMs * 2, kButtonProbeMaxMs);
+}
+
 QString SiteOutage::waitText(const QString& reason, int secondsLeft)
 {
     if (secondsLeft <= 0)
@@ -63,13 +77,28 @@ QString SiteOutage::waitText(const QString& reason, int secondsLeft)
     return QStringLiteral("网站无法访问（%1），%2 秒后重试").arg(reason).arg(secondsLeft);
 }
 
+QString SiteOutage::buttonWaitText(int secondsLeft)
+{
+    if (secondsLeft <= 0)
+        return QStringLiteral("商品页里找不到申请按钮：网站可能改版或正在维护，正在重试");
+    return QStringLiteral("商品页里找不到申请按钮：网站可能改版或正在维护，%1 秒后重试").arg(secondsLeft);
+}
+
 QString SiteOutage::probeFailure(const FetchResult& probe)
 {
     if (probe.httpStatus >= 500)
         return QStringLiteral("HTTP %1").arg(probe.httpStatus);
-    // Any status below 500 is the site answering, a visitor's page or an error of the page alike.
-    if (probe.httpStatus > 0)
-        return QString();
+    // An error of the page or a redirect elsewhere is the site answering on purpose; a page that
+    // was meant to come counts only when it came whole.
+    if (probe.httpStatus > 0) {
+        const WholePage::Verdict verdict = WholePage::check(probe);
+        if (probe.httpStatus >= 400 || verdict == WholePage::Verdict::Whole
+            || verdict == WholePage::Verdict::Redirected)
+            return QString();
+        if (verdict == WholePage::Verdict::Failed)
+            return QStringLiteral("没有完整收到");
+        return WholePage::reason(probe, verdict);
+    }
     switch (probe.failure()) {
     case FetchResult::Failure::Refused:
         return QStringLiteral("连接被拒绝");
@@ -82,10 +111,58 @@ QString SiteOutage::probeFailure(const FetchResult& probe)
     }
 }
 
+bool SiteOutage::buttonBack(const FetchResult& probe)
+{
+    return probe.httpStatus < 300 && WholePage::check(probe) == WholePage::Verdict::Whole
+        && ApplyButton::inPage(probe.body);
+}
+
+void SiteOutage::check(const QString& url)
+{
+    if (m_checking || m_waiting)
+        return;
+    m_checking = true;
+    const quint64 check = ++m_check;
+    qDebug().noquote() << "site_check" << url;
+    m_probes->get(url, [this, check](const FetchResult& answer) { checkAnswered(check, answer); });
+}
+
+void SiteOutage::cancelCheck()
+{
+    if (!m_checking)
+        return;
+    m_checking = false;
+    ++m_check;
+    m_probes->clear();
+}
+
+void SiteOutage::checkAnswered(quint64 check, const FetchResult& answer)
+{
+    if (!m_checking || check != m_check)
+        return;
+    m_checking = false;
+    const QString failure = probeFailure(answer);
+    qDebug().noquote() << "site_check_answer" << (failure.isEmpty() ? QStringLiteral("whole") : failure);
+    emit checked(failure);
+}
+
 void SiteOutage::startWaiting(const QString& probeUrl, const QString& reason)
+{
+    begin(Kind::Unreachable, probeUrl, reason);
+}
+
+void SiteOutage::startButtonWait(const QString& productUrl)
+{
+    m_streakSince = QDateTime();
+    begin(Kind::NoButton, productUrl, QString());
+}
+
+void SiteOutage::begin(Kind kind, const QString& probeUrl, const QString& reason)
 {
     if (m_waiting)
         stopWaiting();
+    cancelCheck();
+    m_kind = kind;
     m_since = m_streakSince.isValid() ? m_streakSince : Clock::now();
     m_streakSince = QDateTime();
     m_reason = reason;
@@ -96,8 +173,9 @@ void SiteOutage::startWaiting(const QString& probeUrl, const QString& reason)
     m_shown.clear();
     m_outage.start();
     m_sinceProbe.start();
-    m_delayMs = probeDelayMs(0, 0);
-    qDebug().noquote() << "site_outage_start" << reason << probeUrl;
+    m_delayMs = kind == Kind::NoButton ? buttonProbeDelayMs(0) : probeDelayMs(0, 0);
+    qDebug().noquote() << (kind == Kind::NoButton ? "site_button_wait_start" : "site_outage_start") << reason
+                       << probeUrl;
     emit started(reason, m_since, probeUrl);
     if (!m_waiting)
         return; // stopped by a listener of started()
@@ -113,7 +191,7 @@ void SiteOutage::stopWaiting()
 
 void SiteOutage::show(int secondsLeft)
 {
-    const QString text = waitText(m_reason, secondsLeft);
+    const QString text = m_kind == Kind::NoButton ? buttonWaitText(secondsLeft) : waitText(m_reason, secondsLeft);
     if (text == m_shown)
         return;
     m_shown = text;
@@ -140,6 +218,15 @@ void SiteOutage::probeAnswered(quint64 wait, const FetchResult& probe)
     if (!m_waiting || wait != m_wait)
         return;
     m_probing = false;
+    if (m_kind == Kind::NoButton) {
+        if (buttonBack(probe)) {
+            end(true);
+            return;
+        }
+        m_delayMs = buttonProbeDelayMs(m_delayMs);
+        m_sinceProbe.restart();
+        return;
+    }
     const QString failure = probeFailure(probe);
     if (failure.isEmpty()) {
         end(true);

@@ -336,8 +336,9 @@ private slots:
             m_keptValid = false; // the folder's login is a new one; the copy is still the old session
     }
 
-    // A product page that cannot be opened reads as such, not as a chance, and is tried again; a page
-    // that answers normally without an apply button keeps the chance.
+    // A product page that cannot be opened reads as such, not as a chance, and is tried again (in every
+    // pass when it is missing, after its own wait when the site failed it); a page that answers
+    // normally without an apply button keeps the chance.
     void unopenablePage_data()
     {
         QTest::addColumn<int>("failure");
@@ -369,7 +370,11 @@ private slots:
         if (!missing)
             m_site->setFailure(QUrl(link).path(), DemoSite::Failure(failure));
         const int good = m_products.at(1)->id;
-        RunTrigger pause([&] { return m_site->clickCount(good, kAccount) >= 2; }, [page] { page->pauseRunNow(); });
+        int tries = 0;
+        connect(page->grabRun(), &GrabRunEngine::applyResult, this,
+            [&](const QPersistentModelIndex&, const ApplyOutcome& outcome) { tries += outcome.link == link ? 1 : 0; });
+        RunTrigger pause([&] { return m_site->clickCount(good, kAccount) >= 2 && tries >= 2; },
+            [page] { page->pauseRunNow(); });
         RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 120000);
         page->grabButton()->click();
         QVERIFY(waitForRunEnd(page->grabRun()));
@@ -386,7 +391,7 @@ private slots:
         } else {
             QVERIFY(toolTip.isEmpty());
         }
-        // Recorded as it was shown, once in every pass: the page is tried again.
+        // Recorded as it was shown, each time the page was tried.
         QVERIFY(ApplyHistory::instance()->flush());
         int records = 0;
         for (const ApplyRecord& record : ApplyHistory::instance()->load()) {

@@ -212,6 +212,51 @@ private slots:
         QCOMPARE(titles(store.load()), QStringList({"new"}));
     }
 
+    // A record written when something begins (an outage) and completed when it ends: in the file
+    // from the start (a killed program leaves it), rewritten in place, its time and day counts kept.
+    void recordCompletedLater_data()
+    {
+        QTest::addColumn<bool>("sameBatch"); // the update queued before the first write was done
+        QTest::newRow("written, then completed") << false;
+        QTest::newRow("completed in the same batch") << true;
+    }
+
+    void recordCompletedLater()
+    {
+        QFETCH(bool, sameBatch);
+        ApplyHistoryRecorder recorder(QStringLiteral("自定义抢购"), nullptr, m_history.get());
+        recorder.beginRun();
+        const QDateTime since = QDateTime::currentDateTime().addSecs(-30);
+        ApplyRecord begun = record(since, QStringLiteral("网站无法访问：起"), QStringLiteral("网站无法访问"));
+        begun.caption = QStringLiteral("HTTP 503");
+        recorder.record(record(since.addSecs(-1), QStringLiteral("before"), QStringLiteral("我要抢购")));
+        const quint64 key = recorder.recordToComplete(begun);
+        QVERIFY(key != 0);
+        recorder.record(record(since.addSecs(1), QStringLiteral("after"), QStringLiteral("我要抢购")));
+        if (!sameBatch) {
+            QVERIFY(recorder.flush());
+            const QList<ApplyRecord> written = m_history->load();
+            QCOMPARE(titles(written), QStringList({"after", "网站无法访问：起", "before"}));
+        }
+        ApplyRecord done = begun;
+        done.time = since.addSecs(30); // not rewritten: the record keeps the outage's start
+        done.title = QStringLiteral("网站无法访问：至，共 30 秒");
+        done.caption = QStringLiteral("连接被拒绝");
+        done.pass = 7;
+        recorder.update(key, done);
+        recorder.update(key, record(since, QStringLiteral("twice"), QString())); // once only
+        QVERIFY(recorder.flush());
+
+        const QList<ApplyRecord> records = m_history->load();
+        QCOMPARE(titles(records), QStringList({"after", "网站无法访问：至，共 30 秒", "before"}));
+        const ApplyRecord& outage = records.at(1);
+        QCOMPARE(outage.time.toMSecsSinceEpoch(), since.toMSecsSinceEpoch());
+        QCOMPARE(outage.caption, QStringLiteral("连接被拒绝"));
+        QCOMPARE(outage.pass, 7);
+        QCOMPARE(outage.productState, QStringLiteral("网站无法访问"));
+        QCOMPARE(m_history->count(ApplyFilter {QDate(), QStringLiteral("网站无法访问"), false}), qint64(1));
+    }
+
     // Records go through the writer thread; a write that fails loses them, said once per run.
     void recorderWritesAndReportsLossOncePerRun()
     {

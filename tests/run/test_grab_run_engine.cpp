@@ -14,6 +14,7 @@
 #include "run/SiteOutage.h"
 #include "run/ZiRunRules.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,6 +34,18 @@ ApplyOutcome caption(const QString& text)
     outcome.clicked = !text.isEmpty();
     return outcome;
 }
+
+// A product page that did not open because of the site's answer (as the browser driver tells it).
+ApplyOutcome siteFailure(const QString& why)
+{
+    ApplyOutcome outcome;
+    outcome.openFailure = why;
+    outcome.siteDown = why;
+    return outcome;
+}
+
+// How the site itself is when the product pages fail.
+enum class SiteState { Whole, Down503, DownReset, ListCut, ListRedirectLoop, ListJunk };
 
 } // namespace
 
@@ -73,6 +86,12 @@ private slots:
     void outageInWave();
     void visitorPageInWave_data();
     void visitorPageInWave();
+
+    // The site's health: a product's own failing page, the site itself, a site without buttons.
+    void productFaultsVersusSite_data();
+    void productFaultsVersusSite();
+    void buttonlessSite_data();
+    void buttonlessSite();
 
 private:
     // `count` rows of demo products, ticked.
@@ -154,14 +173,13 @@ void TestGrabRunEngine::passesAndOutcomes_data()
         << "enum" << 0 << captions
         << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)", "继续抢购(第2次)", "待申请"}
         << QStringList {"即将上线", "我要抢购", "已抢购", "活动结束", "我要抢购"};
-    QTest::newRow("enumerated, pick-up on")
-        << "enum" << 1 << captions
-        << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)", "继续抢购(第2次)", "正在申请(第2次)"}
-        << QStringList {"即将上线", "我要抢购", "已抢购", "活动结束", "还有机会"};
-    QTest::newRow("custom links")
-        << "zi" << 0 << QStringList {"即将上线", "我要抢购", "抢购成功"}
-        << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)"}
-        << QStringList {"即将上线", "我要抢购", "已抢购"};
+    QTest::newRow("enumerated, pick-up on") << "enum" << 1 << captions
+                                            << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)",
+                                                   "继续抢购(第2次)", "正在申请(第2次)"}
+                                            << QStringList {"即将上线", "我要抢购", "已抢购", "活动结束", "还有机会"};
+    QTest::newRow("custom links") << "zi" << 0 << QStringList {"即将上线", "我要抢购", "抢购成功"}
+                                  << QStringList {"即将上线(检测第2次)", "正在抢购(第2次)", "正在抢购(第2次)"}
+                                  << QStringList {"即将上线", "我要抢购", "已抢购"};
 }
 
 void TestGrabRunEngine::passesAndOutcomes()
@@ -183,7 +201,9 @@ void TestGrabRunEngine::passesAndOutcomes()
     QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
     QList<QPair<int, int>> results; // pass, row
     connect(m_engine.get(), &GrabRunEngine::applyResult, this,
-        [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) { results.append({outcome.pass, row.row()}); });
+        [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
+            results.append({outcome.pass, row.row()});
+        });
     connect(m_engine.get(), &GrabRunEngine::passStarted, this, [&](int pass, int rowCount) {
         QCOMPARE(rowCount, captions.size());
         if (pass == 3)
@@ -476,12 +496,12 @@ void TestGrabRunEngine::visitorPage_data()
     QTest::addColumn<bool>("lostAgain");
     QTest::addColumn<int>("reason");
     QTest::addColumn<int>("applies");
-    QTest::newRow("renewed: the same product again") << int(ApplyService::Renewal::Renewed) << false
-                                                     << int(GrabRunEngine::Paused) << 3;
-    QTest::newRow("renewed, lost again at once") << int(ApplyService::Renewal::Renewed) << true
-                                                 << int(GrabRunEngine::SessionExpired) << 2;
-    QTest::newRow("renewal failed") << int(ApplyService::Renewal::Failed) << false
-                                    << int(GrabRunEngine::SessionExpired) << 1;
+    QTest::newRow("renewed: the same product again")
+        << int(ApplyService::Renewal::Renewed) << false << int(GrabRunEngine::Paused) << 3;
+    QTest::newRow("renewed, lost again at once")
+        << int(ApplyService::Renewal::Renewed) << true << int(GrabRunEngine::SessionExpired) << 2;
+    QTest::newRow("renewal failed") << int(ApplyService::Renewal::Failed) << false << int(GrabRunEngine::SessionExpired)
+                                    << 1;
     QTest::newRow("renewal cancelled") << int(ApplyService::Renewal::Cancelled) << false
                                        << int(GrabRunEngine::LoggedOut) << 1;
 }
@@ -525,6 +545,8 @@ void TestGrabRunEngine::oneRunAtATime()
 {
     fill(2);
     makeEngine(QStringLiteral("enum"));
+    // Longer than a page's rest between applies: the engine goes while one is in flight.
+    m_applies->setAnswerMs(300);
     m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("即将上线")); });
     ZiRunRules otherRules(m_model.get());
     StandInApplies otherApplies;
@@ -550,13 +572,20 @@ void TestGrabRunEngine::refusedLinkNeverOpened_data()
 {
     QTest::addColumn<QString>("rules");
     QTest::addColumn<QString>("form"); // %1: the site's host and port
-    QTest::newRow("site's name as user info") << "zi" << "http://%1@example.invalid/item/1.html";
-    QTest::newRow("site's name as user info, enumerated") << "enum" << "http://%1@example.invalid/item/1.html";
-    QTest::newRow("another host") << "zi" << "http://example.invalid/item/1.html";
-    QTest::newRow("a file") << "zi" << "file:///etc/hostname";
-    QTest::newRow("a script") << "enum" << "javascript:alert(1)";
-    QTest::newRow("backslash before the host") << "zi" << "http://example.invalid\\@%1/item/1.html";
-    QTest::newRow("site only in the path") << "zi" << "http://example.invalid/%1/item/1.html";
+    QTest::newRow("site's name as user info") << "zi"
+                                              << "http://%1@example.invalid/item/1.html";
+    QTest::newRow("site's name as user info, enumerated") << "enum"
+                                                          << "http://%1@example.invalid/item/1.html";
+    QTest::newRow("another host") << "zi"
+                                  << "http://example.invalid/item/1.html";
+    QTest::newRow("a file") << "zi"
+                            << "file:///etc/hostname";
+    QTest::newRow("a script") << "enum"
+                              << "javascript:alert(1)";
+    QTest::newRow("backslash before the host") << "zi"
+                                               << "http://example.invalid\\@%1/item/1.html";
+    QTest::newRow("site only in the path") << "zi"
+                                           << "http://example.invalid/%1/item/1.html";
     QTest::newRow("longer than any link") << "zi" << QString("http://%1/item/1.html?q=") + QString(2100, 'a');
 }
 
@@ -834,6 +863,205 @@ void TestGrabRunEngine::visitorPageInWave()
         QCOMPARE(m_applies->started().count(url), 2);
     for (int row = 0; row < 4; ++row)
         QCOMPARE(m_model->row(row).applyState.text, QStringLiteral("正在抢购(第1次)"));
+}
+
+void TestGrabRunEngine::productFaultsVersusSite_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("failing"); // rows whose pages fail at the site's level
+    QTest::addColumn<QString>("why"); // as the driver tells it
+    QTest::addColumn<int>("site");
+    QTest::addColumn<QString>("holdReason"); // empty: no hold
+
+    const QList<int> three = {2, 3, 4};
+    const QList<int> all = {0, 1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("three next to each other 502, custom")
+        << "zi" << 8 << three << "HTTP 502" << int(SiteState::Whole) << "";
+    QTest::newRow("three next to each other 502, enumerated")
+        << "enum" << 8 << three << "HTTP 502" << int(SiteState::Whole) << "";
+    QTest::newRow("the only product 503") << "zi" << 1 << QList<int> {0} << "HTTP 503" << int(SiteState::Whole) << "";
+    QTest::newRow("every product page reset, list whole")
+        << "zi" << 8 << all << "连接被中断" << int(SiteState::Whole) << "";
+    QTest::newRow("every product page cut, list whole")
+        << "enum" << 8 << all << "网络错误 -354" << int(SiteState::Whole) << "";
+    QTest::newRow("site 503") << "zi" << 8 << all << "HTTP 503" << int(SiteState::Down503) << "HTTP 503";
+    QTest::newRow("site resets") << "enum" << 8 << all << "连接被中断" << int(SiteState::DownReset) << "连接被中断";
+    QTest::newRow("list cut as well") << "zi" << 8 << all << "网络错误 -354" << int(SiteState::ListCut)
+                                      << "没有完整收到";
+    QTest::newRow("list in a redirect loop as well")
+        << "zi" << 8 << all << "网络错误 -310" << int(SiteState::ListRedirectLoop) << "跳转循环";
+    QTest::newRow("list junk as well") << "enum" << 8 << all << "HTTP 502" << int(SiteState::ListJunk)
+                                       << "页面无法识别";
+    QTest::newRow("the only product down with the site")
+        << "zi" << 1 << QList<int> {0} << "HTTP 503" << int(SiteState::Down503) << "HTTP 503";
+}
+
+// A product's failing page is its own trouble while the site's list page comes whole: its row says
+// why, the others are applied for in every pass, it is asked again only after its backoff. The
+// site is down when its list page does not come whole either.
+void TestGrabRunEngine::productFaultsVersusSite()
+{
+    QFETCH(QString, rules);
+    QFETCH(int, rows);
+    QFETCH(QList<int>, failing);
+    QFETCH(QString, why);
+    QFETCH(int, site);
+    QFETCH(QString, holdReason);
+    fill(rows);
+    makeEngine(rules);
+    m_applies->setPages(3);
+    QSet<QString> failingLinks;
+    for (int row : failing)
+        failingLinks.insert(link(row));
+    const QString list = QUrl(m_site->listUrl()).path();
+    switch (SiteState(site)) {
+    case SiteState::Whole:
+        break;
+    case SiteState::Down503:
+        m_site->setDown(600000, DemoSite::Down::Unavailable);
+        break;
+    case SiteState::DownReset:
+        m_site->setDown(600000, DemoSite::Down::Reset);
+        break;
+    case SiteState::ListCut:
+        m_site->setFailure(list, DemoSite::Failure::CutLength);
+        break;
+    case SiteState::ListRedirectLoop:
+        m_site->setFailure(list, DemoSite::Failure::RedirectLoop);
+        break;
+    case SiteState::ListJunk:
+        m_site->setFailure(list, DemoSite::Failure::Garbage);
+        break;
+    }
+    m_applies->setScript([&](const QString& url, int) {
+        return failingLinks.contains(url) ? siteFailure(why) : caption(QStringLiteral("我要抢购"));
+    });
+    // A failing page answers late, as a timed-out one would: the outage counts from its apply's start.
+    m_applies->setAnswerTime([&](const QString& url) { return failingLinks.contains(url) ? 400 : 20; });
+    QDateTime firstFailureBegan;
+    connect(m_engine.get(), &GrabRunEngine::rowApplying, this, [&](const QPersistentModelIndex&, const QString& url) {
+        if (!firstFailureBegan.isValid() && failingLinks.contains(url.left(url.indexOf(QLatin1Char('?')))))
+            firstFailureBegan = Clock::now();
+    });
+    constexpr int kPasses = 5;
+    QSignalSpy holding(m_engine->siteOutage(), &SiteOutage::started);
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QHash<QString, QList<int>> passesOf; // link -> passes it was applied for in
+    connect(m_engine.get(), &GrabRunEngine::applyResult, this,
+        [&](const QPersistentModelIndex&, const ApplyOutcome& outcome) { passesOf[outcome.link] << outcome.pass; });
+    connect(m_engine.get(), &GrabRunEngine::passStarted, this, [this](int pass) {
+        if (pass == kPasses + 1)
+            m_engine->requestPause();
+    });
+    connect(m_engine->siteOutage(), &SiteOutage::started, this, [this] { m_engine->requestPause(); });
+    m_engine->start();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 60000);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);
+
+    if (!holdReason.isEmpty()) {
+        QCOMPARE(holding.size(), 1);
+        QCOMPARE(holding.first().first().toString(), holdReason);
+        QCOMPARE(holding.first().at(2).toString(), m_site->listUrl());
+        const qint64 sinceToFirst = holding.first().at(1).toDateTime().msecsTo(firstFailureBegan);
+        QVERIFY2(qAbs(sinceToFirst) < 100, qPrintable(QString::number(sinceToFirst)));
+        // The streak is the outage's: no row says its page failed.
+        for (int row = 0; row < rows; ++row)
+            QVERIFY2(m_model->row(row).productState.text != ApplyOutcome::openFailureText(), qPrintable(link(row)));
+        return;
+    }
+    QCOMPARE(holding.size(), 0);
+    QCOMPARE(m_engine->pass(), kPasses + 1);
+    const QList<int> everyPass = {1, 2, 3, 4, 5};
+    for (int row = 0; row < rows; ++row) {
+        const QString url = link(row);
+        if (!failingLinks.contains(url)) {
+            QCOMPARE(passesOf.value(url), everyPass);
+            continue;
+        }
+        QCOMPARE(m_model->row(row).productState.text, ApplyOutcome::openFailureText());
+        QVERIFY2(
+            m_model->row(row).productState.toolTip.contains(why), qPrintable(m_model->row(row).productState.toolTip));
+        // Asked first in pass 1, then only after its wait.
+        const QList<int> asked = passesOf.value(url);
+        QVERIFY2(!asked.isEmpty() && asked.first() == 1 && asked.size() < kPasses, qPrintable(url));
+    }
+}
+
+void TestGrabRunEngine::buttonlessSite_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("firstHasButton"); // the buttons go after the run's first apply
+    QTest::newRow("custom, one page") << "zi" << 1 << false;
+    QTest::newRow("enumerated, three pages") << "enum" << 3 << false;
+    QTest::newRow("custom, gone after the first apply") << "zi" << 1 << true;
+}
+
+// Product pages that open without an apply button, pass after pass: two passes are recorded, then
+// the run holds and says so, asks a product page on a backoff, and goes on with the next pass once
+// the page has its button again. Each of those applies kept its page for the apply's rhythm.
+void TestGrabRunEngine::buttonlessSite()
+{
+    QFETCH(QString, rules);
+    QFETCH(int, pages);
+    QFETCH(bool, firstHasButton);
+    fill(3);
+    makeEngine(rules);
+    m_applies->setPages(pages);
+    m_applies->setAnswerMs(5);
+    // The site's product pages lack their button as well when the hold asks.
+    m_site->resetRequests();
+    m_site->setFailure(QStringLiteral("*"), DemoSite::Failure::NoButton);
+    bool buttons = false;
+    m_applies->setScript([&](const QString&, int) {
+        const bool first = firstHasButton && m_applies->started().size() == 1;
+        return caption(buttons || first ? QStringLiteral("我要抢购") : QString());
+    });
+    QSignalSpy holding(m_engine->siteOutage(), &SiteOutage::started);
+    QSignalSpy holdEnded(m_engine->siteOutage(), &SiteOutage::ended);
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QStringList waits;
+    connect(m_engine->siteOutage(), &SiteOutage::waiting, this, [&](const QString& text) { waits << text; });
+    QList<int> resultPasses;
+    connect(m_engine.get(), &GrabRunEngine::applyResult, this,
+        [&](const QPersistentModelIndex&, const ApplyOutcome& outcome) { resultPasses << outcome.pass; });
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> applyTimes;
+    connect(m_engine.get(), &GrabRunEngine::rowApplying, this, [&] { applyTimes << clock.elapsed(); });
+    m_engine->start();
+    QVERIFY(holding.wait(10000));
+    QCOMPARE(m_engine->siteOutage()->kind(), SiteOutage::Kind::NoButton);
+    QCOMPARE(resultPasses, QList<int>({1, 1, 1, 2, 2, 2}));
+    // A page's next apply began no sooner than the rhythm after its last one.
+    for (int i = pages; i < applyTimes.size(); ++i)
+        QVERIFY2(applyTimes.at(i) - applyTimes.at(i - pages) >= GrabRunEngine::kMinApplyMs - 5,
+            qPrintable(QString::number(applyTimes.at(i) - applyTimes.at(i - pages))));
+    QTRY_VERIFY(!waits.isEmpty());
+    QCOMPARE(waits.first(), QStringLiteral("商品页里找不到申请按钮：网站可能改版或正在维护，5 秒后重试"));
+
+    // Nothing is applied for while the run holds; the first probe still finds no button.
+    const int applied = int(m_applies->started().size());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        waits.contains(QStringLiteral("商品页里找不到申请按钮：网站可能改版或正在维护，10 秒后重试")), 10000);
+    QCOMPARE(int(m_applies->started().size()), applied);
+    QCOMPARE(holdEnded.size(), 0);
+    QCOMPARE(m_site->requestCount(QStringLiteral("/item/")), 1);
+
+    // The button is back: the next probe sees it, the run goes on with the next pass.
+    m_site->clearAnswerRules();
+    buttons = true;
+    connect(m_engine.get(), &GrabRunEngine::passStarted, this, [this](int pass) {
+        if (pass == 4)
+            m_engine->requestPause();
+    });
+    QVERIFY(holdEnded.wait(15000));
+    QVERIFY(holdEnded.first().at(3).toBool());
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    QCOMPARE(holding.size(), 1);
+    QCOMPARE(resultPasses.mid(6), QList<int>({3, 3, 3}));
+    QCOMPARE(m_model->row(0).productState.text, QStringLiteral("我要抢购"));
 }
 
 QTEST_GUILESS_MAIN(TestGrabRunEngine)

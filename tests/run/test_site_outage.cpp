@@ -38,8 +38,9 @@ namespace {
 
 const QString kAccount = QStringLiteral("demo");
 
-// The whole site (refused, reset connections, 503 for everything) or only its product pages (500).
-enum class Outage { Refused, Reset, Unavailable, ProductPages };
+// The whole site: refused, reset connections, 503 for everything. (Product pages that fail while the
+// site answers are no outage: productPagesFailing.)
+enum class Outage { Refused, Reset, Unavailable };
 
 } // namespace
 
@@ -62,6 +63,10 @@ private slots:
 
     void holdAndResume_data();
     void holdAndResume();
+    void productPagesFailing_data();
+    void productPagesFailing();
+    void siteWithoutButtons_data();
+    void siteWithoutButtons();
     void pauseDuringHold_data();
     void pauseDuringHold();
     void wonProductAcrossLongOutage_data();
@@ -179,19 +184,12 @@ void TestSiteOutage::siteDown(Outage outage)
     case Outage::Unavailable:
         m_site->setDown(kLongerThanAnyTest, DemoSite::Down::Unavailable);
         break;
-    case Outage::ProductPages:
-        for (const DemoProduct* product : qAsConst(m_products))
-            m_site->setFailure(QUrl(m_site->productUrl(product->id)).path(), DemoSite::Failure::Error);
-        break;
     }
 }
 
-void TestSiteOutage::siteUp(Outage outage)
+void TestSiteOutage::siteUp(Outage)
 {
-    if (outage == Outage::ProductPages)
-        m_site->clearAnswerRules();
-    else
-        m_site->setDown(0);
+    m_site->setDown(0);
 }
 
 QStringList TestSiteOutage::productStates(GrabTab* page) const
@@ -237,20 +235,48 @@ void TestSiteOutage::siteDownReasons()
     QCOMPARE(BrowserControl::siteDownReason(QWebEngineLoadingInfo::ErrorDomain(domain), code), reason);
 }
 
-// Any answer below 500 is the site answering again, a visitor's page or a missing one alike.
+// A page that came whole, a redirect elsewhere or an error of the page below 500 is the site
+// answering; a cut body, a broken connection, a redirect loop or junk is no answer.
 void TestSiteOutage::probeAnswers_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("networkError");
     QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("failure");
-    QTest::newRow("200") << 200 << 0 << false << "";
-    QTest::newRow("302") << 302 << 0 << false << "";
-    QTest::newRow("404") << 404 << int(QNetworkReply::ContentNotFoundError) << false << "";
-    QTest::newRow("503") << 503 << int(QNetworkReply::ServiceUnavailableError) << false << "HTTP 503";
-    QTest::newRow("refused") << 0 << int(QNetworkReply::ConnectionRefusedError) << false << "连接被拒绝";
-    QTest::newRow("closed") << 0 << int(QNetworkReply::RemoteHostClosedError) << false << "连接被中断";
-    QTest::newRow("timed out") << 0 << int(QNetworkReply::OperationCanceledError) << true << "没有应答";
+    const QByteArray page = "<html><body>列表</body></html>";
+    const qint64 none = -1;
+    QTest::newRow("200 whole") << 200 << 0 << false << page << qint64(page.size()) << ""
+                               << "";
+    QTest::newRow("200 whole, no length") << 200 << 0 << false << page << none << ""
+                                          << "";
+    QTest::newRow("200 cut short of its length") << 200 << 0 << false << page.left(12) << qint64(page.size()) << ""
+                                                 << "没有完整收到";
+    QTest::newRow("200 cut, no length") << 200 << 0 << false << page.left(12) << none << ""
+                                        << "没有完整收到";
+    QTest::newRow("200 reset in the body")
+        << 200 << int(QNetworkReply::RemoteHostClosedError) << false << page.left(12) << none << ""
+        << "没有完整收到";
+    QTest::newRow("200 empty") << 200 << 0 << false << QByteArray() << none << ""
+                               << "没有完整收到";
+    QTest::newRow("200 junk") << 200 << 0 << false << QByteArray("\x1f\x8b\x08 PK") << none << ""
+                              << "页面无法识别";
+    QTest::newRow("302 elsewhere") << 302 << 0 << false << QByteArray() << none << "http://127.0.0.1/login"
+                                   << "";
+    QTest::newRow("302 to itself") << 302 << 0 << false << QByteArray() << none << "http://127.0.0.1/list"
+                                   << "跳转循环";
+    QTest::newRow("404") << 404 << int(QNetworkReply::ContentNotFoundError) << false << page << none << ""
+                         << "";
+    QTest::newRow("503") << 503 << int(QNetworkReply::ServiceUnavailableError) << false << page << none << ""
+                         << "HTTP 503";
+    QTest::newRow("refused") << 0 << int(QNetworkReply::ConnectionRefusedError) << false << QByteArray() << none << ""
+                             << "连接被拒绝";
+    QTest::newRow("closed") << 0 << int(QNetworkReply::RemoteHostClosedError) << false << QByteArray() << none << ""
+                            << "连接被中断";
+    QTest::newRow("timed out") << 0 << int(QNetworkReply::OperationCanceledError) << true << QByteArray() << none << ""
+                               << "没有应答";
 }
 
 void TestSiteOutage::probeAnswers()
@@ -258,11 +284,18 @@ void TestSiteOutage::probeAnswers()
     QFETCH(int, status);
     QFETCH(int, networkError);
     QFETCH(bool, timedOut);
+    QFETCH(QByteArray, body);
+    QFETCH(qint64, length);
+    QFETCH(QString, location);
     QFETCH(QString, failure);
     FetchResult probe;
+    probe.url = QStringLiteral("http://127.0.0.1/list");
     probe.httpStatus = status;
     probe.networkError = networkError;
     probe.timedOut = timedOut;
+    probe.body = body;
+    probe.contentLength = length;
+    probe.location = location;
     QCOMPARE(SiteOutage::probeFailure(probe), failure);
 }
 
@@ -287,8 +320,8 @@ void TestSiteOutage::probeSchedule()
     QCOMPARE(SiteOutage::probeDelayMs(outageMs, previousMs), delayMs);
 }
 
-// Three failures in a row are an outage; an answer in between lets the earlier ones through; the
-// run goes on at the streak's first row when it began in the same pass.
+// Failures of three different products in a row are a streak; an answer in between lets the
+// earlier ones through; the run goes on at the streak's first row when it began in the same pass.
 void TestSiteOutage::streakAndResumePosition()
 {
     SiteOutage watch;
@@ -297,23 +330,34 @@ void TestSiteOutage::streakAndResumePosition()
         held.pass = pass;
         held.position = position;
         held.outcome.siteDown = QStringLiteral("HTTP 503");
+        held.row.link = QStringLiteral("http://127.0.0.1/item/%1.html").arg(position);
         return held;
     };
-    QVERIFY(!watch.holdBack(failed(1, 0)));
-    QVERIFY(!watch.holdBack(failed(1, 1)));
+    QVERIFY(!watch.holdBack(failed(1, 0), 8));
+    QVERIFY(!watch.holdBack(failed(1, 1), 8));
     QCOMPARE(watch.takeHeldBack().size(), 2); // an answer came
     QVERIFY(!watch.hasHeldBack());
 
-    QVERIFY(!watch.holdBack(failed(2, 3)));
-    QVERIFY(!watch.holdBack(failed(2, 4)));
-    QVERIFY(watch.holdBack(failed(2, 5)));
+    QVERIFY(!watch.holdBack(failed(2, 3), 8));
+    QVERIFY(!watch.holdBack(failed(2, 4), 8));
+    QVERIFY(watch.holdBack(failed(2, 5), 8));
     QCOMPARE(watch.resumePosition(2), 3);
 
     watch.takeHeldBack();
-    QVERIFY(!watch.holdBack(failed(4, 7)));
-    QVERIFY(!watch.holdBack(failed(5, 0)));
-    QVERIFY(watch.holdBack(failed(5, 1)));
+    QVERIFY(!watch.holdBack(failed(4, 7), 8));
+    QVERIFY(!watch.holdBack(failed(5, 0), 8));
+    QVERIFY(watch.holdBack(failed(5, 1), 8));
     QCOMPARE(watch.resumePosition(5), 0);
+
+    // One product failing again and again is its own trouble; a pass of fewer products than the
+    // streak needs makes one of them all.
+    watch.takeHeldBack();
+    QVERIFY(!watch.holdBack(failed(6, 2), 8));
+    QVERIFY(!watch.holdBack(failed(7, 2), 8));
+    QVERIFY(!watch.holdBack(failed(8, 2), 8));
+    QVERIFY(watch.holdBack(failed(8, 3), 2));
+    watch.takeHeldBack();
+    QVERIFY(watch.holdBack(failed(9, 0), 1));
 }
 
 void TestSiteOutage::holdAndResume_data()
@@ -324,7 +368,6 @@ void TestSiteOutage::holdAndResume_data()
     QTest::newRow("enum, refused") << "enum" << int(Outage::Refused) << "连接被拒绝";
     QTest::newRow("enum, reset") << "enum" << int(Outage::Reset) << "连接被中断";
     QTest::newRow("enum, 503") << "enum" << int(Outage::Unavailable) << "HTTP 503";
-    QTest::newRow("enum, product pages 500") << "enum" << int(Outage::ProductPages) << "HTTP 500";
     QTest::newRow("zi, refused") << "zi" << int(Outage::Refused) << "连接被拒绝";
     QTest::newRow("zi, 503") << "zi" << int(Outage::Unavailable) << "HTTP 503";
 }
@@ -349,6 +392,7 @@ void TestSiteOutage::holdAndResume()
     int passesDuringHold = 0;
     QString statusLine;
     QString trayTip;
+    QList<ApplyRecord> recordsDuringHold;
     int waits = 0;
     connect(run, &GrabRunEngine::passStarted, this, [&] {
         if (watch->isWaiting())
@@ -363,6 +407,10 @@ void TestSiteOutage::holdAndResume()
             statusLine = page->runStatusPanel()->progressLabel()->text();
             trayTip = tray.toolTip();
             QCOMPARE(statusLine, text);
+            for (const ApplyRecord& record : records()) {
+                if (record.applyState == QStringLiteral("网站无法访问"))
+                    recordsDuringHold << record;
+            }
             siteUp(Outage(outage));
         });
     });
@@ -370,14 +418,13 @@ void TestSiteOutage::holdAndResume()
     // After the site is back: the first apply, then a pause.
     int resumedRow = -1;
     int resumedPass = 0;
-    connect(run, &GrabRunEngine::applyResult, this,
-        [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
-            if (ended.isEmpty() || resumedRow >= 0)
-                return;
-            resumedRow = row.row();
-            resumedPass = outcome.pass;
-            page->pauseRunNow();
-        });
+    connect(run, &GrabRunEngine::applyResult, this, [&](const QPersistentModelIndex& row, const ApplyOutcome& outcome) {
+        if (ended.isEmpty() || resumedRow >= 0)
+            return;
+        resumedRow = row.row();
+        resumedPass = outcome.pass;
+        page->pauseRunNow();
+    });
 
     RunWatchdog watchdog([page] { page->pauseRunNow(); }, 180000);
     downAfterFirstResult(page, [&] {
@@ -397,11 +444,19 @@ void TestSiteOutage::holdAndResume()
     QVERIFY(!tray.toolTip().contains(QStringLiteral("网站无法访问")));
     // Nothing the outage did shows on a row.
     QCOMPARE(statesAfter, statesBefore);
-    // Held and resumed within one pass, at the row where it stopped: the first of that pass.
+    // Held and resumed within one pass, at the row where it stopped: the pass ended on the failures
+    // of rows 1 and 2, the list page did not answer, and row 1 goes again first.
     QCOMPARE(passesDuringHold, 0);
     QCOMPARE(resumedPass, passAtHold);
-    QCOMPARE(resumedRow, 0);
-    QCOMPARE(m_site->clickCount(m_products.at(0)->id, kAccount), 2);
+    QCOMPARE(resumedRow, 1);
+    QCOMPARE(m_site->clickCount(m_products.at(0)->id, kAccount), 1);
+    QCOMPARE(m_site->clickCount(m_products.at(1)->id, kAccount), 1);
+    // Written when the hold began, with the time of its first failure, and completed at its end.
+    QCOMPARE(recordsDuringHold.size(), 1);
+    QVERIFY2(
+        recordsDuringHold.first().title.endsWith(QStringLiteral(" 起")), qPrintable(recordsDuringHold.first().title));
+    QCOMPARE(recordsDuringHold.first().time, started.at(0).at(1).toDateTime());
+    bool completed = false;
 
     // One record of the outage, none for the applies it made fail.
     int outageRecords = 0;
@@ -414,8 +469,151 @@ void TestSiteOutage::holdAndResume()
         QCOMPARE(record.link, m_site->baseUrl().toString());
         QCOMPARE(record.account, kAccount);
         QVERIFY2(record.title.startsWith(QStringLiteral("网站无法访问：")), qPrintable(record.title));
+        completed = record.id == recordsDuringHold.first().id && record.title.contains(QStringLiteral(" 至 "));
     }
     QCOMPARE(outageRecords, 1);
+    QVERIFY(completed);
+}
+
+void TestSiteOutage::productPagesFailing_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<int>("failure");
+    QTest::newRow("enum, 500") << "enum" << int(DemoSite::Failure::Error);
+    QTest::newRow("zi, reset") << "zi" << int(DemoSite::Failure::Close);
+    QTest::newRow("enum, cut") << "enum" << int(DemoSite::Failure::CutLength);
+    QTest::newRow("zi, redirect loop") << "zi" << int(DemoSite::Failure::RedirectLoop);
+}
+
+// Product pages that fail while the site's list page comes whole are the products' own trouble: the
+// run never holds nor says the site is unreachable, and their rows say why.
+void TestSiteOutage::productPagesFailing()
+{
+    QFETCH(QString, tab);
+    QFETCH(int, failure);
+    GrabTab* page = fillTab(tab);
+    GrabRunEngine* run = page->grabRun();
+    QSignalSpy started(run->siteOutage(), &SiteOutage::started);
+    QStringList statusLines;
+    int passes = 0;
+    connect(run, &GrabRunEngine::passStarted, this, [&] {
+        ++passes;
+        statusLines << page->runStatusPanel()->progressLabel()->text();
+    });
+
+    RunWatchdog watchdog([page] { page->pauseRunNow(); }, 180000);
+    downAfterFirstResult(page, [&] {
+        for (const DemoProduct* product : qAsConst(m_products))
+            m_site->setFailure(QUrl(m_site->productUrl(product->id)).path(), DemoSite::Failure(failure));
+        m_site.resetRecords();
+        QTimer::singleShot(8000, page, [page] { page->pauseRunNow(); });
+    });
+    start(tab);
+
+    QCOMPARE(started.size(), 0);
+    QVERIFY2(passes >= 3, qPrintable(QString::number(passes)));
+    for (const QString& line : qAsConst(statusLines))
+        QVERIFY2(!line.contains(QStringLiteral("网站无法访问")), qPrintable(line));
+    for (const ApplyRecord& record : records())
+        QVERIFY2(record.applyState != QStringLiteral("网站无法访问"), qPrintable(record.title));
+    // The list page was asked about the streaks, not at the run's pace.
+    QVERIFY2(m_site->requestCount(QStringLiteral("/list")) <= 6,
+        qPrintable(QString::number(m_site->requestCount(QStringLiteral("/list")))));
+    if (DemoSite::Failure(failure) != DemoSite::Failure::CutLength) {
+        for (int row = 0; row < page->model()->rowCount(); ++row)
+            QCOMPARE(page->model()->row(row).productState.text, ApplyOutcome::openFailureText());
+    }
+}
+
+void TestSiteOutage::siteWithoutButtons_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("enum") << "enum";
+    QTest::newRow("zi") << "zi";
+}
+
+// Product pages that come whole without an apply button: two passes are recorded, then the run
+// holds, says so on the status line and in the tray, records the hold once, tells the desktop and
+// the phone once, and goes on when the button is back.
+void TestSiteOutage::siteWithoutButtons()
+{
+    QFETCH(QString, tab);
+    NoticeServer server;
+    QVERIFY(server.isListening());
+    G_NOTICE_URL = server.base() + QStringLiteral("/hook?t={title}&s={state}");
+    PhoneNotices::instance()->sender()->setTimeLimit(20000);
+    GrabTab* page = fillTab(tab);
+    GrabRunEngine* run = page->grabRun();
+    SiteOutage* watch = run->siteOutage();
+    RunTray tray({[] {}, [] {}, [] {}});
+    QSignalSpy started(watch, &SiteOutage::started);
+    QSignalSpy ended(watch, &SiteOutage::ended);
+    int firstPassWithout = 0;
+    QString statusLine;
+    QString trayTip;
+    int appliesDuringHold = 0;
+    connect(run, &GrabRunEngine::rowApplying, this, [&] {
+        if (watch->isWaiting())
+            ++appliesDuringHold;
+    });
+    int waits = 0;
+    connect(watch, &SiteOutage::waiting, this, [&](const QString& text) {
+        if (++waits != 2)
+            return;
+        QTimer::singleShot(0, this, [&, text] {
+            statusLine = page->runStatusPanel()->progressLabel()->text();
+            trayTip = tray.toolTip();
+            QCOMPARE(statusLine, text);
+            m_site->clearAnswerRules();
+        });
+    });
+    int resumedPass = 0;
+    connect(run, &GrabRunEngine::applyResult, this, [&](const QPersistentModelIndex&, const ApplyOutcome& outcome) {
+        if (ended.isEmpty() || resumedPass > 0)
+            return;
+        resumedPass = outcome.pass;
+        page->pauseRunNow();
+    });
+
+    RunWatchdog watchdog([page] { page->pauseRunNow(); }, 180000);
+    downAfterFirstResult(page, [&] {
+        firstPassWithout = run->pass() + 1;
+        for (const DemoProduct* product : qAsConst(m_products))
+            m_site->setFailure(QUrl(m_site->productUrl(product->id)).path(), DemoSite::Failure::NoButton);
+    });
+    start(tab);
+
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(ended.at(0).at(3).toBool());
+    QCOMPARE(appliesDuringHold, 0);
+    QVERIFY2(statusLine.startsWith(QStringLiteral("商品页里找不到申请按钮：网站可能改版或正在维护，")),
+        qPrintable(statusLine));
+    QVERIFY2(trayTip.contains(statusLine), qPrintable(trayTip));
+    // The pass after the hold, whatever pass the first button-less page fell in.
+    QVERIFY2(resumedPass >= firstPassWithout + 1 && resumedPass <= firstPassWithout + 2,
+        qPrintable(QString::number(resumedPass)));
+
+    int holdRecords = 0;
+    int buttonless = 0;
+    for (const ApplyRecord& record : records()) {
+        if (record.applyState == QStringLiteral("找不到申请按钮")) {
+            ++holdRecords;
+            QVERIFY2(record.title.contains(QStringLiteral(" 至 ")), qPrintable(record.title));
+        } else if (record.caption.isEmpty()) {
+            ++buttonless;
+        }
+    }
+    QCOMPARE(holdRecords, 1);
+    // At most two passes of applies without a button (the first may have begun with buttons).
+    QVERIFY2(buttonless <= 2 * page->model()->rowCount(), qPrintable(QString::number(buttonless)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(server.requests().size() >= 2, 20000); // the hold's and the pause's
+    int phone = 0;
+    for (const NoticeServer::Request& request : server.requests())
+        phone += request.queryValue(QStringLiteral("t")).contains(QStringLiteral("网站可能改版")) ? 1 : 0;
+    QCOMPARE(phone, 1);
+    QCOMPARE(m_log->lines().filter(QStringLiteral("run_notice")).filter(QStringLiteral("网站可能改版")).size(), 1);
 }
 
 void TestSiteOutage::pauseDuringHold_data()

@@ -527,7 +527,8 @@ bool DemoSite::failureFromName(const QString& name, Failure* failure)
     static const QHash<QString, Failure> names = {{"none", Failure::None}, {"close", Failure::Close},
         {"reset", Failure::Close}, {"silent", Failure::Silent}, {"empty", Failure::Empty}, {"error", Failure::Error},
         {"status", Failure::Status}, {"cut-length", Failure::CutLength}, {"cut-no-length", Failure::CutNoLength},
-        {"trickle", Failure::Trickle}, {"redirect-loop", Failure::RedirectLoop}, {"garbage", Failure::Garbage}};
+        {"trickle", Failure::Trickle}, {"redirect-loop", Failure::RedirectLoop}, {"garbage", Failure::Garbage},
+        {"no-button", Failure::NoButton}};
     const auto found = names.constFind(name);
     if (found == names.cend())
         return false;
@@ -849,6 +850,10 @@ void DemoSite::applyFailure(
         reply.headers.append(qMakePair(QByteArray("Location"), self));
         break;
     }
+    case Failure::NoButton:
+        // Every element that was a button keeps its text, under a class no driver looks for.
+        reply.body.replace("btn-buy", "btn-none");
+        break;
     case Failure::Garbage: {
         // The same bytes every time: a page that is no page, whatever a reader makes of it.
         QByteArray bytes("\x1f\x8b\x08 PK\x03\x04 %PDF-1.4 ");

@@ -87,6 +87,7 @@ public:
         Trickle, // the page in pieces of options.pieceBytes, each after options.pieceMs
         RedirectLoop, // 302 back to the same address, for ever
         Garbage, // 200 text/html whose body is bytes that are no page at all
+        NoButton, // the page whole, but without any apply button (a changed site, a maintenance page)
     };
     void setFailure(const QString& target, Failure failure, const DemoFailureOptions& options = DemoFailureOptions());
     void clearAnswerRules(); // forgets answer delays and failures, and ends an outage

@@ -41,7 +41,8 @@ int main(int argc, char** argv)
     QCommandLineOption faultOption(QStringLiteral("fault"),
         QStringLiteral(
             "A target that fails (\"*\": every one), e.g. status:/list?p=2 or cut-no-length:*. Modes: "
-            "close, silent, empty, error, status, cut-length, cut-no-length, trickle, redirect-loop, garbage."),
+            "close, silent, empty, error, status, cut-length, cut-no-length, trickle, redirect-loop, garbage, "
+            "no-button."),
         QStringLiteral("MODE:TARGET"));
     parser.addOption(faultOption);
     QCommandLineOption statusOption(QStringLiteral("fault-status"), QStringLiteral("Status sent by the status fault."),

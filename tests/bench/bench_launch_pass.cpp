@@ -6,6 +6,8 @@
 //   last_click_ms   the return of the last product's click
 //   pass_ms         the last outcome of the pass (its 250 ms after the click included)
 //   tree_pss_mb     the PSS of the whole process tree (the web engine's helpers included) after it
+//   tree_private_mb the tree's private memory, which other programs mapping the same libraries do not move
+//   renderers       the web engine's renderer processes
 // The pages are made, and have loaded the site, in a pass before the measured one.
 
 #include "DemoSite.h"
@@ -151,6 +153,15 @@ int main(int argc, char** argv)
         state.counters["first_click_ms"] = g_firstClickMs;
         state.counters["last_click_ms"] = g_lastClickMs;
         state.counters["tree_pss_mb"] = ProcessMemory::treePssKb() / 1024.0;
+        state.counters["tree_private_mb"] = ProcessMemory::treePrivateKb() / 1024.0;
+        state.counters["renderers"] = ProcessMemory::renderers();
+        if (qEnvironmentVariableIntValue("BENCH_PROCESSES") == 1) {
+            for (qint64 pid : ProcessMemory::processTree())
+                std::fprintf(stderr, "  %lld pss %lld kB private %lld kB %s\n", pid,
+                    ProcessMemory::rollupKb(pid, {"Pss:"}),
+                    ProcessMemory::rollupKb(pid, {"Private_Clean:", "Private_Dirty:"}),
+                    ProcessMemory::commandLine(pid).replace('\0', ' ').left(100).constData());
+        }
         std::fprintf(stderr, "%d in flight: first click %.0f ms, last click %.0f ms, pass %.0f ms\n",
             int(state.range(0)), g_firstClickMs, g_lastClickMs, passMs);
     };

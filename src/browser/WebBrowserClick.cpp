@@ -246,6 +246,24 @@ int WebBrowserClick::freeApplyPages() const
     return free;
 }
 
+int WebBrowserClick::prepareApplyPages(const QString& url)
+{
+    if (m_retired)
+        return 0;
+    int loading = 0;
+    const int usable = qMin(m_applyPageCount, int(m_applyPages.size()));
+    for (int page = 0; page < usable; ++page) {
+        const ApplyPage& free = m_applyPages.at(page);
+        if (free.apply != 0 || !free.browser)
+            continue;
+        if (free.browser == m_browser && (m_loggingIn || m_checking))
+            continue; // the login's own page is busy with its own load
+        free.browser->navigate(url, BrowserControl::Fetch::PageOnly);
+        ++loading;
+    }
+    return loading;
+}
+
 quint64 WebBrowserClick::startApply(const QString& url)
 {
     if (m_retired)

@@ -57,6 +57,10 @@ public:
     // Starts an apply on the first free page: its number, which applyEnded() carries, or 0 (and no
     // signal) when retired or no page is free. applyFinished() follows as for clickApplyButton().
     quint64 startApply(const QString& url);
+    // Loads `url` in each page free for an apply that the login and the session check do not use,
+    // pictures refused: its renderer runs and its connections to the site are open when an apply
+    // comes. Nothing follows; an apply started meanwhile replaces the load. Returns how many load.
+    int prepareApplyPages(const QString& url);
     // What the latest apply learnt (also in its outcome): a visitor's page, why the page did not open.
     bool sessionLost() const { return m_lastApply.sessionLost; }
     QString openFailure() const { return m_lastApply.openFailure; }

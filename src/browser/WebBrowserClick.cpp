@@ -8,6 +8,8 @@
 
 #include <QDebug>
 #include <QList>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QWidget>
 
 #include <utility>
@@ -258,7 +260,13 @@ int WebBrowserClick::prepareApplyPages(const QString& url)
             continue;
         if (free.browser == m_browser && (m_loggingIn || m_checking))
             continue; // the login's own page is busy with its own load
-        free.browser->navigate(url, BrowserControl::Fetch::PageOnly);
+        // An address of its own for each page and time: the engine's cache lets one load of an
+        // address go at a time and would answer a repeated one itself, opening no connection.
+        QUrl own(url);
+        QUrlQuery query(own);
+        query.addQueryItem(QStringLiteral("p"), QStringLiteral("%1.%2").arg(page).arg(++m_preparations));
+        own.setQuery(query);
+        free.browser->navigate(own.toString(), BrowserControl::Fetch::PageOnly);
         ++loading;
     }
     return loading;

@@ -121,6 +121,7 @@ private:
     QList<ApplyPage> m_applyPages;
     int m_applyPageCount = 1;
     quint64 m_lastApplyNumber = 0;
+    quint64 m_preparations = 0; // light pages loaded by prepareApplyPages()
     PageWait* m_checkWait = nullptr;
     ApplyOutcome m_lastApply;
     bool m_loginRefused = false;

@@ -8,6 +8,7 @@
 //   tree_pss_mb     the PSS of the whole process tree (the web engine's helpers included) after it
 //   tree_private_mb the tree's private memory, which other programs mapping the same libraries do not move
 //   renderers       the web engine's renderer processes
+//   site_peak_requests  the most requests the site was answering at once during the pass
 // The pages are made, and have loaded the site, in a pass before the measured one.
 
 #include "DemoSite.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv)
         outcomes = 0;
         passMs = -1;
         g_firstClickMs = g_lastClickMs = -1;
+        site.resetPeakRequestsInFlight();
         g_runClock.start();
         // Waited for in an event loop of its own: the engine's waits are the loop's timers.
         QEventLoop loop;
@@ -155,6 +157,7 @@ int main(int argc, char** argv)
         state.counters["tree_pss_mb"] = ProcessMemory::treePssKb() / 1024.0;
         state.counters["tree_private_mb"] = ProcessMemory::treePrivateKb() / 1024.0;
         state.counters["renderers"] = ProcessMemory::renderers();
+        state.counters["site_peak_requests"] = site.peakRequestsInFlight();
         if (qEnvironmentVariableIntValue("BENCH_PROCESSES") == 1) {
             for (qint64 pid : ProcessMemory::processTree())
                 std::fprintf(stderr, "  %lld pss %lld kB private %lld kB %s\n", pid,

@@ -76,6 +76,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "demo site did not start\n");
         return 1;
     }
+    // BENCH_SITE_DELAY=<ms>: every answer that late, as over a network; site_peak_requests then
+    // shows how many requests the pages send at once (on loopback each is answered before the next).
+    site.setDelay(qEnvironmentVariableIntValue("BENCH_SITE_DELAY"));
     G_ALL_GOODS_URL = site.listUrl();
     G_WAIT_SEC = 0;
     const QList<int> products = site.productIds().mid(0, kProducts);

@@ -12,12 +12,15 @@
 #include "accounts/AccountSession.h"
 #include "accounts/SessionKeeper.h"
 #include "config/ConfigValues.h"
+#include "config/Settings.h"
 #include "grab/EnumQiangPage.h"
 #include "grab/TimedStartBar.h"
 #include "kit/Clock.h"
+#include "run/DailySchedule.h"
 #include "run/GrabRunEngine.h"
 #include "run/GrabRunLock.h"
 #include "run/ProductRowModel.h"
+#include "run/ScheduledStart.h"
 #include "run/SiteOutage.h"
 #include "run/TimedStart.h"
 
@@ -45,6 +48,7 @@ private slots:
     void init();
     void cleanup();
 
+    void timedStartWithPagesReady_data();
     void timedStartWithPagesReady();
     void eventDuringAWave_data();
     void eventDuringAWave();
@@ -115,11 +119,19 @@ QList<const DemoProduct*> TestParallelWaves::fill(int count, const QStringList& 
     return products;
 }
 
-// A one-shot timed start a few seconds ahead: before its second every apply page has loaded the
-// site's light page (its renderer runs, its connection is open), so at the second no renderer is
-// started and each of the first wave's requests goes over a connection opened before the second.
+void TestParallelWaves::timedStartWithPagesReady_data()
+{
+    QTest::addColumn<bool>("daily");
+    QTest::newRow("one-shot timed start") << false;
+    QTest::newRow("daily start") << true;
+}
+
+// A timed start a few seconds ahead: before its second every apply page has loaded the site's
+// light page (its renderer runs, its connection is open), so at the second no renderer is started
+// and each of the first wave's requests goes over a connection opened before the second.
 void TestParallelWaves::timedStartWithPagesReady()
 {
+    QFETCH(bool, daily);
     const QList<const DemoProduct*> products = fill(kPages);
     QCOMPARE(products.size(), kPages);
     // The light page takes a round trip of a real site: on loopback each answer would come before
@@ -129,14 +141,22 @@ void TestParallelWaves::timedStartWithPagesReady()
     QTRY_COMPARE_WITH_TIMEOUT(ProcessMemory::renderers(), 1, 30000);
 
     TimedStartBar* bar = m_page->timedStartBar();
-    // Far enough ahead for the site's clock to be measured on a busy machine (the demo site's
-    // clock is the machine's).
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch((Clock::nowMs() + 9000) / 1000 * 1000);
-    if (at.time() < QTime(0, 0, 15))
+    // Far enough ahead for the site's clock to be measured (and, for a daily start, the login made
+    // sure of) on a busy machine; the demo site's clock is the machine's.
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch((Clock::nowMs() + (daily ? 15000 : 9000)) / 1000 * 1000);
+    if (at.time() < QTime(0, 0, 30))
         QSKIP("too close to midnight");
-    bar->timeEdit()->setText(at.time().toString(QStringLiteral("HH:mm:ss")));
-    bar->startButton()->click();
-    QVERIFY(bar->countdown()->isActive());
+    if (daily) {
+        DailySchedule schedule;
+        schedule.enabled = true;
+        schedule.time = at.time();
+        Settings::instance().set(Settings::EnumSchedule, schedule.toText());
+        QVERIFY(bar->schedule()->isActive());
+    } else {
+        bar->timeEdit()->setText(at.time().toString(QStringLiteral("HH:mm:ss")));
+        bar->startButton()->click();
+        QVERIFY(bar->countdown()->isActive());
+    }
 
     GrabRunEngine* run = m_page->grabRun();
     int renderersAtPass = -1;
@@ -150,8 +170,10 @@ void TestParallelWaves::timedStartWithPagesReady()
     QVERIFY(waitForRunEnd(run));
     QVERIFY(pause.fired());
 
-    const qint64 second = bar->countdown()->targetSiteMs();
+    const qint64 second = daily ? bar->schedule()->lastStartSiteMs() : bar->countdown()->targetSiteMs();
     QCOMPARE(second, at.toMSecsSinceEpoch());
+    if (daily)
+        Settings::instance().set(Settings::EnumSchedule, DailySchedule().toText());
     const QList<DemoSite::SeenRequest> seen = m_site->requestLog();
     auto log = [&] {
         QStringList lines;

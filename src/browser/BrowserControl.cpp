@@ -2,6 +2,7 @@
 
 #include "browser/BrowserProfiles.h"
 #include "browser/BrowserWindow.h"
+#include "browser/EngineProcesses.h"
 #include "browser/PageOnlyFilter.h"
 #include "browser/PageScripts.h"
 #include "browser/WebPage.h"
@@ -45,6 +46,7 @@ QString helperProgramName()
 BrowserControl::BrowserControl(QObject* parent, const QString& storageFolder)
     : QObject(parent)
 {
+    EngineProcesses::limitRenderers();
     if (storageFolder.isEmpty()) {
         m_profile = new QWebEngineProfile(this); // no storage name: off the record, cookies in memory only
         // No HTTP cache: every product page is asked for under a new address (its time parameter), so a

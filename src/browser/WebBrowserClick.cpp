@@ -8,6 +8,8 @@
 
 #include <QDebug>
 #include <QList>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QWidget>
 
 #include <utility>
@@ -249,6 +251,30 @@ int WebBrowserClick::freeApplyPages() const
             ++free;
     }
     return free;
+}
+
+int WebBrowserClick::prepareApplyPages(const QString& url)
+{
+    if (m_retired)
+        return 0;
+    int loading = 0;
+    const int usable = qMin(m_applyPageCount, int(m_applyPages.size()));
+    for (int page = 0; page < usable; ++page) {
+        const ApplyPage& free = m_applyPages.at(page);
+        if (free.apply != 0 || !free.browser)
+            continue;
+        if (free.browser == m_browser && (m_loggingIn || m_checking))
+            continue; // the login's own page is busy with its own load
+        // An address of its own for each page and time: the engine's cache lets one load of an
+        // address go at a time and would answer a repeated one itself, opening no connection.
+        QUrl own(url);
+        QUrlQuery query(own);
+        query.addQueryItem(QStringLiteral("p"), QStringLiteral("%1.%2").arg(page).arg(++m_preparations));
+        own.setQuery(query);
+        free.browser->navigate(own.toString(), BrowserControl::Fetch::PageOnly);
+        ++loading;
+    }
+    return loading;
 }
 
 quint64 WebBrowserClick::startApply(const QString& url)

@@ -59,6 +59,10 @@ public:
     // Starts an apply on the first free page: its number, which applyEnded() carries, or 0 (and no
     // signal) when retired or no page is free. applyFinished() follows as for clickApplyButton().
     quint64 startApply(const QString& url);
+    // Loads `url` in each page free for an apply that the login and the session check do not use,
+    // pictures refused: its renderer runs and its connections to the site are open when an apply
+    // comes. Nothing follows; an apply started meanwhile replaces the load. Returns how many load.
+    int prepareApplyPages(const QString& url);
     // What the latest apply learnt (also in its outcome): a visitor's page, why the page did not open.
     bool sessionLost() const { return m_lastApply.sessionLost; }
     QString openFailure() const { return m_lastApply.openFailure; }
@@ -119,6 +123,7 @@ private:
     QList<ApplyPage> m_applyPages;
     int m_applyPageCount = 1;
     quint64 m_lastApplyNumber = 0;
+    quint64 m_preparations = 0; // light pages loaded by prepareApplyPages()
     PageWait* m_checkWait = nullptr;
     ApplyOutcome m_lastApply;
     bool m_loginRefused = false;

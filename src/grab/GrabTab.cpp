@@ -19,6 +19,7 @@
 #include "run/ScheduledStart.h"
 #include "run/SiteClock.h"
 #include "run/SiteOutage.h"
+#include "run/TimedStart.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -83,6 +84,9 @@ GrabTab::GrabTab(const Setup& setup, QWidget* parent)
         });
 
     connect(m_timedStart, &TimedStartBar::notice, m_runStatus, &RunStatusPanel::showNotice);
+    // The apply pages get ready a few seconds before a timed or daily start.
+    connect(m_timedStart->countdown(), &TimedStart::dueSoon, m_applies, &ApplyService::prepare);
+    connect(m_timedStart->schedule(), &ScheduledStart::dueSoon, m_applies, &ApplyService::prepare);
     connect(m_timedStart, &TimedStartBar::scheduledStarting, this, &GrabTab::scheduledStarting);
     connect(m_timedStart, &TimedStartBar::scheduledStartFailed, this, &GrabTab::scheduledStartFailed);
     connect(m_run, &GrabRunEngine::limitReached, this, [this](const QString& why) {

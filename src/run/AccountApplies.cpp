@@ -4,6 +4,10 @@
 #include "accounts/SessionKeeper.h"
 #include "browser/WebBrowserClick.h"
 #include "config/ConfigValues.h"
+#include "run/SiteClock.h"
+
+#include <QDebug>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -166,4 +170,25 @@ void AccountApplies::giveUpLogin()
 void AccountApplies::setRunGoing(bool going)
 {
     AccountSession::instance()->setRunGoing(going);
+}
+
+QString AccountApplies::lightPageUrl()
+{
+    QUrl url = SiteClock::probeUrlFromLoginUrl(G_LOGIN_URL);
+    if (url.isEmpty())
+        return QString();
+    url.setPath(QStringLiteral("/robots.txt"));
+    return url.toString();
+}
+
+void AccountApplies::prepare()
+{
+    // One page applies as it always has: nothing is asked of the site before the start.
+    if (G_PARALLEL_APPLIES <= 1)
+        return;
+    WebBrowserClick* browser = driver();
+    const QString url = lightPageUrl();
+    if (!browser || url.isEmpty())
+        return;
+    qDebug() << "apply_pages_prepare" << browser->applyPages() << browser->prepareApplyPages(url);
 }

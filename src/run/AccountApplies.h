@@ -29,6 +29,12 @@ public:
     void renewLogin() override;
     void giveUpLogin() override;
     void setRunGoing(bool going) override;
+    // With several applies at once: the login's pages made, if they are not, and each free one
+    // loading the site's light page (lightPageUrl()), so their renderers run and the site's
+    // connections are open when the first applies start. With one apply at a time nothing changes.
+    void prepare() override;
+    // A small page of the configured site that every site has and that runs no script.
+    static QString lightPageUrl();
 
 private:
     struct Request

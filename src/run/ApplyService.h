@@ -43,6 +43,10 @@ public:
     virtual void giveUpLogin() = 0;
     // Whether a run goes on (a login change asks first while one does).
     virtual void setRunGoing(bool going) = 0;
+    // A start comes in a few seconds: what the first applies need is made ready now, so that their
+    // requests go out at the start. Returns at once; nothing follows. A service whose applies need
+    // nothing made beforehand has nothing to do.
+    virtual void prepare() { }
 
 signals:
     void applied(quint64 ticket, const ApplyOutcome& outcome);

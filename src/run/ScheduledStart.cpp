@@ -1,6 +1,7 @@
 #include "run/ScheduledStart.h"
 
 #include "kit/Clock.h"
+#include "run/DueSoon.h"
 #include "run/SiteClock.h"
 
 #include <QDateTime>
@@ -40,7 +41,9 @@ ScheduledStart::ScheduledStart(SiteClock* clock, QObject* parent)
     , m_clock(clock)
     , m_wake(new QTimer(this))
     , m_watch(new QTimer(this))
+    , m_dueSoon(new DueSoon(this))
 {
+    connect(m_dueSoon, &DueSoon::due, this, &ScheduledStart::dueSoon);
     m_wake->setSingleShot(true);
     connect(m_wake, &QTimer::timeout, this, &ScheduledStart::reschedule);
     connect(m_watch, &QTimer::timeout, this, &ScheduledStart::watch);
@@ -89,6 +92,7 @@ void ScheduledStart::setSchedule(const DailySchedule& schedule)
     m_preparing = false;
     m_ready = false;
     m_wake->stop();
+    m_dueSoon->clear();
     if (!m_schedule.canStart()) {
         m_nextSiteMs = 0;
         m_setAtMachineMs = 0;
@@ -117,6 +121,7 @@ void ScheduledStart::plan()
 {
     ++m_plan;
     m_ready = false;
+    m_dueSoon->clear();
     m_nextSiteMs = m_schedule.nextStartAfter(qMax(m_clock->siteNowMs(), m_lastStartSiteMs));
     qDebug() << "schedule_next" << siteTimeText(m_nextSiteMs) << m_clock->offsetMs();
     emit changed();
@@ -141,6 +146,8 @@ void ScheduledStart::reschedule()
         fire();
         return;
     }
+    if (m_ready)
+        m_dueSoon->aim(m_clock->machineMsFor(m_nextSiteMs));
     if (m_ready && left <= kPreciseSpanMs) {
         m_wake->setTimerType(Qt::PreciseTimer);
         m_wake->start(int(left));

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class DueSoon;
 class QTimer;
 class SiteClock;
 
@@ -69,6 +70,8 @@ public:
 signals:
     void changed(); // the next start or what is said about it changed
     void fired(qint64 startSiteMs); // the time has come: start the run
+    // A few seconds before a start that is ready (DueSoon::kLeadMs), once per start.
+    void dueSoon();
     void cannotStart(qint64 startSiteMs, const QString& why);
 
 private:
@@ -87,6 +90,7 @@ private:
     SiteClock* m_clock = nullptr;
     QTimer* m_wake = nullptr; // coarse far off, precise in the last seconds
     QTimer* m_watch = nullptr;
+    DueSoon* m_dueSoon = nullptr;
     QElapsedTimer m_sinceWatch;
     qint64 m_machineAtWatch = 0;
     DailySchedule m_schedule;

@@ -1,6 +1,7 @@
 #include "run/TimedStart.h"
 
 #include "kit/Clock.h"
+#include "run/DueSoon.h"
 #include "run/SiteClock.h"
 
 #include <QDebug>
@@ -57,7 +58,9 @@ TimedStart::TimedStart(SiteClock* clock, QObject* parent)
     , m_wake(new QTimer(this))
     , m_display(new QTimer(this))
     , m_refresh(new QTimer(this))
+    , m_dueSoon(new DueSoon(this))
 {
+    connect(m_dueSoon, &DueSoon::due, this, &TimedStart::dueSoon);
     m_wake->setSingleShot(true);
     connect(m_wake, &QTimer::timeout, this, &TimedStart::reschedule);
     m_display->setInterval(1000);
@@ -91,6 +94,7 @@ bool TimedStart::start(const QString& text, QString* error)
     decideDay();
     m_waitingForClock = true;
     m_wake->stop();
+    m_dueSoon->clear();
     qDebug() << "timed_start" << target().toString(Qt::ISODate) << m_clock->offsetMs();
     m_display->start();
     m_refresh->start();
@@ -121,6 +125,7 @@ void TimedStart::cancel(const QString& why)
     m_waitingForClock = false;
     m_wasCancelled = true;
     m_wake->stop();
+    m_dueSoon->clear();
     m_display->stop();
     m_refresh->stop();
     qDebug() << "timed_start_cancelled";
@@ -155,6 +160,7 @@ void TimedStart::reschedule()
         fire();
         return;
     }
+    m_dueSoon->aim(m_clock->machineMsFor(m_targetSiteMs));
     if (left <= kPreciseSpanMs) {
         m_wake->setTimerType(Qt::PreciseTimer);
         m_wake->start(int(left));
@@ -170,6 +176,7 @@ void TimedStart::fire()
     m_active = false;
     m_waitingForClock = false;
     m_wake->stop();
+    m_dueSoon->clear();
     m_display->stop();
     m_refresh->stop();
     m_firedAtMachineMs = machineNowMs();

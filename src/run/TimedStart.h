@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTime>
 
+class DueSoon;
 class QTimer;
 class SiteClock;
 
@@ -57,6 +58,8 @@ public:
 signals:
     void changed(); // every second, and when the site's clock has been measured again
     void fired(); // the time has come: start the run
+    // A few seconds before the time (DueSoon::kLeadMs), once per countdown: get ready for the start.
+    void dueSoon();
     void cancelled();
 
 private:
@@ -71,6 +74,7 @@ private:
     QTimer* m_wake = nullptr; // coarse wake far off, precise in the last seconds
     QTimer* m_display = nullptr; // once a second for the text
     QTimer* m_refresh = nullptr; // measures the site's clock again
+    DueSoon* m_dueSoon = nullptr;
     bool m_active = false;
     bool m_tomorrow = false;
     bool m_wasCancelled = false;

@@ -70,6 +70,16 @@ inline qint64 treePssKb()
     return total;
 }
 
+// The private memory of the tree (Private_Clean + Private_Dirty): unlike the PSS it does not depend
+// on how many other processes of the machine map the same libraries.
+inline qint64 treePrivateKb()
+{
+    qint64 total = 0;
+    for (qint64 pid : processTree())
+        total += rollupKb(pid, {"Private_Clean:", "Private_Dirty:"});
+    return total;
+}
+
 inline QByteArray commandLine(qint64 pid)
 {
     QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));

@@ -6,6 +6,9 @@
 //   last_click_ms   the return of the last product's click
 //   pass_ms         the last outcome of the pass (its 250 ms after the click included)
 //   tree_pss_mb     the PSS of the whole process tree (the web engine's helpers included) after it
+//   tree_private_mb the tree's private memory, which other programs mapping the same libraries do not move
+//   renderers       the web engine's renderer processes
+//   site_peak_requests  the most requests the site was answering at once during the pass
 // The pages are made, and have loaded the site, in a pass before the measured one.
 
 #include "DemoSite.h"
@@ -73,6 +76,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "demo site did not start\n");
         return 1;
     }
+    // BENCH_SITE_DELAY=<ms>: every answer that late, as over a network; site_peak_requests then
+    // shows how many requests the pages send at once (on loopback each is answered before the next).
+    site.setDelay(qEnvironmentVariableIntValue("BENCH_SITE_DELAY"));
     G_ALL_GOODS_URL = site.listUrl();
     G_WAIT_SEC = 0;
     const QList<int> products = site.productIds().mid(0, kProducts);
@@ -122,6 +128,7 @@ int main(int argc, char** argv)
         outcomes = 0;
         passMs = -1;
         g_firstClickMs = g_lastClickMs = -1;
+        site.resetPeakRequestsInFlight();
         g_runClock.start();
         // Waited for in an event loop of its own: the engine's waits are the loop's timers.
         QEventLoop loop;
@@ -151,6 +158,16 @@ int main(int argc, char** argv)
         state.counters["first_click_ms"] = g_firstClickMs;
         state.counters["last_click_ms"] = g_lastClickMs;
         state.counters["tree_pss_mb"] = ProcessMemory::treePssKb() / 1024.0;
+        state.counters["tree_private_mb"] = ProcessMemory::treePrivateKb() / 1024.0;
+        state.counters["renderers"] = ProcessMemory::renderers();
+        state.counters["site_peak_requests"] = site.peakRequestsInFlight();
+        if (qEnvironmentVariableIntValue("BENCH_PROCESSES") == 1) {
+            for (qint64 pid : ProcessMemory::processTree())
+                std::fprintf(stderr, "  %lld pss %lld kB private %lld kB %s\n", pid,
+                    ProcessMemory::rollupKb(pid, {"Pss:"}),
+                    ProcessMemory::rollupKb(pid, {"Private_Clean:", "Private_Dirty:"}),
+                    ProcessMemory::commandLine(pid).replace('\0', ' ').left(100).constData());
+        }
         std::fprintf(stderr, "%d in flight: first click %.0f ms, last click %.0f ms, pass %.0f ms\n",
             int(state.range(0)), g_firstClickMs, g_lastClickMs, passMs);
     };

@@ -1,11 +1,13 @@
 // Several applies in flight on one login: the account's browser, logged in on the demo site, applies
 // for the ticked products in pages of its own profile, each product in a page of its own.
 
+#include "bench/ProcessMemory.h"
 #include "browser/BrowserTestSupport.h"
 #include "grab/EnumPageFixture.h"
 #include "support/DemoSiteFixture.h"
 
 #include "accounts/AccountSession.h"
+#include "browser/EngineProcesses.h"
 #include "config/ConfigValues.h"
 #include "run/AccountApplies.h"
 #include "run/EnumRunRules.h"
@@ -33,6 +35,7 @@ private slots:
 
     void everyProductInAPageOfItsOwn_data();
     void everyProductInAPageOfItsOwn();
+    void pagesShareRenderersBeyondTheLimit();
 
 private:
     DemoSiteFixture m_site;
@@ -127,6 +130,34 @@ void TestParallelApplies::everyProductInAPageOfItsOwn()
         QVERIFY(!outcome.sessionLost);
         QVERIFY(outcome.openFailure.isEmpty());
     }
+}
+
+// More apply pages than the engine's renderer limit, each loading the site's light page: every
+// page loads it (an address of its own, so none waits for another's load), and the pages share
+// the limit's renderers; the products are then applied for in all of them as before.
+void TestParallelApplies::pagesShareRenderersBeyondTheLimit()
+{
+    constexpr int kMorePages = EngineProcesses::kRendererLimit + 3;
+    m_driver->setApplyPages(kMorePages);
+    m_site.resetRecords();
+    QCOMPARE(m_driver->prepareApplyPages(m_site->baseUrl().toString() + QStringLiteral("/robots.txt")), kMorePages);
+    QTRY_COMPARE_WITH_TIMEOUT(m_site->requestCount(QStringLiteral("/robots.txt")), kMorePages, 30000);
+    QSet<QString> addresses;
+    for (const QString& path : m_site->requestedPaths())
+        addresses.insert(path);
+    QCOMPARE(int(addresses.size()), kMorePages);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_driver->freeApplyPages()), kMorePages, 30000);
+    QVERIFY2(ProcessMemory::renderers() <= EngineProcesses::kRendererLimit,
+        qPrintable(QString::number(ProcessMemory::renderers())));
+
+    QList<quint64> applies;
+    for (const DemoProduct* product : std::as_const(m_products))
+        applies << m_driver->startApply(m_site->productUrl(product->id));
+    QVERIFY(!applies.contains(0));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_driver->isApplying(), 30000);
+    for (const DemoProduct* product : std::as_const(m_products))
+        QCOMPARE(m_site->clickCount(product->id, kAccount), 1);
+    QVERIFY(ProcessMemory::renderers() <= EngineProcesses::kRendererLimit);
 }
 
 KORVEL_WEB_TEST_MAIN(TestParallelApplies)

@@ -5,6 +5,7 @@
 
 #include "kit/Clock.h"
 #include "run/DailySchedule.h"
+#include "run/DueSoon.h"
 #include "run/ScheduledStart.h"
 #include "run/SiteClock.h"
 #include "support/DemoSiteFixture.h"
@@ -179,6 +180,14 @@ private slots:
         QList<qint64> firedOnSiteClock;
         connect(&start, &ScheduledStart::fired, this,
             [&] { firedOnSiteClock << start.firedAtMachineMs() + clock.offsetMs(); });
+        // The pages get ready a few seconds before each start, once, after its ready check.
+        QStringList order;
+        QList<qint64> soonOnSiteClock;
+        connect(&start, &ScheduledStart::dueSoon, this, [&] {
+            order << QStringLiteral("soon after %1 checks").arg(readyAt.size());
+            soonOnSiteClock << clock.siteNowMs();
+        });
+        connect(&start, &ScheduledStart::fired, this, [&] { order << QStringLiteral("fired"); });
 
         start.setSchedule(everyDayAt(first.time()));
         QVERIFY(start.isActive());
@@ -187,6 +196,9 @@ private slots:
         QVERIFY(qAbs(clock.offsetMs() - offset) <= 100);
         QCOMPARE(readyAt.size(), 1);
         QVERIFY(readyAt.first() < first.toMSecsSinceEpoch());
+        QCOMPARE(order, (QStringList {"soon after 1 checks", "fired"}));
+        QVERIFY2(soonOnSiteClock.first() >= first.toMSecsSinceEpoch() - DueSoon::kLeadMs - clock.uncertaintyMs() - 50,
+            qPrintable(QStringLiteral("told %1 ms before").arg(first.toMSecsSinceEpoch() - soonOnSiteClock.first())));
         // Never before the site's second (within what the measure can tell).
         QVERIFY2(firedOnSiteClock.first() >= first.toMSecsSinceEpoch() - clock.uncertaintyMs(),
             qPrintable(
@@ -204,6 +216,7 @@ private slots:
         QCOMPARE(fired.takeFirst().at(0).toLongLong(), second);
         QCOMPARE(readyAt.size(), 2);
         QVERIFY(firedOnSiteClock.last() >= second - clock.uncertaintyMs());
+        QCOMPARE(order, (QStringList {"soon after 1 checks", "fired", "soon after 2 checks", "fired"}));
         QVERIFY(qAbs(clock.offsetMs() - offset) <= 100);
         QCOMPARE(start.nextStartSiteMs(), first.addDays(2).toMSecsSinceEpoch());
         QCOMPARE(fired.size(), 0);
@@ -378,6 +391,7 @@ private slots:
         start.setReadyCheck([](const ScheduledStart::ReadyAnswer& answer) { answer(QStringLiteral("表中没有商品")); });
         QSignalSpy fired(&start, &ScheduledStart::fired);
         QSignalSpy cannot(&start, &ScheduledStart::cannotStart);
+        QSignalSpy dueSoon(&start, &ScheduledStart::dueSoon);
         start.setSchedule(everyDayAt(soon.time()));
         QVERIFY(cannot.wait(30000));
         QCOMPARE(cannot.first().at(0).toLongLong(), soon.toMSecsSinceEpoch());
@@ -386,6 +400,7 @@ private slots:
         QTest::qWait(int(soon.toMSecsSinceEpoch() - clock.siteNowMs()) + 1500);
         QCOMPARE(fired.size(), 0);
         QCOMPARE(cannot.size(), 1);
+        QCOMPARE(dueSoon.size(), 0); // nothing is made ready for a start that does not come
     }
 };
 

@@ -1,6 +1,7 @@
 // The timed start: time parsing, a countdown that starts on the site's clock, cancelling, a time
 // already past today.
 
+#include "run/DueSoon.h"
 #include "run/SiteClock.h"
 #include "run/TimedStart.h"
 #include "support/DemoSiteFixture.h"
@@ -89,6 +90,13 @@ private slots:
         clock.setProbeUrl(m_site->baseUrl());
         TimedStart countdown(&clock);
         QSignalSpy fired(&countdown, &TimedStart::fired);
+        // A few seconds before the start, once, the pages are told to get ready.
+        qint64 soonOnSiteClock = 0;
+        int soonBeforeFired = 0;
+        connect(&countdown, &TimedStart::dueSoon, this, [&] {
+            soonOnSiteClock = clock.siteNowMs();
+            soonBeforeFired += fired.isEmpty() ? 1 : 100;
+        });
 
         const qint64 siteNow = QDateTime::currentMSecsSinceEpoch() + 3200;
         const qint64 target = (siteNow + 7000) / 1000 * 1000;
@@ -109,6 +117,9 @@ private slots:
         QVERIFY2(qAbs(startedOnSiteClock - target) <= 50,
             qPrintable(QStringLiteral("started %1 ms from the set time").arg(startedOnSiteClock - target)));
         QVERIFY(countdown.countdownText().startsWith(QStringLiteral("已于 ")));
+        QCOMPARE(soonBeforeFired, 1);
+        QVERIFY2(soonOnSiteClock >= target - DueSoon::kLeadMs - clock.uncertaintyMs() - 50,
+            qPrintable(QStringLiteral("told %1 ms before the start").arg(target - soonOnSiteClock)));
     }
 
     void cancelStopsTheCountdown()
@@ -118,6 +129,7 @@ private slots:
         TimedStart countdown(&clock);
         QSignalSpy fired(&countdown, &TimedStart::fired);
         QSignalSpy cancelled(&countdown, &TimedStart::cancelled);
+        QSignalSpy dueSoon(&countdown, &TimedStart::dueSoon);
         const QString soon = QDateTime::currentDateTime().addSecs(3).time().toString(QStringLiteral("HH:mm:ss"));
         QVERIFY(countdown.start(soon));
         countdown.cancel();
@@ -127,6 +139,7 @@ private slots:
         // Well past the set time, nothing has started.
         QTest::qWait(5000);
         QCOMPARE(fired.count(), 0);
+        QCOMPARE(dueSoon.count(), 0);
         countdown.cancel(); // a second cancel does nothing
         QCOMPARE(cancelled.count(), 1);
     }

@@ -33,6 +33,8 @@ struct DemoRequest
     QByteArray body;
     QByteArray cookie;
     bool local = false; // from this machine
+    int connection = 0; // the TCP connection's number, from 1 in the order they came
+    int onConnection = 0; // this request's number on its connection, from 1
 };
 
 // One answer. The server thread writes it, possibly in steps.
@@ -42,9 +44,9 @@ struct DemoReply
     QByteArray contentType = "text/html; charset=utf-8";
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    int silentMs = 0;   // nothing at all is sent for this long
-    int headMs = -1;    // >= 0: status and headers go out first, the body this much later
-    int splitMs = -1;   // >= 0: the first half of the body goes out with the headers, the rest later
+    int silentMs = 0; // nothing at all is sent for this long
+    int headMs = -1; // >= 0: status and headers go out first, the body this much later
+    int splitMs = -1; // >= 0: the first half of the body goes out with the headers, the rest later
     bool close = false; // the connection is closed instead of answered (after silentMs)
     bool never = false; // nothing is ever sent
     bool noLength = false; // no Content-Length: the body ends when the connection does
@@ -70,13 +72,21 @@ protected:
         r.body = request.body();
         r.cookie = request.value("cookie");
         r.local = socket->peerAddress().isLoopback();
+        // A kept-alive connection carries one request after the other: numbered on the socket.
+        if (!socket->property("demoConnection").isValid())
+            socket->setProperty("demoConnection", ++m_connections);
+        r.connection = socket->property("demoConnection").toInt();
+        r.onConnection = socket->property("demoRequests").toInt() + 1;
+        socket->setProperty("demoRequests", r.onConnection);
         DemoReply reply = m_site->handle(r);
 
         // In flight until the whole answer is written, the connection is closed or the client left.
         struct Pending
         {
             Pending(QHttpServerResponder&& out, QTcpSocket* s, DemoSite* owner)
-                : responder(std::move(out)), socket(s), site(owner)
+                : responder(std::move(out))
+                , socket(s)
+                , site(owner)
             {
                 site->requestStarted();
             }
@@ -156,8 +166,8 @@ protected:
                 const int half = reply.body.size() / 2;
                 if (writeHead()) {
                     writeBody(reply.body.left(half), false);
-                    QTimer::singleShot(reply.splitMs, this,
-                                       [writeBody, reply, half] { writeBody(reply.body.mid(half), true); });
+                    QTimer::singleShot(
+                        reply.splitMs, this, [writeBody, reply, half] { writeBody(reply.body.mid(half), true); });
                 } else {
                     pending->end();
                 }
@@ -195,6 +205,7 @@ private:
 
 private:
     DemoSite* m_site;
+    int m_connections = 0;
 };
 
 namespace {
@@ -658,10 +669,17 @@ QStringList DemoSite::requestedPaths() const
     return m_requested;
 }
 
+QList<DemoSite::SeenRequest> DemoSite::requestLog() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_seen;
+}
+
 void DemoSite::resetRequests()
 {
     QMutexLocker lock(&m_mutex);
     m_requested.clear();
+    m_seen.clear();
     m_loginPosts.clear();
 }
 
@@ -715,6 +733,8 @@ DemoReply DemoSite::handle(const DemoRequest& request)
         QMutexLocker lock(&m_mutex);
         if (m_downUntil > 0 && m_downUntil > m_clock.elapsed()) {
             m_requested << (query.isEmpty() ? request.path : request.path + QLatin1Char('?') + query);
+            m_seen.append(
+                {m_requested.last(), QDateTime::currentMSecsSinceEpoch(), request.connection, request.onConnection});
             if (m_downHow == Down::Unavailable) {
                 DemoReply reply = htmlReply(
                     DemoCatalog::simplePage(QStringLiteral("503"), QStringLiteral("网站维护中，请稍后再来")), 503);
@@ -727,6 +747,8 @@ DemoReply DemoSite::handle(const DemoRequest& request)
             return reply;
         }
         m_requested << (query.isEmpty() ? request.path : request.path + QLatin1Char('?') + query);
+        m_seen.append(
+            {m_requested.last(), QDateTime::currentMSecsSinceEpoch(), request.connection, request.onConnection});
         account = sessionAccount(request.cookie);
         hasFixture = m_pages.contains(request.path);
         fixture = m_pages.value(request.path);
@@ -743,6 +765,9 @@ DemoReply DemoSite::handle(const DemoRequest& request)
         reply = htmlReply(fixture);
     } else if (path == QLatin1String("/")) {
         reply = htmlReply(DemoCatalog::homePage(account));
+    } else if (path == QLatin1String("/robots.txt")) {
+        reply.contentType = "text/plain; charset=utf-8";
+        reply.body = "User-agent: *\nDisallow: /apply\n";
     } else if (path == QLatin1String("/login")) {
         reply = request.post ? loginReply(request) : htmlReply(DemoCatalog::loginPage(QString()));
     } else if (path == QLatin1String("/list")) {

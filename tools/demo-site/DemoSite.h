@@ -126,6 +126,15 @@ public:
     // Requests seen so far: path and query, decoded, e.g. "/list?way=price&order=desc&p=1".
     int requestCount(const QString& pathPrefix) const;
     QStringList requestedPaths() const;
+    // The same requests with when each came and on which connection.
+    struct SeenRequest
+    {
+        QString target; // as requestedPaths() writes it
+        qint64 atMs = 0; // the machine's clock (ms since the epoch) when it was read
+        int connection = 0; // its TCP connection, numbered from 1 as they were opened
+        int onConnection = 0; // 1 for a connection's first request, 2 for the next it carried ...
+    };
+    QList<SeenRequest> requestLog() const;
     void resetRequests();
 
     // Site clock: every answer carries a Date header (HTTP form, whole seconds) taken from the
@@ -166,6 +175,7 @@ private:
     int m_delayMs = 0;
     QMap<QPair<int, QString>, int> m_clicks;
     QStringList m_requested;
+    QList<SeenRequest> m_seen;
     QStringList m_loginPosts;
     QHash<int, QByteArray> m_images;
 

@@ -73,6 +73,19 @@ ScheduledStart* ScheduledStart::earliest()
     return first;
 }
 
+ScheduledStart* ScheduledStart::sharingSecondWith(const ScheduledStart* start)
+{
+    const DailySchedule& mine = start->schedule();
+    if (!mine.canStart())
+        return nullptr;
+    for (ScheduledStart* other : qAsConst(alive())) {
+        const DailySchedule& theirs = other->schedule();
+        if (other != start && theirs.canStart() && theirs.time == mine.time && (theirs.days & mine.days) != 0)
+            return other;
+    }
+    return nullptr;
+}
+
 void ScheduledStart::setTimings(int prepareLeadMs, int watchEveryMs)
 {
     m_prepareLeadMs = qMax(0, prepareLeadMs);
@@ -200,7 +213,17 @@ void ScheduledStart::clockMeasured()
         checkReady();
         return;
     }
-    if (std::exchange(m_dayFromSet, false)) {
+    const bool firstMeasure = std::exchange(m_dayFromSet, false);
+    const qint64 earlierDue = std::exchange(m_earlierDueSiteMs, 0);
+    if (firstMeasure && earlierDue > m_lastStartSiteMs && earlierDue < m_clock->siteMsAtSteady(m_setAtSteadyMs)) {
+        // The program was not running at that time (or the machine was off).
+        qDebug() << "schedule_missed_while_stopped" << siteTimeText(earlierDue);
+        m_lastStartSiteMs = earlierDue;
+        emit cannotStart(earlierDue, QStringLiteral("到点时程序没有运行，错过了开始时间"));
+        if (!isActive() || m_waitingForClock)
+            return;
+    }
+    if (firstMeasure) {
         // The day is the one of the site's clock when the schedule was set: a start still ahead
         // then, which passed while the clock was measured, is due now rather than tomorrow.
         const qint64 dueSiteMs

@@ -37,9 +37,15 @@ public:
     // The daily start that comes first among those alive, or null when none waits.
     static ScheduledStart* earliest();
     static ScheduledStartNews* news();
+    // Another daily start alive that comes at the same second on one of the same days, or null:
+    // only one run can go at a time, so only one of the two would start.
+    static ScheduledStart* sharingSecondWith(const ScheduledStart* start);
 
     // Takes effect at once: a start planned before is replaced (or dropped when the schedule is off).
     void setSchedule(const DailySchedule& schedule);
+    // The start a run of the program before had planned (site ms; 0: none). Once the site's clock is
+    // measured, one that passed before this schedule was set is said as a start that did not happen.
+    void setEarlierDue(qint64 dueSiteMs) { m_earlierDueSiteMs = dueSiteMs; }
     DailySchedule schedule() const { return m_schedule; }
 
     // Runs while getting ready for a start and answers through the callback it is given, at once or
@@ -115,6 +121,7 @@ private:
     qint64 m_setAtSteadyMs = 0;
     bool m_dayFromSet = false;
     QString m_refusedWhy;
+    qint64 m_earlierDueSiteMs = 0;
     int m_clockJumps = 0;
     int m_plan = 0; // counts plans: a ready check that waited finds out whether its start still counts
     bool m_waitingForClock = false;

@@ -246,8 +246,11 @@ void SiteClock::finish()
         // unless the two disagree: then the site's clock has moved and the new one counts.
         const bool agrees
             = m_hasOffset && m_low < m_offsetMs + m_uncertaintyMs && m_offsetMs - m_uncertaintyMs < m_high;
-        const qint64 machineMinusSteady = Clock::machineMinusSteadyMs();
+        qint64 machineMinusSteady = Clock::machineMinusSteadyMs();
         if (agrees && uncertainty > m_uncertaintyMs) {
+            // Kept as it was, read as before unless the machine's clock has been set since.
+            if (qAbs(machineMinusSteady - m_machineMinusSteadyMs) <= kMachineMovedMs)
+                machineMinusSteady = m_machineMinusSteadyMs;
             qDebug() << "site_clock_kept" << m_offsetMs - machineMinusSteady << m_uncertaintyMs << "over"
                      << offset - machineMinusSteady << uncertainty;
         } else {

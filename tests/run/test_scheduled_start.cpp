@@ -131,22 +131,46 @@ private slots:
 
     void nextStartText_data()
     {
+        QTest::addColumn<int>("from"); // days after Monday 2026-12-14
         QTest::addColumn<int>("daysAhead");
         QTest::addColumn<QString>("text");
-        // From Monday 2026-12-14.
-        QTest::newRow("today") << 0 << QStringLiteral("下次抢购：今天 10:00:00（网站时间）");
-        QTest::newRow("tomorrow") << 1 << QStringLiteral("下次抢购：明天 10:00:00（网站时间）");
-        QTest::newRow("the day after") << 2 << QStringLiteral("下次抢购：后天 10:00:00（网站时间）");
-        QTest::newRow("Saturday") << 5 << QStringLiteral("下次抢购：周六 10:00:00（网站时间）");
+        QTest::newRow("today") << 0 << 0 << QStringLiteral("下次抢购：今天 10:00:00（网站时间）");
+        QTest::newRow("tomorrow") << 0 << 1 << QStringLiteral("下次抢购：明天 10:00:00（网站时间）");
+        QTest::newRow("the day after") << 0 << 2 << QStringLiteral("下次抢购：后天 10:00:00（网站时间）");
+        QTest::newRow("Saturday from Monday") << 0 << 5 << QStringLiteral("下次抢购：周六 10:00:00（网站时间）");
+        QTest::newRow("Sunday from Monday") << 0 << 6 << QStringLiteral("下次抢购：周日 10:00:00（网站时间）");
+        QTest::newRow("a week ahead, Monday") << 0 << 7 << QStringLiteral("下次抢购：下周一 10:00:00（网站时间）");
+        QTest::newRow("a week ahead, Sunday") << 6 << 7 << QStringLiteral("下次抢购：下周日 10:00:00（网站时间）");
+        QTest::newRow("Tuesday from Friday") << 4 << 4 << QStringLiteral("下次抢购：下周二 10:00:00（网站时间）");
+        QTest::newRow("Friday from Tuesday") << 1 << 3 << QStringLiteral("下次抢购：周五 10:00:00（网站时间）");
     }
 
     void nextStartText()
     {
+        QFETCH(int, from);
         QFETCH(int, daysAhead);
         QFETCH(QString, text);
-        const QDate monday(2026, 12, 14);
+        const QDate today = QDate(2026, 12, 14).addDays(from);
         QCOMPARE(
-            DailySchedule::nextStartText(at(monday.addDays(daysAhead), QTime(10, 0)), at(monday, QTime(8, 0))), text);
+            DailySchedule::nextStartText(at(today.addDays(daysAhead), QTime(10, 0)), at(today, QTime(8, 0))), text);
+    }
+
+    // A schedule of Mondays set on a Monday after its time: the bar's text names next week's Monday.
+    // The site gives no time here, so the machine's clock (moved to a Monday noon) is the site's.
+    void weekAheadText()
+    {
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(8 - today.dayOfWeek());
+        Clock::advanceForTests(at(monday, QTime(12, 0)) - QDateTime::currentMSecsSinceEpoch());
+        SiteClock clock;
+        ScheduledStart start(&clock);
+        QSignalSpy measured(&clock, &SiteClock::measured);
+        DailySchedule schedule = everyDayAt(QTime(10, 0));
+        schedule.days = 1;
+        start.setSchedule(schedule);
+        QTRY_VERIFY_WITH_TIMEOUT(measured.size() >= 1, 10000);
+        QCOMPARE(start.nextStartSiteMs(), at(monday.addDays(7), QTime(10, 0)));
+        QCOMPARE(start.nextStartText(), QStringLiteral("下次抢购：下周一 10:00:00（网站时间）"));
     }
 
     // Two days of the schedule on a site two minutes ahead of or behind the machine: each start
@@ -392,6 +416,45 @@ private slots:
             start.recheck();
             QCOMPARE(asked, answers.size());
         }
+    }
+
+    // The start the program's run before had planned: one that passed while the program was not
+    // running is said once the site's clock is measured, and the schedule goes on with its next
+    // start; one still ahead is simply the next start.
+    void earlierDueMissedWhileStopped_data()
+    {
+        QTest::addColumn<qint64>("dueAhead");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("passed an hour ago") << qint64(-3600 * 1000) << true;
+        QTest::newRow("a day ago") << qint64(-24 * 3600 * 1000) << true;
+        QTest::newRow("still ahead") << qint64(3600 * 1000) << false;
+    }
+
+    void earlierDueMissedWhileStopped()
+    {
+        QFETCH(qint64, dueAhead);
+        QFETCH(bool, said);
+        const QDateTime later = siteSecondAhead(0, 3600 * 1000);
+        if (!later.isValid())
+            QSKIP("too close to midnight");
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        ScheduledStart start(&clock);
+        QSignalSpy cannot(&start, &ScheduledStart::cannotStart);
+        QSignalSpy measured(&clock, &SiteClock::measured);
+        const qint64 due = (QDateTime::currentMSecsSinceEpoch() + dueAhead) / 1000 * 1000;
+        start.setEarlierDue(due);
+        start.setSchedule(everyDayAt(later.time()));
+        QVERIFY(measured.wait(30000));
+        if (said) {
+            QCOMPARE(cannot.size(), 1);
+            QCOMPARE(cannot.first().at(0).toLongLong(), due);
+            QCOMPARE(cannot.first().at(1).toString(), QStringLiteral("到点时程序没有运行，错过了开始时间"));
+        } else {
+            QCOMPARE(cannot.size(), 0);
+        }
+        QCOMPARE(start.nextStartSiteMs(), later.toMSecsSinceEpoch());
+        QVERIFY(start.isActive());
     }
 
     // A schedule changed while a start waits replaces it at once; switched off it starts nothing.

@@ -39,8 +39,6 @@ public:
     void giveUp();
 
     bool isRenewing() const { return m_renewing; }
-    // The renewal under way waits for a login by hand that took its place.
-    bool isFollowingLogin() const { return m_byHand; }
 
 signals:
     void renewStarted();

@@ -244,8 +244,7 @@ void SiteClock::finish()
         const qint64 uncertainty = (m_high - m_low + 1) / 2;
         // A measurement that ended wide (its later answers too slow) does not replace a narrower one,
         // unless the two disagree: then the site's clock has moved and the new one counts.
-        const bool agrees
-            = m_hasOffset && m_low < m_offsetMs + m_uncertaintyMs && m_offsetMs - m_uncertaintyMs < m_high;
+        const bool agrees = m_hasOffset && m_low < m_offsetMs + m_uncertaintyMs && m_offsetMs - m_uncertaintyMs < m_high;
         qint64 machineMinusSteady = Clock::machineMinusSteadyMs();
         if (agrees && uncertainty > m_uncertaintyMs) {
             // Kept as it was, read as before unless the machine's clock has been set since.

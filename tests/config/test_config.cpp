@@ -55,7 +55,10 @@ private slots:
         writeConfig(QByteArray());
     }
 
-    void cleanup() { delete m_dir; }
+    void cleanup()
+    {
+        delete m_dir;
+    }
 
     void emptyFileGivesDefaults()
     {
@@ -79,26 +82,17 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("waitsec number") << QByteArray("[main]\nwaitsec=3\n") << "waitsec"
-                                        << "3";
-        QTest::newRow("waitsec letters") << QByteArray("[main]\nwaitsec=abc\n") << "waitsec"
-                                         << "0";
-        QTest::newRow("daili") << QByteArray("[main]\ndaili=1\n") << "daili"
-                               << "1";
-        QTest::newRow("title") << QByteArray("[show]\ntitle=Demo V9\n") << "title"
-                               << "Demo V9";
-        QTest::newRow("qq base64") << QByteArray("[show]\nqq=MTIzNDU2\n") << "qq"
-                                   << "123456";
-        QTest::newRow("account base64") << QByteArray("[main]\nlguser=5byg5LiJ\n") << "user"
-                                        << "张三";
-        QTest::newRow("legacy password") << QByteArray("[main]\nlgpasswd=c2VjcmV0\n") << "passwd"
-                                         << "secret";
+        QTest::newRow("waitsec number") << QByteArray("[main]\nwaitsec=3\n") << "waitsec" << "3";
+        QTest::newRow("waitsec letters") << QByteArray("[main]\nwaitsec=abc\n") << "waitsec" << "0";
+        QTest::newRow("daili") << QByteArray("[main]\ndaili=1\n") << "daili" << "1";
+        QTest::newRow("title") << QByteArray("[show]\ntitle=Demo V9\n") << "title" << "Demo V9";
+        QTest::newRow("qq base64") << QByteArray("[show]\nqq=MTIzNDU2\n") << "qq" << "123456";
+        QTest::newRow("account base64") << QByteArray("[main]\nlguser=5byg5LiJ\n") << "user" << "张三";
+        QTest::newRow("legacy password") << QByteArray("[main]\nlgpasswd=c2VjcmV0\n") << "passwd" << "secret";
         QTest::newRow("login url") << QByteArray("[weburl]\nloginurl=http://127.0.0.1:9/login\n") << "loginurl"
                                    << "http://127.0.0.1:9/login";
-        QTest::newRow("broken protected password") << QByteArray("[main]\nlgpasswd=enc1:AAAA\n") << "passwd"
-                                                   << "";
-        QTest::newRow("binary junk") << QByteArray("\x00\xff[main\nwaitsec\x01=7\n", 17) << "waitsec"
-                                     << "0";
+        QTest::newRow("broken protected password") << QByteArray("[main]\nlgpasswd=enc1:AAAA\n") << "passwd" << "";
+        QTest::newRow("binary junk") << QByteArray("\x00\xff[main\nwaitsec\x01=7\n", 17) << "waitsec" << "0";
     }
 
     void valuesAreRead()
@@ -108,7 +102,7 @@ private slots:
         QFETCH(QString, expected);
         writeConfig(content);
         readConfig();
-        const QHash<QString, QString> values {
+        const QHash<QString, QString> values{
             {QStringLiteral("waitsec"), QString::number(G_WAIT_SEC)},
             {QStringLiteral("daili"), QString::number(G_DAILI)},
             {QStringLiteral("title"), G_SOFT_TITLE},
@@ -159,15 +153,15 @@ private slots:
         storeSecret(QStringLiteral("x"));
         const QFile::Permissions permissions = QFile::permissions(SecretStore::keyFilePath());
         QCOMPARE(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
-            QFile::Permissions());
+                 QFile::Permissions());
         QVERIFY(permissions & QFile::ReadOwner);
         // Written whole through a temporary file that replaced nothing else: only the key remains.
         const QFileInfo key(SecretStore::keyFilePath());
         QCOMPARE(key.size(), qint64(32));
         QCOMPARE(QDir(key.absolutePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList {QStringLiteral("secret.key")});
+                 QStringList {QStringLiteral("secret.key")});
         QCOMPARE(QFile::permissions(key.absolutePath()) & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
-            QFile::Permissions());
+                 QFile::Permissions());
     }
 
     void protectedValueWithoutItsKeyReadsEmpty()
@@ -193,8 +187,7 @@ private slots:
     {
         QDir().mkpath(SecretStore::keyFilePath()); // a folder where the key file should be
         QVERIFY(SecretStore::protect(QStringLiteral("x")).isEmpty());
-        QVERIFY(SecretStore::unprotect(QStringLiteral("enc1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=="))
-                    .isEmpty());
+        QVERIFY(SecretStore::unprotect(QStringLiteral("enc1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==")).isEmpty());
     }
 
     QString storedPassword() const

@@ -101,70 +101,58 @@ private slots:
         QTest::addColumn<QString>("notice"); // a run's end notice; empty: none
         QTest::addColumn<bool>("kept"); // the login is restored at the next start
 
-        QTest::newRow("no run, log in") << int(NoRun) << int(Login) << true << true << kDone << ""
-                                        << "" << true;
-        QTest::newRow("no run, log out") << int(NoRun) << int(Logout) << true << false << kIdle << ""
-                                         << "" << false;
+        QTest::newRow("no run, log in") << int(NoRun) << int(Login) << true << true << kDone << "" << "" << true;
+        QTest::newRow("no run, log out") << int(NoRun) << int(Logout) << true << false << kIdle << "" << "" << false;
         QTest::newRow("no run, kept login restored: records name the account")
-            << int(NoRun) << int(KeptLoginRestored) << true << true << kDone << ""
-            << "" << true;
+            << int(NoRun) << int(KeptLoginRestored) << true << true << kDone << "" << "" << true;
         QTest::newRow("no run, pause answered yes: the next run is not ended by it")
-            << int(NoRun) << int(Pause) << true << true << kDone << ""
-            << "" << true;
+            << int(NoRun) << int(Pause) << true << true << kDone << "" << "" << true;
         QTest::newRow("no run, window closed") << int(NoRun) << int(CloseWindow) << true << false << kDone << ""
                                                << "" << true;
 
         QTest::newRow("countdown, log out: cancelled and said")
-            << int(Countdown) << int(Logout) << true << false << kIdle << ""
-            << "" << false;
+            << int(Countdown) << int(Logout) << true << false << kIdle << "" << "" << false;
         QTest::newRow("countdown, pause: cancelled") << int(Countdown) << int(Pause) << true << false << kDone << ""
                                                      << "" << true;
-        QTest::newRow("countdown, clear all: goes on") << int(Countdown) << int(ClearAll) << true << true << kDone << ""
-                                                       << "" << true;
+        QTest::newRow("countdown, clear all: goes on") << int(Countdown) << int(ClearAll) << true << true << kDone
+                                                       << "" << "" << true;
         QTest::newRow("countdown, site ends the session: goes on")
-            << int(Countdown) << int(SiteEndsSession) << true << true << kDone << ""
-            << "" << true;
-        QTest::newRow("countdown, window closed") << int(Countdown) << int(CloseWindow) << true << false << kDone << ""
-                                                  << "" << true;
+            << int(Countdown) << int(SiteEndsSession) << true << true << kDone << "" << "" << true;
+        QTest::newRow("countdown, window closed") << int(Countdown) << int(CloseWindow) << true << false << kDone
+                                                  << "" << "" << true;
 
-        QTest::newRow("running, log out answered yes")
-            << int(Running) << int(Logout) << true << false << kIdle << kLoggedOutLine << "" << false;
-        QTest::newRow("running, log out answered no") << int(Running) << int(Logout) << false << true << kDone << ""
-                                                      << "" << true;
+        QTest::newRow("running, log out answered yes") << int(Running) << int(Logout) << true << false << kIdle
+                                                       << kLoggedOutLine << "" << false;
+        QTest::newRow("running, log out answered no") << int(Running) << int(Logout) << false << true << kDone
+                                                      << "" << "" << true;
         QTest::newRow("running, log in answered yes: the run stops for the new login")
             << int(Running) << int(Login) << true << false << kDone << kLoggedOutLine << "" << true;
         QTest::newRow("running, log in answered no") << int(Running) << int(Login) << false << true << kDone << ""
                                                      << "" << true;
         QTest::newRow("running, site ends the session: logged in again, goes on")
-            << int(Running) << int(SiteEndsSession) << true << true << kDone << ""
-            << "" << true;
+            << int(Running) << int(SiteEndsSession) << true << true << kDone << "" << "" << true;
         QTest::newRow("running, re-login fails: ends and says why")
             << int(Running) << int(ReloginFails) << true << false << kExpired << kExpiredLine
             << "枚举抢购已停止 登录已失效，抢购已停止" << true;
         QTest::newRow("running, clear all: ends") << int(Running) << int(ClearAll) << true << false << kDone
                                                   << kRowsGoneLine << "枚举抢购已停止 " + kRowsGoneLine << true;
-        QTest::newRow("running, pause") << int(Running) << int(Pause) << true << false << kDone << ""
-                                        << "" << true;
+        QTest::newRow("running, pause") << int(Running) << int(Pause) << true << false << kDone << "" << "" << true;
         QTest::newRow("running, window closed") << int(Running) << int(CloseWindow) << true << false << kDone << ""
                                                 << "" << true;
 
         QTest::newRow("holding, log out: the re-login is cancelled")
             << int(Holding) << int(Logout) << true << false << kIdle << kLoggedOutLine << "" << false;
         QTest::newRow("holding, log in: the login takes the re-login's place, goes on")
-            << int(Holding) << int(Login) << true << true << kDone << ""
-            << "" << true;
+            << int(Holding) << int(Login) << true << true << kDone << "" << "" << true;
         QTest::newRow("holding, pause: logged in again, then paused")
-            << int(Holding) << int(Pause) << true << false << kDone << ""
-            << "" << true;
-        QTest::newRow("holding, window closed") << int(Holding) << int(CloseWindow) << true << false << ""
-                                                << ""
+            << int(Holding) << int(Pause) << true << false << kDone << "" << "" << true;
+        QTest::newRow("holding, window closed") << int(Holding) << int(CloseWindow) << true << false << "" << ""
                                                 << "" << true;
 
         QTest::newRow("paused, log out: nothing asked") << int(Paused) << int(Logout) << true << false << kIdle << ""
                                                         << "" << false;
         QTest::newRow("paused, pause again: the next run is not ended by it")
-            << int(Paused) << int(Pause) << true << true << kDone << ""
-            << "" << true;
+            << int(Paused) << int(Pause) << true << true << kDone << "" << "" << true;
     }
 
     void meetings()
@@ -289,11 +277,10 @@ private slots:
             break;
         }
         case Paused: {
-            RunTrigger pause([&] { return clicks() >= 1; },
-                [&] {
-                    MessageBoxes::queueQuestionAnswer(true);
-                    page->pauseButton()->click();
-                });
+            RunTrigger pause([&] { return clicks() >= 1; }, [&] {
+                MessageBoxes::queueQuestionAnswer(true);
+                page->pauseButton()->click();
+            });
             RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 120000);
             page->grabButton()->click();
             QVERIFY(waitForRunEnd(page->grabRun()));
@@ -326,8 +313,7 @@ private slots:
             QCOMPARE(statusLabel->text(), status);
         if (!line.isEmpty())
             QCOMPARE(page->runStatusPanel()->progressLabel()->text(), line);
-        const QStringList notices
-            = LogCapture::lines().filter(QRegularExpression(QStringLiteral("^run_notice .*已停止")));
+        const QStringList notices = LogCapture::lines().filter(QRegularExpression(QStringLiteral("^run_notice .*已停止")));
         if (notice.isEmpty())
             QVERIFY2(notices.isEmpty(), qPrintable(notices.join('|')));
         else
@@ -364,15 +350,11 @@ private slots:
         QTest::addColumn<bool>("missing");
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no such product (404)") << int(DemoSite::Failure::None) << true << "无法打开"
-                                               << "HTTP 404";
-        QTest::newRow("server error (500)") << int(DemoSite::Failure::Error) << false << "无法打开"
-                                            << "HTTP 500";
-        QTest::newRow("connection closed") << int(DemoSite::Failure::Close) << false << "无法打开"
-                                           << "";
+        QTest::newRow("no such product (404)") << int(DemoSite::Failure::None) << true << "无法打开" << "HTTP 404";
+        QTest::newRow("server error (500)") << int(DemoSite::Failure::Error) << false << "无法打开" << "HTTP 500";
+        QTest::newRow("connection closed") << int(DemoSite::Failure::Close) << false << "无法打开" << "";
         // A chance ("还有机会") leaves the enumerated row's states as they were.
-        QTest::newRow("normal answer without a button") << int(DemoSite::Failure::Empty) << false << "我要抢购"
-                                                        << "";
+        QTest::newRow("normal answer without a button") << int(DemoSite::Failure::Empty) << false << "我要抢购" << "";
     }
 
     void unopenablePage()

@@ -86,8 +86,8 @@ private:
     static QString scheduleLog()
     {
         return LogCapture::lines()
-            .filter(QRegularExpression(QStringLiteral(
-                "^(schedule|timed_start|login_ready|login_checked|load_failed|relogin|keptlogin|account_state)")))
+            .filter(QRegularExpression(
+                QStringLiteral("^(schedule|timed_start|login_ready|login_checked|load_failed|relogin|keptlogin|account_state)")))
             .join(QLatin1Char('\n'));
     }
     int clicks() { return m_site->clickCount(m_product, kAccount); }

@@ -7,8 +7,8 @@
 #include "support/DemoSiteFixture.h"
 #include "support/RunTrigger.h"
 
-#include "accounts/AccountSession.h"
 #include "accounts/LoginProfiles.h"
+#include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "accounts/SessionKeeper.h"
 #include "grab/ZiQiangPage.h"
@@ -167,8 +167,8 @@ void TestSessionRenewal::renewedLoginGoesOn()
     QSignalSpy renewing(SessionKeeper::instance(), &SessionKeeper::renewStarted);
     QSignalSpy renewed(SessionKeeper::instance(), &SessionKeeper::renewSucceeded);
     QStringList states;
-    connect(
-        page.run, &GrabRunEngine::applyResult, this, [&](const QPersistentModelIndex&, const ApplyOutcome& outcome) {
+    connect(page.run, &GrabRunEngine::applyResult, this,
+        [&](const QPersistentModelIndex&, const ApplyOutcome& outcome) {
             states << outcome.applyState.text;
             // The row shows the expiry while the run holds.
             if (outcome.applyState.text == kLost)

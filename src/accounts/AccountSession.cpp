@@ -144,6 +144,7 @@ void AccountSession::loginFailed(WebBrowserClick* driver)
     if (!driver || driver != m_loginDriver)
         return;
     ++m_round;
+    m_userLoggedOut = false;
     retireAll();
     setState(State::LoggedOut, QString());
 }
@@ -167,6 +168,7 @@ bool AccountSession::adoptKeptLogin(WebBrowserClick* driver, const QString& acco
 void AccountSession::logout()
 {
     ++m_round;
+    m_userLoggedOut = true;
     const QString account = m_account;
     retireAll();
     if (!account.isEmpty()) {

@@ -64,6 +64,8 @@ public:
     // The user logs out: any login or renewal under way is cancelled, the browsers retired, the
     // account's kept login forgotten (its folder removed once no browser uses it).
     void logout();
+    // Logged out by logout(), not by a login that failed.
+    bool loggedOutByUser() const { return m_state == State::LoggedOut && m_userLoggedOut; }
 
     // The session keeper: the site ended the session seen by `expired`. Returns the round of the renewal.
     int beginRenewal();
@@ -105,6 +107,7 @@ private:
     QString m_account;
     int m_round = 0;
     bool m_runGoing = false;
+    bool m_userLoggedOut = false;
     QList<QPointer<WebBrowserClick>> m_drivers; // the logged-in browsers (G_LOGIN_BROWSERS)
     QPointer<WebBrowserClick> m_loginDriver;
     QList<QPointer<WebBrowserClick>> m_others; // renewal and login browsers not (yet) in m_drivers

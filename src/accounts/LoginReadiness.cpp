@@ -215,7 +215,14 @@ private:
         }
         const bool refused = m_driver->loginRefused();
         m_session->loginFailed(m_driver);
-        answer(failed(refused ? Outcome::Refused : Outcome::SiteDown, "login"));
+        if (!refused) {
+            answer(failed(Outcome::SiteDown, "login"));
+            return;
+        }
+        // Not logged in before: nothing has expired, the saved password itself is wrong.
+        qDebug() << "login_ready_failed"
+                 << "password_refused";
+        answer({Outcome::Refused, QStringLiteral("用保存的密码登录没有成功，网站不接受这个账号或密码")});
     }
 
     QString m_loginUrl;

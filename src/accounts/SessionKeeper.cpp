@@ -39,6 +39,9 @@ void SessionKeeper::renew(WebBrowserClick* expired)
     m_expired = expired;
     m_attempt = 0;
     m_round = session->beginRenewal();
+    m_byHand = false;
+    if (!m_sessionWatch)
+        m_sessionWatch = connect(session, &AccountSession::stateChanged, this, &SessionKeeper::sessionChanged);
     emit renewStarted();
     // The first attempt from the event loop: the caller hears of the end after this call.
     nextTurn(this, [this] { attempt(); });
@@ -49,8 +52,45 @@ bool SessionKeeper::cancelled() const
     return !m_driver || m_driver->isRetired() || AccountSession::instance()->round() != m_round;
 }
 
+void SessionKeeper::sessionChanged(AccountSession::State state)
+{
+    if (!m_renewing)
+        return;
+    AccountSession* session = AccountSession::instance();
+    if (!m_byHand) {
+        if (state != AccountSession::State::LoggingIn)
+            return;
+        // 登录 pressed meanwhile: the user's login answers the renewal; the keeper's own browser
+        // was retired with the login before.
+        qDebug() << "relogin_by_hand";
+        m_byHand = true;
+        m_byHandRound = session->round();
+        if (m_driver)
+            disconnect(m_driver, nullptr, this, nullptr);
+        m_driver.clear();
+        return;
+    }
+    if (state == AccountSession::State::LoggingIn || state == AccountSession::State::Renewing)
+        return;
+    m_byHand = false;
+    m_renewing = false;
+    if (state == AccountSession::State::LoggedIn && session->round() == m_byHandRound) {
+        qDebug() << "relogin_ok"
+                 << "by_hand";
+        const QList<WebBrowserClick*> drivers = session->drivers();
+        emit renewEnded(Outcome::Renewed, drivers.isEmpty() ? nullptr : drivers.first());
+        return;
+    }
+    // The login by hand failed (its message is the panel's), or the user logged out meanwhile.
+    const bool failed = state != AccountSession::State::LoggedOut || !session->loggedOutByUser();
+    qDebug() << "relogin_fail" << (failed ? "login_by_hand_failed" : "cancelled");
+    emit renewEnded(failed ? Outcome::Failed : Outcome::Cancelled, nullptr);
+}
+
 void SessionKeeper::attempt()
 {
+    if (m_byHand)
+        return;
     if (m_attempt == 0) {
         // Logged out or in before the first attempt: no browser is opened on the account's profile
         // (a logout forgets it, and a browser made afterwards would bring its folder back).
@@ -91,7 +131,7 @@ void SessionKeeper::attempt()
 
 void SessionKeeper::loginAnswered(bool accepted)
 {
-    if (!m_renewing)
+    if (!m_renewing || m_byHand)
         return;
     if (!accepted) {
         if (m_attempt < kAttempts && !AppShutdown::isClosing() && !cancelled()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "accounts/AccountSession.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -11,8 +13,9 @@ class WebBrowserClick;
 // attempts, as the login panel makes) and takes the expired driver's place (AccountSession).
 // Without a saved password for the account, after three refused or unanswered attempts, or when
 // the session is lost again at once, the login has expired for good and the run ends. A logout or
-// a new login meanwhile cancels the renewal: nothing of it is kept. The login panel shows each step
-// from the account's state and the signals.
+// a new login meanwhile cancels the renewal: nothing of it is kept. A login by hand begun during the
+// renewal takes its place instead: its end is the renewal's end, so the run goes on with that login.
+// The login panel shows each step from the account's state and the signals.
 class SessionKeeper : public QObject
 {
     Q_OBJECT
@@ -50,8 +53,12 @@ private:
     bool cancelled() const;
     void finish(Outcome outcome, const char* why);
     void fail(const char* why);
+    void sessionChanged(AccountSession::State state);
 
     bool m_renewing = false;
+    bool m_byHand = false; // a login by hand took the renewal's place
+    int m_byHandRound = 0;
+    QMetaObject::Connection m_sessionWatch;
     int m_round = 0; // the account's round of the renewal
     int m_attempt = 0;
     QString m_account;

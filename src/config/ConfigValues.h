@@ -42,6 +42,11 @@ extern QString G_ZI_SCHEDULE;
 // main/parallelapplies: 同时申请商品数, the applies a run keeps in flight, each in a page of its own
 // (default 1: one product after the other; read within 1..kMaxParallelApplies).
 extern int G_PARALLEL_APPLIES;
+// schedule/enum_due and schedule/zi_due: the daily start planned and neither made nor said yet (site
+// time in ms since the epoch, as text; empty: none), so a start missed while the program was not
+// running is said at the next start.
+extern QString G_ENUM_SCHEDULE_DUE;
+extern QString G_ZI_SCHEDULE_DUE;
 
 namespace ConfigDefaults {
 

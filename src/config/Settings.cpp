@@ -41,6 +41,8 @@ QString G_NOTICE_BODY;
 QString G_ENUM_SCHEDULE;
 QString G_ZI_SCHEDULE;
 int G_PARALLEL_APPLIES = 1;
+QString G_ENUM_SCHEDULE_DUE;
+QString G_ZI_SCHEDULE_DUE;
 
 namespace {
 
@@ -119,6 +121,8 @@ const Table& table()
         {Settings::EnumSchedule, "schedule/enum", Stored::Plain, &G_ENUM_SCHEDULE, QString()},
         {Settings::ZiSchedule, "schedule/zi", Stored::Plain, &G_ZI_SCHEDULE, QString()},
         {Settings::ParallelApplies, "main/parallelapplies", Stored::Plain, &G_PARALLEL_APPLIES, 1, parallelApplies},
+        {Settings::EnumScheduleDue, "schedule/enum_due", Stored::Plain, &G_ENUM_SCHEDULE_DUE, QString()},
+        {Settings::ZiScheduleDue, "schedule/zi_due", Stored::Plain, &G_ZI_SCHEDULE_DUE, QString()},
     }};
     // clang-format on
     return entries;

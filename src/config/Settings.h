@@ -44,6 +44,8 @@ public:
         EnumSchedule,
         ZiSchedule,
         ParallelApplies,
+        EnumScheduleDue,
+        ZiScheduleDue,
         KeyCount
     };
     Q_ENUM(Key)

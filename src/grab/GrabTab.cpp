@@ -89,6 +89,11 @@ GrabTab::GrabTab(const Setup& setup, QWidget* parent)
     connect(m_timedStart->schedule(), &ScheduledStart::dueSoon, m_applies, &ApplyService::prepare);
     connect(m_timedStart, &TimedStartBar::scheduledStarting, this, &GrabTab::scheduledStarting);
     connect(m_timedStart, &TimedStartBar::scheduledStartFailed, this, &GrabTab::scheduledStartFailed);
+    connect(m_timedStart, &TimedStartBar::timedStartMissed, this, &GrabTab::timedStartMissed);
+    // New rows or ticks may be what a daily start that is not ready yet waits for.
+    connect(m_model, &QAbstractItemModel::rowsInserted, m_timedStart, &TimedStartBar::rowsChanged);
+    connect(m_model, &QAbstractItemModel::modelReset, m_timedStart, &TimedStartBar::rowsChanged);
+    connect(m_model, &QAbstractItemModel::dataChanged, m_timedStart, &TimedStartBar::rowsChanged);
     connect(m_run, &GrabRunEngine::limitReached, this, [this](const QString& why) {
         m_follower->pausingFor(why);
         m_runStatus->showNotice(why);
@@ -223,6 +228,21 @@ void GrabTab::scheduledStartFailed(qint64 startSiteMs, const QString& why)
     recordScheduledStart(startSiteMs, scheduledStartFailedState(), why);
     RunNotices::scheduledStartFailed(m_tabText, why);
     PhoneNotices::instance()->scheduledStartFailed(m_tabText, why);
+}
+
+void GrabTab::timedStartMissed(const QString& why)
+{
+    qDebug().noquote() << "timed_start_failed" << why;
+    m_runStatus->showNotice(QStringLiteral("定时抢购没有开始：%1").arg(why));
+    ApplyRecord record;
+    record.title = QStringLiteral("定时抢购 %1（网站时间）")
+                       .arg(m_timedStart->countdown()->target().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    record.caption = why;
+    record.productState = timedStartFailedState();
+    record.account = m_applies->account();
+    m_follower->recorder()->record(record);
+    RunNotices::timedStartFailed(m_tabText, why);
+    PhoneNotices::instance()->timedStartFailed(m_tabText, why);
 }
 
 void GrabTab::recordScheduledStart(qint64 startSiteMs, const QString& state, const QString& why)

@@ -67,6 +67,7 @@ public:
     // The history's states of a daily start and of one that could not happen.
     static QString scheduledStartState() { return QStringLiteral("每日定时开始"); }
     static QString scheduledStartFailedState() { return QStringLiteral("每日定时未开始"); }
+    static QString timedStartFailedState() { return QStringLiteral("定时抢购未开始"); }
 
 public slots:
     void slotPause();
@@ -103,6 +104,7 @@ private:
     void runEnds();
     void scheduledStarting(qint64 startSiteMs);
     void scheduledStartFailed(qint64 startSiteMs, const QString& why);
+    void timedStartMissed(const QString& why);
     void recordScheduledStart(qint64 startSiteMs, const QString& state, const QString& why);
 
     FetchQueue* m_fetches = nullptr; // the kit's, shared by both tabs

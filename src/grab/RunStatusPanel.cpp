@@ -69,6 +69,7 @@ void RunStatusPanel::setHighlight(const QPersistentModelIndex& row)
 void RunStatusPanel::runStarted()
 {
     m_pass = 0;
+    m_passApplied = false;
     m_notice->clear();
     m_notice->hide();
     m_progress->setText(QStringLiteral("抢购开始"));
@@ -77,6 +78,7 @@ void RunStatusPanel::runStarted()
 
 void RunStatusPanel::passStarted(int pass, int rowCount)
 {
+    m_passApplied = m_passApplied && pass == m_pass;
     m_pass = pass;
     m_rowCount = rowCount;
     m_progress->setText(QStringLiteral("第%1轮，%2").arg(pass).arg(m_rowWord.arg(rowCount)));
@@ -97,17 +99,19 @@ void RunStatusPanel::siteBack()
 
 void RunStatusPanel::rowApplying(const QPersistentModelIndex& row)
 {
+    m_passApplied = true;
     setHighlight(row);
 }
 
 void RunStatusPanel::runEnded(bool paused, const QString& reason)
 {
     setHighlight(QPersistentModelIndex());
+    const int passes = m_passApplied ? m_pass : qMax(0, m_pass - 1);
     if (paused) {
         m_model->replaceApplyStates(&RunStatusPanel::isRunningState, pausedText());
-        m_progress->setText(QStringLiteral("已暂停（共%1轮）").arg(m_pass));
+        m_progress->setText(QStringLiteral("已暂停（共%1轮）").arg(passes));
     } else {
-        m_progress->setText(reason.isEmpty() ? QStringLiteral("抢购已停止（共%1轮）").arg(m_pass) : reason);
+        m_progress->setText(reason.isEmpty() ? QStringLiteral("抢购已停止（共%1轮）").arg(passes) : reason);
     }
     m_progress->show();
 }

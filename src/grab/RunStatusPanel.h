@@ -49,6 +49,9 @@ private:
     QString m_rowWord;
     int m_pass = 0;
     int m_rowCount = 0;
+    // A row of the latest pass was applied for: a pass ended before its first apply (by a limit or
+    // a pause) is not counted as run.
+    bool m_passApplied = false;
     QLabel* m_progress = nullptr;
     QLabel* m_notice = nullptr;
     RunRowDelegate* m_delegate = nullptr;

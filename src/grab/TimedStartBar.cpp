@@ -84,9 +84,10 @@ TimedStartBar::TimedStartBar(QPushButton* grabButton, QWidget* parent)
     m_nextLabel->hide();
 
     connect(m_startButton, &QPushButton::clicked, this, &TimedStartBar::slotTimedStart);
-    connect(m_timeEdit, &QLineEdit::returnPressed, this, &TimedStartBar::slotTimedStart);
+    connect(m_timeEdit, &QLineEdit::returnPressed, this, &TimedStartBar::timeEntered);
     connect(m_countdown, &TimedStart::changed, this, &TimedStartBar::showState);
     connect(m_countdown, &TimedStart::fired, this, &TimedStartBar::startRun);
+    connect(m_countdown, &TimedStart::missed, this, &TimedStartBar::timedStartMissed);
     connect(AccountSession::instance(), &AccountSession::stateChanged, this, &TimedStartBar::accountChanged);
     connect(m_dailyCheck, &QCheckBox::toggled, this, &TimedStartBar::storeSchedule);
     connect(m_scheduleRow, &DailyScheduleEdit::edited, this, &TimedStartBar::storeSchedule);
@@ -97,6 +98,15 @@ TimedStartBar::TimedStartBar(QPushButton* grabButton, QWidget* parent)
     connect(m_schedule, &ScheduledStart::changed, this, &TimedStartBar::showState);
     connect(m_schedule, &ScheduledStart::fired, this, &TimedStartBar::startScheduledRun);
     connect(m_schedule, &ScheduledStart::cannotStart, this, &TimedStartBar::scheduledStartFailed);
+    connect(m_schedule, &ScheduledStart::notReady, this, [this](qint64, const QString& why) {
+        emit notice(QStringLiteral("每日定时抢购现在还不能开始：%1。到点前登录好、备好商品，仍会按时开始").arg(why));
+    });
+    connect(m_schedule, &ScheduledStart::readyAgain, this,
+        [this] { emit notice(QStringLiteral("每日定时抢购已准备好，到点开始")); });
+    m_recheck = new QTimer(this);
+    m_recheck->setSingleShot(true);
+    m_recheck->setInterval(300);
+    connect(m_recheck, &QTimer::timeout, m_schedule, &ScheduledStart::recheck);
     m_schedule->setReadyCheck([this](ScheduledStart::ReadyAnswer answer) { checkScheduledReady(std::move(answer)); });
     // A run started by hand makes the countdown pointless.
     connect(m_grabButton, &QPushButton::clicked, this, [this] {
@@ -145,9 +155,28 @@ void TimedStartBar::slotTimedStart()
     m_timeEdit->setText(m_countdown->target().time().toString(QStringLiteral("HH:mm:ss")));
 }
 
+void TimedStartBar::timeEntered()
+{
+    // editingFinished stores the daily start; a countdown beside it would start a second run.
+    if (m_dailyCheck->isChecked()) {
+        qDebug() << "timed_start_daily_entered";
+        return;
+    }
+    slotTimedStart();
+}
+
+void TimedStartBar::rowsChanged()
+{
+    if (!m_schedule->refusedWhy().isEmpty())
+        m_recheck->start();
+}
+
 void TimedStartBar::accountChanged()
 {
     const AccountSession::State state = AccountSession::instance()->state();
+    // A login (by hand, or kept) may be what a refused daily start was missing.
+    if (state == AccountSession::State::LoggedIn && !m_schedule->refusedWhy().isEmpty())
+        m_recheck->start();
     if (!m_countdown->isActive()
         || (state != AccountSession::State::LoggedOut && state != AccountSession::State::Expired))
         return;
@@ -208,8 +237,24 @@ void TimedStartBar::startRun()
 void TimedStartBar::setScheduleKey(Settings::Key key)
 {
     m_scheduleKey = key;
+    bool known = false;
+    const qint64 due = Settings::instance().get(dueKey()).toString().toLongLong(&known);
+    m_schedule->setEarlierDue(known ? due : 0);
     connect(&Settings::instance(), &Settings::changed, this, &TimedStartBar::scheduleChanged, Qt::UniqueConnection);
+    connect(m_schedule, &ScheduledStart::changed, this, &TimedStartBar::storeDue, Qt::UniqueConnection);
     scheduleChanged(key);
+}
+
+Settings::Key TimedStartBar::dueKey() const
+{
+    return m_scheduleKey == Settings::EnumSchedule ? Settings::EnumScheduleDue : Settings::ZiScheduleDue;
+}
+
+void TimedStartBar::storeDue()
+{
+    const QString due = m_schedule->isActive() ? QString::number(m_schedule->nextStartSiteMs()) : QString();
+    if (Settings::instance().get(dueKey()).toString() != due)
+        Settings::instance().set(dueKey(), due);
 }
 
 void TimedStartBar::scheduleChanged(Settings::Key key)
@@ -222,6 +267,26 @@ void TimedStartBar::scheduleChanged(Settings::Key key)
     // A changed schedule replaces a start already planned, also while it waits.
     m_schedule->setSchedule(schedule);
     showState();
+    sayTakenSecond();
+}
+
+void TimedStartBar::sayTakenSecond()
+{
+    if (!ScheduledStart::sharingSecondWith(m_schedule)) {
+        m_takenSecondSaid.clear();
+        return;
+    }
+    // Once for each schedule that takes the second, not again for each later edit of its limits.
+    const QString taken = m_schedule->schedule().time.toString(QStringLiteral("HH:mm:ss"));
+    if (taken == m_takenSecondSaid)
+        return;
+    m_takenSecondSaid = taken;
+    const QString text = QStringLiteral(
+        "另一页的每日定时抢购也在 %1 开始，两个抢购不能同时运行，到时只会开始其中一个。请改成不同的时间。")
+                             .arg(taken);
+    qDebug() << "schedule_second_taken" << taken;
+    emit notice(text);
+    showNotice(text);
 }
 
 void TimedStartBar::showSchedule(const DailySchedule& schedule)
@@ -289,7 +354,8 @@ void TimedStartBar::checkScheduledReady(ScheduledStart::ReadyAnswer answer)
 
 void TimedStartBar::prepareRows(const ScheduledStart::ReadyAnswer& answer)
 {
-    if (m_freshCollection && m_schedule->schedule().collectFirst) {
+    // Asked again after a change: the rows are the user's now, not collected once more.
+    if (m_freshCollection && m_schedule->schedule().collectFirst && !m_schedule->isRechecking()) {
         qDebug() << "schedule_collect";
         // The rows are checked once the collection has ended; a bar that went meanwhile answers nothing.
         QPointer<TimedStartBar> self(this);

@@ -60,6 +60,8 @@ public:
     using FreshCollection = std::function<void(std::function<void()> done)>;
     void setFreshCollection(FreshCollection collect);
     QLabel* nextStartLabel() const { return m_nextLabel; }
+    // The page's rows (or their ticks) changed: a daily start its ready check refused is asked again.
+    void rowsChanged();
 
     // How long a start that comes during a login waits for it.
     static constexpr int kLoginWaitMs = 60000;
@@ -71,6 +73,8 @@ signals:
     void scheduledStarting(qint64 startSiteMs);
     // The daily start could not happen, and why.
     void scheduledStartFailed(qint64 startSiteMs, const QString& why);
+    // The one-shot countdown's time passed without a start (the machine slept), and why.
+    void timedStartMissed(const QString& why);
     // A line for the page's status panel.
     void notice(const QString& text);
 
@@ -93,6 +97,14 @@ private:
     void checkScheduledReady(ScheduledStart::ReadyAnswer answer);
     void prepareRows(const ScheduledStart::ReadyAnswer& answer);
     void startScheduledRun(qint64 startSiteMs);
+    // Enter in the time field: with 每天 on it sets the daily start only, else it starts the countdown.
+    void timeEntered();
+    // Another tab's daily start comes at the same second: said when the schedule is set.
+    void sayTakenSecond();
+    // Keeps the start planned in the configuration file, so one missed while the program is not
+    // running is said at its next start.
+    void storeDue();
+    Settings::Key dueKey() const;
 
     QPushButton* m_grabButton = nullptr;
     QLineEdit* m_timeEdit = nullptr;
@@ -107,6 +119,8 @@ private:
     FreshCollection m_freshCollection;
     QLabel* m_nextLabel = nullptr;
     ScheduledStart* m_schedule = nullptr;
+    QTimer* m_recheck = nullptr; // gathers the changes of a login or a collection into one recheck
+    QString m_takenSecondSaid; // the schedule whose taken second was said last
     Settings::Key m_scheduleKey = Settings::KeyCount;
     bool m_showingSchedule = false; // the widgets are being set from the setting, not by the user
 };

@@ -49,7 +49,9 @@ ApplyService::Login AccountApplies::login() const
 
 int AccountApplies::loginRound() const
 {
-    return AccountSession::instance()->round();
+    // A login by hand that took a renewal's place carries the run on, as the renewal would.
+    const int round = AccountSession::instance()->round();
+    return m_carriedRounds.value(round, round);
 }
 
 QString AccountApplies::account() const
@@ -138,6 +140,7 @@ void AccountApplies::answer(int request, const ApplyOutcome& outcome)
 void AccountApplies::renewLogin()
 {
     m_renewing = true;
+    m_renewalRound = loginRound();
     SessionKeeper::instance()->renew(m_lastDriver);
 }
 
@@ -148,6 +151,8 @@ void AccountApplies::renewEnded(int outcome)
     m_renewing = false;
     switch (SessionKeeper::Outcome(outcome)) {
     case SessionKeeper::Outcome::Renewed:
+        if (loginRound() != m_renewalRound)
+            m_carriedRounds.insert(AccountSession::instance()->round(), m_renewalRound);
         emit renewalEnded(Renewal::Renewed);
         return;
     case SessionKeeper::Outcome::Failed:

@@ -2,6 +2,7 @@
 
 #include "run/ApplyService.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -56,5 +57,8 @@ private:
 
     QList<Request> m_requests; // the applies under way, oldest first
     bool m_renewing = false;
+    int m_renewalRound = 0; // the login round the renewal was asked for
+    // Rounds of logins by hand that answered a renewal, to the round they carry on.
+    QHash<int, int> m_carriedRounds;
     QPointer<WebBrowserClick> m_lastDriver; // the browser of the latest apply
 };

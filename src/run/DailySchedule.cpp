@@ -95,7 +95,8 @@ qint64 DailySchedule::nextStartAfter(qint64 siteMs) const
 QString DailySchedule::nextStartText(qint64 startSiteMs, qint64 siteNowMs)
 {
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(startSiteMs);
-    const qint64 daysAhead = QDateTime::fromMSecsSinceEpoch(siteNowMs).date().daysTo(start.date());
+    const QDate today = QDateTime::fromMSecsSinceEpoch(siteNowMs).date();
+    const qint64 daysAhead = today.daysTo(start.date());
     QString day;
     if (daysAhead <= 0)
         day = QStringLiteral("今天");
@@ -103,6 +104,9 @@ QString DailySchedule::nextStartText(qint64 startSiteMs, qint64 siteNowMs)
         day = QStringLiteral("明天");
     else if (daysAhead == 2)
         day = QStringLiteral("后天");
+    else if (daysAhead >= 7 || start.date().dayOfWeek() <= today.dayOfWeek())
+        // In the week after this one (Monday first): "周一" on a Monday would read as today.
+        day = QStringLiteral("下") + QString::fromUtf8(kDayNames[start.date().dayOfWeek() - 1]);
     else
         day = QString::fromUtf8(kDayNames[start.date().dayOfWeek() - 1]);
     return QStringLiteral("下次抢购：%1 %2（网站时间）").arg(day, start.time().toString(QStringLiteral("HH:mm:ss")));

@@ -30,7 +30,8 @@ struct DailySchedule
     // time); 0 when the schedule can never start.
     qint64 nextStartAfter(qint64 siteMs) const;
 
-    // "下次抢购：明天 10:00:00（网站时间）"; the day is 今天, 明天, 后天 or the weekday.
+    // "下次抢购：明天 10:00:00（网站时间）"; the day is 今天, 明天, 后天, the weekday of this week
+    // ("周六") or of the next ("下周一").
     static QString nextStartText(qint64 startSiteMs, qint64 siteNowMs);
     // "每天" or the days as "周一、周三、周五".
     QString daysText() const;

@@ -76,7 +76,12 @@ bool PhoneNotices::runEnded(const QString& tab, const QString& state)
 
 bool PhoneNotices::scheduledStartFailed(const QString& tab, const QString& why)
 {
-    return sendTitled(tab, QStringLiteral("%1每日定时抢购没有开始").arg(tab), why);
+    return sendTitled(tab, QStringLiteral("%1：每日定时抢购没有开始").arg(tab), why);
+}
+
+bool PhoneNotices::timedStartFailed(const QString& tab, const QString& why)
+{
+    return sendTitled(tab, QStringLiteral("%1：定时抢购没有开始").arg(tab), why);
 }
 
 bool PhoneNotices::sendTitled(const QString& tab, const QString& title, const QString& state)

@@ -31,6 +31,8 @@ public:
     bool runEnded(const QString& tab, const QString& state);
     // The daily start of this tab could not happen; `why` is the state.
     bool scheduledStartFailed(const QString& tab, const QString& why);
+    // The one-shot timed start of this tab could not happen; `why` is the state.
+    bool timedStartFailed(const QString& tab, const QString& why);
 
     // Tests shorten the time limit.
     PhoneNoticeSender* sender() const { return m_sender; }

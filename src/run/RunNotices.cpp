@@ -60,7 +60,14 @@ bool scheduledStartFailed(const QString& tab, const QString& why)
 {
     if (G_NOTIFY == 0)
         return false;
-    return tell(QStringLiteral("%1每日定时抢购没有开始").arg(tab), why);
+    return tell(QStringLiteral("%1：每日定时抢购没有开始").arg(tab), why);
+}
+
+bool timedStartFailed(const QString& tab, const QString& why)
+{
+    if (G_NOTIFY == 0)
+        return false;
+    return tell(QStringLiteral("%1：定时抢购没有开始").arg(tab), why);
 }
 
 } // namespace RunNotices

@@ -19,5 +19,7 @@ bool siteChanged(const QString& tab, const QString& text);
 bool runEndedByItself(const QString& tab, const QString& reason);
 // A daily start that could not happen, and why. True when sent.
 bool scheduledStartFailed(const QString& tab, const QString& why);
+// A one-shot timed start that could not happen, and why. True when sent.
+bool timedStartFailed(const QString& tab, const QString& why);
 
 } // namespace RunNotices

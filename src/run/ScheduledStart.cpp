@@ -22,6 +22,8 @@ constexpr qint64 kLongestSleepMs = 30000;
 constexpr qint64 kJumpMs = 2000;
 // A watch this much later than asked for: the machine slept (or was stopped).
 constexpr qint64 kSleepGapMs = 60000;
+// A ready start found this little past its time once the clock is measured still starts.
+constexpr qint64 kLateStartMs = 10000;
 
 QList<ScheduledStart*>& alive()
 {
@@ -46,7 +48,7 @@ ScheduledStart::ScheduledStart(SiteClock* clock, QObject* parent)
     connect(m_dueSoon, &DueSoon::due, this, &ScheduledStart::dueSoon);
     m_wake->setSingleShot(true);
     connect(m_wake, &QTimer::timeout, this, &ScheduledStart::reschedule);
-    connect(m_watch, &QTimer::timeout, this, &ScheduledStart::watch);
+    connect(m_watch, &QTimer::timeout, this, [this] { watch(); });
     connect(m_clock, &SiteClock::measured, this, &ScheduledStart::clockMeasured);
     connect(this, &ScheduledStart::changed, news(), &ScheduledStartNews::changed);
     alive().append(this);
@@ -74,6 +76,19 @@ ScheduledStart* ScheduledStart::earliest()
     return first;
 }
 
+ScheduledStart* ScheduledStart::sharingSecondWith(const ScheduledStart* start)
+{
+    const DailySchedule& mine = start->schedule();
+    if (!mine.canStart())
+        return nullptr;
+    for (ScheduledStart* other : qAsConst(alive())) {
+        const DailySchedule& theirs = other->schedule();
+        if (other != start && theirs.canStart() && theirs.time == mine.time && (theirs.days & mine.days) != 0)
+            return other;
+    }
+    return nullptr;
+}
+
 void ScheduledStart::setTimings(int prepareLeadMs, int watchEveryMs)
 {
     m_prepareLeadMs = qMax(0, prepareLeadMs);
@@ -91,11 +106,14 @@ void ScheduledStart::setSchedule(const DailySchedule& schedule)
     ++m_plan;
     m_preparing = false;
     m_ready = false;
+    m_rechecking = false;
+    m_recheckAgain = false;
+    m_refusedWhy.clear();
     m_wake->stop();
     m_dueSoon->clear();
     if (!m_schedule.canStart()) {
         m_nextSiteMs = 0;
-        m_setAtMachineMs = 0;
+        m_dayFromSet = false;
         m_waitingForClock = false;
         m_watch->stop();
         qDebug() << "schedule_off";
@@ -103,16 +121,17 @@ void ScheduledStart::setSchedule(const DailySchedule& schedule)
         return;
     }
     qDebug().noquote() << "schedule_set" << m_schedule.toText();
-    m_sinceWatch.start();
+    m_steadyAtWatch = Clock::steadyMs();
     m_machineAtWatch = Clock::nowMs();
     m_watch->start(m_watchEveryMs);
     // The first plan is made on the machine's clock, shown as being measured, and fires nothing.
     m_nextSiteMs = m_schedule.nextStartAfter(qMax(m_clock->siteNowMs(), m_lastStartSiteMs));
     if (m_clock->source() == SiteClock::Source::Unmeasured || m_clock->isMeasuring()) {
-        m_setAtMachineMs = Clock::nowMs();
+        m_dayFromSet = true;
+        m_setAtSteadyMs = Clock::steadyMs();
         measureAgain();
     } else {
-        m_setAtMachineMs = 0;
+        m_dayFromSet = false;
         plan();
     }
 }
@@ -122,39 +141,49 @@ void ScheduledStart::plan()
     ++m_plan;
     m_ready = false;
     m_dueSoon->clear();
+    m_rechecking = false;
+    m_recheckAgain = false;
+    m_refusedWhy.clear();
     m_nextSiteMs = m_schedule.nextStartAfter(qMax(m_clock->siteNowMs(), m_lastStartSiteMs));
     qDebug() << "schedule_next" << siteTimeText(m_nextSiteMs) << m_clock->offsetMs();
     emit changed();
     reschedule();
 }
 
-qint64 ScheduledStart::machineLeftMs() const
+qint64 ScheduledStart::leftMs() const
 {
-    return m_clock->machineMsFor(m_nextSiteMs) - Clock::nowMs();
+    // On the site's clock as measured against the steady clock: a jump of the machine's clock does
+    // not move it.
+    return m_nextSiteMs - m_clock->siteNowMs();
 }
 
 void ScheduledStart::reschedule()
 {
-    if (!isActive() || m_waitingForClock || m_preparing)
+    // A timer that comes after a sleep (before the watch has seen it) must not start anything.
+    if (!isActive() || m_waitingForClock || m_preparing || watch())
         return;
-    const qint64 left = machineLeftMs();
-    if (!m_ready && left <= m_prepareLeadMs) {
+    const qint64 left = leftMs();
+    const bool checked = m_ready || !m_refusedWhy.isEmpty();
+    if (!checked && left <= m_prepareLeadMs) {
         prepare();
         return;
     }
     if (left <= 0) {
-        fire();
+        if (m_ready)
+            fire();
+        else
+            giveUp(m_refusedWhy);
         return;
     }
     if (m_ready)
         m_dueSoon->aim(m_clock->machineMsFor(m_nextSiteMs));
-    if (m_ready && left <= kPreciseSpanMs) {
+    if (checked && left <= kPreciseSpanMs) {
         m_wake->setTimerType(Qt::PreciseTimer);
         m_wake->start(int(left));
         return;
     }
     // A coarse timer may be late by a few percent: wake well before what comes next.
-    const qint64 until = m_ready ? left - kPreciseSpanMs : left - m_prepareLeadMs;
+    const qint64 until = checked ? left - kPreciseSpanMs : left - m_prepareLeadMs;
     m_wake->setTimerType(Qt::CoarseTimer);
     m_wake->start(int(qBound<qint64>(1, until * 9 / 10 + 1, kLongestSleepMs)));
 }
@@ -186,16 +215,26 @@ void ScheduledStart::clockMeasured()
         return;
     }
     m_waitingForClock = false;
+    const bool slept = std::exchange(m_slept, false);
     if (m_preparing) {
         checkReady();
         return;
     }
-    const qint64 setAtMachineMs = std::exchange(m_setAtMachineMs, 0);
-    if (setAtMachineMs > 0) {
+    const bool firstMeasure = std::exchange(m_dayFromSet, false);
+    const qint64 earlierDue = std::exchange(m_earlierDueSiteMs, 0);
+    if (firstMeasure && earlierDue > m_lastStartSiteMs && earlierDue < m_clock->siteMsAtSteady(m_setAtSteadyMs)) {
+        // The program was not running at that time (or the machine was off).
+        qDebug() << "schedule_missed_while_stopped" << siteTimeText(earlierDue);
+        m_lastStartSiteMs = earlierDue;
+        emit cannotStart(earlierDue, QStringLiteral("到点时程序没有运行，错过了开始时间"));
+        if (!isActive() || m_waitingForClock)
+            return;
+    }
+    if (firstMeasure) {
         // The day is the one of the site's clock when the schedule was set: a start still ahead
         // then, which passed while the clock was measured, is due now rather than tomorrow.
         const qint64 dueSiteMs
-            = m_schedule.nextStartAfter(qMax(setAtMachineMs + m_clock->offsetMs(), m_lastStartSiteMs));
+            = m_schedule.nextStartAfter(qMax(m_clock->siteMsAtSteady(m_setAtSteadyMs), m_lastStartSiteMs));
         if (dueSiteMs > 0 && dueSiteMs <= m_clock->siteNowMs()) {
             qDebug() << "schedule_due_while_measuring" << siteTimeText(dueSiteMs);
             m_nextSiteMs = dueSiteMs;
@@ -204,17 +243,37 @@ void ScheduledStart::clockMeasured()
             return;
         }
     }
-    const qint64 left = machineLeftMs();
-    // Close to the start the measure only moves its moment; far from it (or past it, after a sleep)
-    // the start follows the clock as now measured.
-    if (left > m_prepareLeadMs || left < 0) {
-        if (left < 0)
-            qDebug() << "schedule_missed" << siteTimeText(m_nextSiteMs);
+    const qint64 left = leftMs();
+    if (left < 0) {
+        // A start that was ready and passed while the clock was measured is late, not lost.
+        if (m_ready && !slept && -left <= kLateStartMs) {
+            qDebug() << "schedule_late" << -left;
+            fire();
+            return;
+        }
+        qDebug() << "schedule_missed" << siteTimeText(m_nextSiteMs);
+        giveUp(slept ? QStringLiteral("到点时电脑处于休眠，错过了开始时间")
+                     : QStringLiteral("校对网站时间时已过了开始时间"));
+        return;
+    }
+    // Close to the start the measure only moves its moment; far from it the start follows the
+    // clock as now measured.
+    if (left > m_prepareLeadMs) {
         plan();
         return;
     }
     emit changed();
     reschedule();
+}
+
+void ScheduledStart::giveUp(const QString& why)
+{
+    const qint64 start = m_nextSiteMs;
+    qDebug().noquote() << "schedule_cannot_start" << why;
+    m_lastStartSiteMs = start;
+    m_wake->stop();
+    emit cannotStart(start, why);
+    plan();
 }
 
 // Runs the ready check of the start planned, then waits for its moment or says why it cannot be.
@@ -236,37 +295,76 @@ void ScheduledStart::checkReady()
     });
 }
 
+void ScheduledStart::recheck()
+{
+    if (!isActive() || m_refusedWhy.isEmpty() || m_preparing || m_waitingForClock || leftMs() <= 0)
+        return;
+    if (m_rechecking) {
+        m_recheckAgain = true;
+        return;
+    }
+    qDebug() << "schedule_recheck";
+    m_rechecking = true;
+    checkReady();
+}
+
 void ScheduledStart::readyAnswered(const QString& why)
 {
+    const bool rechecked = std::exchange(m_rechecking, false);
     m_preparing = false;
     const qint64 start = m_nextSiteMs;
     if (!why.isEmpty()) {
-        qDebug().noquote() << "schedule_cannot_start" << why;
-        m_lastStartSiteMs = start;
-        emit cannotStart(start, why);
-        plan();
+        const bool said = m_refusedWhy == why;
+        m_refusedWhy = why;
+        m_ready = false;
+        if (!said) {
+            qDebug().noquote() << "schedule_not_ready" << why;
+            emit notReady(start, why);
+        }
+        emit changed();
+        reschedule();
+        if (std::exchange(m_recheckAgain, false))
+            recheck();
         return;
     }
+    m_recheckAgain = false;
+    m_refusedWhy.clear();
     m_ready = true;
     qDebug() << "schedule_ready" << m_clock->offsetMs();
+    if (rechecked)
+        emit readyAgain(start);
     emit changed();
     reschedule();
 }
 
-void ScheduledStart::watch()
+bool ScheduledStart::watch()
 {
-    const qint64 passed = m_sinceWatch.restart();
+    const qint64 steadyNow = Clock::steadyMs();
     const qint64 machineNow = Clock::nowMs();
+    const qint64 passed = steadyNow - m_steadyAtWatch;
     const qint64 moved = machineNow - m_machineAtWatch;
+    m_steadyAtWatch = steadyNow;
     m_machineAtWatch = machineNow;
     const bool jumped = qAbs(moved - passed) > kJumpMs;
     const bool slept = passed > m_watchEveryMs + kSleepGapMs;
-    if (!isActive() || (!jumped && !slept) || m_preparing)
-        return;
+    if (!isActive() || (!jumped && !slept))
+        return false;
     ++m_clockJumps;
-    m_setAtMachineMs = 0; // a moment of the machine's clock before it was set
     qDebug() << "schedule_clock_jump" << (moved - passed) << passed;
+    // Measured while a check goes on, or once the start is ready (or refused) and near, the clock is
+    // only confirmed: the wait goes on meanwhile, on the steady clock.
+    const bool checked = m_ready || !m_refusedWhy.isEmpty();
+    if (m_waitingForClock) {
+        m_slept = m_slept || slept;
+        return true;
+    }
+    if (m_preparing || m_rechecking || (checked && !slept && leftMs() <= m_prepareLeadMs)) {
+        m_clock->measure();
+        return false;
+    }
+    m_slept = slept;
     measureAgain();
+    return true;
 }
 
 void ScheduledStart::fire()

@@ -17,6 +17,9 @@ constexpr qint64 kTargetWidthMs = 40;
 constexpr qint64 kReadingSlackMs = 1;
 // Slow answers tried before giving up on the site's clock.
 constexpr int kMaxSlowAnswers = 3;
+// The machine's clock moved this far from the steady one since the measurement: it was set, and
+// the offset follows it. Below it the two readings differ by rounding and the clocks' slow drift.
+constexpr qint64 kMachineMovedMs = 20;
 
 } // namespace
 
@@ -54,14 +57,26 @@ void SiteClock::setLimits(int answerTimeoutMs, int slowRoundTripMs, int maxAnswe
     m_maxAnswers = qMax(1, maxAnswers);
 }
 
-qint64 SiteClock::machineNowMs()
+qint64 SiteClock::steadyNowMs()
 {
-    return Clock::nowMs();
+    return Clock::steadyMs();
+}
+
+qint64 SiteClock::offsetMs() const
+{
+    if (!m_hasOffset)
+        return 0;
+    const qint64 machineMinusSteady = Clock::machineMinusSteadyMs();
+    if (qAbs(machineMinusSteady - m_machineMinusSteadyMs) > kMachineMovedMs)
+        return m_offsetMs - machineMinusSteady;
+    return m_offsetMs - m_machineMinusSteadyMs;
 }
 
 qint64 SiteClock::siteNowMs() const
 {
-    return machineNowMs() + offsetMs();
+    if (!m_hasOffset)
+        return Clock::nowMs();
+    return steadyNowMs() + m_offsetMs;
 }
 
 QDateTime SiteClock::siteNow() const
@@ -72,7 +87,7 @@ QDateTime SiteClock::siteNow() const
 QString SiteClock::offsetText() const
 {
     if (m_hasOffset) {
-        const qint64 offset = m_offsetMs;
+        const qint64 offset = offsetMs();
         return QStringLiteral("网站时间 比本机 %1 %2 毫秒")
             .arg(offset >= 0 ? QStringLiteral("快") : QStringLiteral("慢"))
             .arg(qAbs(offset));
@@ -138,7 +153,7 @@ void SiteClock::sendProbe()
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setRawHeader("Cache-Control", "no-cache");
     request.setTransferTimeout(m_answerTimeoutMs);
-    const qint64 sentMs = machineNowMs();
+    const qint64 sentMs = steadyNowMs();
     QNetworkReply* reply = m_network->get(request);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
     // Only the head matters: the Date header is read as soon as it arrives. The body is left to
@@ -156,7 +171,7 @@ void SiteClock::sendProbe()
 
 void SiteClock::probeFinished(QNetworkReply* reply, qint64 sentMs)
 {
-    const qint64 receivedMs = machineNowMs();
+    const qint64 receivedMs = steadyNowMs();
     const qint64 roundTrip = receivedMs - sentMs;
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     const QByteArray dateText = reply->rawHeader("Date");
@@ -215,7 +230,7 @@ void SiteClock::scheduleNextProbe()
     // begins: its date then tells on which side of the middle the offset lies.
     const qint64 middle = (m_low + m_high) / 2;
     const qint64 halfTrip = m_lastRoundTripMs / 2;
-    const qint64 now = machineNowMs();
+    const qint64 now = steadyNowMs();
     const qint64 earliestSite = now + middle + halfTrip + 5;
     const qint64 boundarySite = (earliestSite + 999) / 1000 * 1000;
     const qint64 sendAt = boundarySite - middle - halfTrip;
@@ -230,13 +245,20 @@ void SiteClock::finish()
         // A measurement that ended wide (its later answers too slow) does not replace a narrower one,
         // unless the two disagree: then the site's clock has moved and the new one counts.
         const bool agrees = m_hasOffset && m_low < m_offsetMs + m_uncertaintyMs && m_offsetMs - m_uncertaintyMs < m_high;
+        qint64 machineMinusSteady = Clock::machineMinusSteadyMs();
         if (agrees && uncertainty > m_uncertaintyMs) {
-            qDebug() << "site_clock_kept" << m_offsetMs << m_uncertaintyMs << "over" << offset << uncertainty;
+            // Kept as it was, read as before unless the machine's clock has been set since.
+            if (qAbs(machineMinusSteady - m_machineMinusSteadyMs) <= kMachineMovedMs)
+                machineMinusSteady = m_machineMinusSteadyMs;
+            qDebug() << "site_clock_kept" << m_offsetMs - machineMinusSteady << m_uncertaintyMs << "over"
+                     << offset - machineMinusSteady << uncertainty;
         } else {
             m_offsetMs = offset;
             m_uncertaintyMs = uncertainty;
-            qDebug() << "site_clock_offset" << m_offsetMs << m_uncertaintyMs << m_dated;
+            qDebug() << "site_clock_offset" << m_offsetMs - machineMinusSteady << m_uncertaintyMs << m_dated;
         }
+        // From here on the machine's clock is read against the steady one as it is now.
+        m_machineMinusSteadyMs = machineMinusSteady;
         m_hasOffset = true;
         m_source = Source::Site;
     }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include "kit/Clock.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
@@ -19,6 +21,10 @@ class QTimer;
 //
 // Without a usable answer (no Date header, too slow, none at all) the machine's clock is used and
 // offsetText() says so. A later measurement that fails keeps an offset measured before.
+//
+// The offset is measured against a clock nobody sets (Clock::steadyMs): a jump of the machine's clock
+// after the measurement, or during it, moves the offset by as much, so the site's time stays where
+// it was and nothing waiting on it starts early.
 class SiteClock : public QObject
 {
     Q_OBJECT
@@ -47,12 +53,14 @@ public:
     Source source() const { return m_source; }
     bool usesSiteTime() const { return m_hasOffset; }
     // Site time minus machine time; 0 while the machine's clock is used.
-    qint64 offsetMs() const { return m_hasOffset ? m_offsetMs : 0; }
+    qint64 offsetMs() const;
     // Half the width of the window the offset lies in (how far off it can be).
     qint64 uncertaintyMs() const { return m_hasOffset ? m_uncertaintyMs : -1; }
 
     qint64 siteNowMs() const;
     QDateTime siteNow() const;
+    // The site's time at a reading of Clock::steadyMs(), as the clock is now measured.
+    qint64 siteMsAtSteady(qint64 steadyMs) const { return siteNowMs() - (Clock::steadyMs() - steadyMs); }
     // The machine time (ms since the epoch) at which the site's clock shows siteMs.
     qint64 machineMsFor(qint64 siteMs) const { return siteMs - offsetMs(); }
 
@@ -73,7 +81,7 @@ private:
     void scheduleNextProbe();
     void probeFinished(QNetworkReply* reply, qint64 sentMs);
     void finish();
-    static qint64 machineNowMs();
+    static qint64 steadyNowMs();
 
     QNetworkAccessManager* m_network = nullptr;
     QTimer* m_probeTimer = nullptr;
@@ -88,12 +96,14 @@ private:
     int m_dated = 0; // answers with a usable Date header
     int m_undated = 0; // answers without one
     int m_slow = 0; // answers that came too late to be of use
+    // On the steady clock: the site's time minus Clock::steadyMs().
     qint64 m_low = 0; // window of this measurement: m_low <= offset < m_high
     qint64 m_high = 0;
     qint64 m_lastRoundTripMs = 0;
 
     bool m_hasOffset = false;
-    qint64 m_offsetMs = 0;
+    qint64 m_offsetMs = 0; // the site's time minus the steady clock
+    qint64 m_machineMinusSteadyMs = 0; // as read when the offset was measured
     qint64 m_uncertaintyMs = 0;
     Source m_source = Source::Unmeasured;
 };

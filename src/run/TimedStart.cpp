@@ -17,6 +17,12 @@ constexpr qint64 kLongestSleepMs = 30000;
 // The site's clock is measured again this often while more than kRefreshUntilMs are left.
 constexpr int kRefreshEveryMs = 60000;
 constexpr qint64 kRefreshUntilMs = 15000;
+// The machine's clock moved this much more (or less) than the steady one between two looks: it was set.
+constexpr qint64 kJumpMs = 2000;
+// A look this much later than the second asked for: the machine slept (or was stopped).
+constexpr qint64 kSleepGapMs = 60000;
+// Past the time by more than this after a sleep, the start is not made.
+constexpr qint64 kLateStartMs = 10000;
 
 qint64 machineNowMs()
 {
@@ -64,7 +70,7 @@ TimedStart::TimedStart(SiteClock* clock, QObject* parent)
     m_wake->setSingleShot(true);
     connect(m_wake, &QTimer::timeout, this, &TimedStart::reschedule);
     m_display->setInterval(1000);
-    connect(m_display, &QTimer::timeout, this, &TimedStart::changed);
+    connect(m_display, &QTimer::timeout, this, &TimedStart::tick);
     m_refresh->setInterval(kRefreshEveryMs);
     connect(m_refresh, &QTimer::timeout, this, &TimedStart::refreshClock);
     connect(m_clock, &SiteClock::measured, this, [this] {
@@ -89,7 +95,10 @@ bool TimedStart::start(const QString& text, QString* error)
     m_time = parsed.time;
     m_active = true;
     m_wasCancelled = false;
-    m_setAtMachineMs = machineNowMs();
+    m_setAtSteadyMs = Clock::steadyMs();
+    m_steadyAtWatch = m_setAtSteadyMs;
+    m_machineAtWatch = machineNowMs();
+    m_slept = false;
     // Until the site's clock is measured the day is the machine's guess and nothing fires.
     decideDay();
     m_waitingForClock = true;
@@ -106,7 +115,7 @@ bool TimedStart::start(const QString& text, QString* error)
 
 void TimedStart::decideDay()
 {
-    const QDateTime siteWhenSet = QDateTime::fromMSecsSinceEpoch(m_setAtMachineMs + m_clock->offsetMs());
+    const QDateTime siteWhenSet = QDateTime::fromMSecsSinceEpoch(m_clock->siteMsAtSteady(m_setAtSteadyMs));
     QDateTime target(siteWhenSet.date(), m_time);
     m_tomorrow = target <= siteWhenSet;
     if (m_tomorrow)
@@ -151,12 +160,53 @@ void TimedStart::refreshClock()
         m_clock->measure();
 }
 
+void TimedStart::tick()
+{
+    watchClock();
+    emit changed();
+}
+
+bool TimedStart::watchClock()
+{
+    const qint64 steadyNow = Clock::steadyMs();
+    const qint64 machineNow = machineNowMs();
+    const qint64 passed = steadyNow - m_steadyAtWatch;
+    const qint64 moved = machineNow - m_machineAtWatch;
+    m_steadyAtWatch = steadyNow;
+    m_machineAtWatch = machineNow;
+    const bool slept = passed > m_display->interval() + kSleepGapMs;
+    if (!m_active || (qAbs(moved - passed) <= kJumpMs && !slept))
+        return false;
+    ++m_clockJumps;
+    m_slept = m_slept || slept;
+    qDebug() << "timed_start_clock_jump" << (moved - passed) << passed;
+    if (!m_clock->isMeasuring())
+        m_clock->measure();
+    // Near the time the wait goes on while the clock is confirmed; after a sleep, or far from the
+    // time, the measure comes first.
+    if (slept || remainingMs() > kRefreshUntilMs) {
+        m_waitingForClock = true;
+        m_wake->stop();
+        return true;
+    }
+    return false;
+}
+
 void TimedStart::reschedule()
 {
-    if (!m_active || m_waitingForClock)
+    if (!m_active || m_waitingForClock || watchClock())
         return;
-    const qint64 left = m_clock->machineMsFor(m_targetSiteMs) - machineNowMs();
+    // On the site's clock as measured against the steady clock: a jump of the machine's clock does
+    // not move it.
+    const qint64 left = m_targetSiteMs - m_clock->siteNowMs();
     if (left <= 0) {
+        if (m_slept && -left > kLateStartMs) {
+            const QString why = QStringLiteral("到点时电脑处于休眠，错过了开始时间");
+            qDebug() << "timed_start_missed" << -left;
+            cancel(QStringLiteral("定时抢购没有开始：%1").arg(why));
+            emit missed(why);
+            return;
+        }
         fire();
         return;
     }

@@ -12,7 +12,9 @@ class SiteClock;
 // A countdown to a time of day on the site's clock. Far from the time it wakes now and then to look
 // again; in the last seconds a precise timer is set for the exact moment, so the start comes within
 // a few milliseconds of it without keeping a processor busy. The site's clock is measured when the
-// countdown starts and again every minute while much time is left.
+// countdown starts and again every minute while much time is left. The machine's clock is watched
+// every second: a jump of it means the site's clock is measured again (the moment itself is read
+// on the steady clock and does not move); a time the machine slept through is said, not started.
 class TimedStart : public QObject
 {
     Q_OBJECT
@@ -47,6 +49,8 @@ public:
     qint64 remainingMs() const;
     // Machine time (ms since the epoch) of the last start; 0 before the first.
     qint64 firedAtMachineMs() const { return m_firedAtMachineMs; }
+    // How often the machine's clock was seen to jump (or the machine to sleep) during countdowns.
+    int clockJumps() const { return m_clockJumps; }
 
     // What the page shows under the time field.
     QString countdownText() const;
@@ -61,6 +65,8 @@ signals:
     // A few seconds before the time (DueSoon::kLeadMs), once per countdown: get ready for the start.
     void dueSoon();
     void cancelled();
+    // The time passed while the machine slept: the countdown has ended without a start.
+    void missed(const QString& why);
 
 private:
     // The first time of day m_time on the site's clock after the moment the start was set: a time
@@ -69,6 +75,10 @@ private:
     void reschedule();
     void fire();
     void refreshClock();
+    // A jump of the machine's clock or a sleep since the last look: the site's clock is measured
+    // again. True when the countdown now waits for that measure.
+    bool watchClock();
+    void tick();
 
     SiteClock* m_clock = nullptr;
     QTimer* m_wake = nullptr; // coarse wake far off, precise in the last seconds
@@ -82,6 +92,10 @@ private:
     QString m_cancelText;
     QTime m_time;
     qint64 m_targetSiteMs = 0;
-    qint64 m_setAtMachineMs = 0;
+    qint64 m_setAtSteadyMs = 0; // Clock::steadyMs() when the countdown was started
     qint64 m_firedAtMachineMs = 0;
+    qint64 m_steadyAtWatch = 0;
+    qint64 m_machineAtWatch = 0;
+    int m_clockJumps = 0;
+    bool m_slept = false; // the machine slept during this countdown
 };

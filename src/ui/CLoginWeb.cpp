@@ -148,10 +148,16 @@ CLoginWeb::CLoginWeb(QWidget* parent)
     QTimer::singleShot(0, this, &CLoginWeb::slotRestoreLogin);
 }
 
-bool CLoginWeb::leaveRunningGrab()
+bool CLoginWeb::leaveRunningGrab(bool loggingIn)
 {
     if (!AccountSession::instance()->runGoing())
         return true;
+    // The run waits for its login to be renewed: a login by hand takes the renewal's place and the
+    // run goes on with it, so there is nothing to leave.
+    if (AccountSession::instance()->state() == AccountSession::State::Renewing && loggingIn) {
+        qDebug() << "login_during_renewal";
+        return true;
+    }
     // The run holds while the question is open (the apply under way ends, no next one starts); on
     // yes it ends by itself, as the login it applies with is gone.
     QPointer<GrabRunEngine> run = GrabRunLock::instance()->activeRun();
@@ -194,7 +200,7 @@ void CLoginWeb::slotLogin()
             QStringLiteral("<font size=4 color='red'><B>请写入用户名和密码！</B></font>"), this);
         return;
     }
-    if (!leaveRunningGrab())
+    if (!leaveRunningGrab(true))
         return;
 
     // The account's own profile, so that the login is kept for the next start. The browsers of the
@@ -282,7 +288,7 @@ void CLoginWeb::slotRestoreLogin()
 
 void CLoginWeb::slotLogout()
 {
-    if (!leaveRunningGrab())
+    if (!leaveRunningGrab(false))
         return;
     AccountSession* session = AccountSession::instance();
     // A kept login being checked, a login or a renewal under way: all of them end here.

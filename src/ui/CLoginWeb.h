@@ -32,7 +32,8 @@ private:
     // The label follows the account's state.
     void showState();
     // True when no run goes on, or the user chose to stop it for a login change.
-    bool leaveRunningGrab();
+    // loggingIn: for 登录, which during a renewal only takes its place (nothing is left then).
+    bool leaveRunningGrab(bool loggingIn);
 
     // Logins that failed without the site's answer; never reset: after the third of a run no retry
     // is made. A refused password is not counted: it is never retried.

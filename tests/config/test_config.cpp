@@ -316,6 +316,8 @@ private slots:
             {QStringLiteral("EnumSchedule"), QString()},
             {QStringLiteral("ZiSchedule"), QString()},
             {QStringLiteral("ParallelApplies"), 1},
+            {QStringLiteral("EnumScheduleDue"), QString()},
+            {QStringLiteral("ZiScheduleDue"), QString()},
         };
     }
 
@@ -349,6 +351,8 @@ private slots:
             {QStringLiteral("EnumSchedule"), QString()},
             {QStringLiteral("ZiSchedule"), QString()},
             {QStringLiteral("ParallelApplies"), 1},
+            {QStringLiteral("EnumScheduleDue"), QString()},
+            {QStringLiteral("ZiScheduleDue"), QString()},
         };
     }
 

@@ -142,8 +142,8 @@ private slots:
 
         QTest::newRow("holding, log out: the re-login is cancelled")
             << int(Holding) << int(Logout) << true << false << kIdle << kLoggedOutLine << "" << false;
-        QTest::newRow("holding, log in: the re-login is cancelled")
-            << int(Holding) << int(Login) << true << false << kDone << kLoggedOutLine << "" << true;
+        QTest::newRow("holding, log in: the login takes the re-login's place, goes on")
+            << int(Holding) << int(Login) << true << true << kDone << "" << "" << true;
         QTest::newRow("holding, pause: logged in again, then paused")
             << int(Holding) << int(Pause) << true << false << kDone << "" << "" << true;
         QTest::newRow("holding, window closed") << int(Holding) << int(CloseWindow) << true << false << "" << ""
@@ -260,10 +260,16 @@ private slots:
             RunTrigger pauseLater([&] { return acted && !windowClosed && clicks() >= clicksBefore + 2; },
                 [page] { page->pauseRunNow(); });
             RunWatchdog watchdog([] { AppShutdown::markClosing(); }, 180000);
+            MessageBoxes::clearShown();
             page->grabButton()->click();
             QVERIFY(waitForRunEnd(page->grabRun()));
             QVERIFY(acted);
             QCOMPARE(pauseLater.fired(), goesOn);
+            // 登录 while the run holds for its re-login leaves nothing: nothing to ask.
+            if (state == Holding && event == Login) {
+                for (const MessageBoxes::Request& request : MessageBoxes::shown())
+                    QVERIFY(!request.text.contains(kRunGoingQuestion));
+            }
             // A run that stopped applied at most the product whose click was already under way.
             if (!goesOn)
                 QVERIFY2(clicks() <= clicksBefore + 1, qPrintable(QString::number(clicks() - clicksBefore)));

@@ -1,8 +1,9 @@
 // The daily start of the custom-link page with real browsers against the demo site: a run that
 // stops by its own limit, a login that ended overnight renewed before the start, a refused login
-// told on the status line and by both notices with no run, and both starts waiting for a login begun
-// on the login panel just before their time; a site that does not answer while the start gets
-// ready; the enumerated page's fresh collection before its start.
+// told on the status line and by both notices with no run, a refused start made ready by a login
+// by hand or a collection before its time, Enter in the time field with 每天 on, both tabs on one
+// second, and both starts waiting for a login begun on the login panel just before their time; a site that does not
+// answer while the start gets ready; the enumerated page's fresh collection before its start.
 #include "browser/BrowserTestSupport.h"
 #include "grab/EnumPageFixture.h"
 #include "grab/ZiPageFixture.h"
@@ -59,7 +60,14 @@ private slots:
     void runStopsByItsLimit_data();
     void runStopsByItsLimit();
     void endedLoginRenewedBeforeTheStart();
+    void refusedLoginStartsNothing_data();
     void refusedLoginStartsNothing();
+    void refusedThenMadeReadyBeforeTheTime_data();
+    void refusedThenMadeReadyBeforeTheTime();
+    void enterWithDailyOnStartsOnlyTheDailyStart();
+    void sameSecondOnBothTabsIsSaid();
+    void startMissedWhileStoppedIsSaid();
+    void countdownSleptThroughIsSaid();
     void loginJustBeforeTheStart_data();
     void loginJustBeforeTheStart();
     void siteDownWhileGettingReady_data();
@@ -193,6 +201,7 @@ void TestScheduledGrab::runStopsByItsLimit_data()
 
 // A daily start runs like the grab button and ends by its limit; the end is told like a run's
 // end by itself, on the desktop and the phone, and the start leaves its own line in the history.
+// The status line counts the passes as the limit's text does.
 void TestScheduledGrab::runStopsByItsLimit()
 {
     QFETCH(int, minutes);
@@ -221,6 +230,7 @@ void TestScheduledGrab::runStopsByItsLimit()
     if (passes > 0) {
         QCOMPARE(clicks(), passes);
         QCOMPARE(lastPass, passes + 1); // ended as the pass after the last began, before its applies
+        QCOMPARE(m_page->runStatusPanel()->progressLabel()->text(), QStringLiteral("已暂停（共%1轮）").arg(passes));
     } else {
         QVERIFY(clicks() >= 1);
     }
@@ -261,24 +271,47 @@ void TestScheduledGrab::endedLoginRenewedBeforeTheStart()
     QVERIFY(LogCapture::lines().contains(QStringLiteral("login_ready_session_ended")));
 }
 
-// The saved password no longer works: the start cannot happen. It is said on the status line, on
-// the desktop and the phone, and in the history; nothing is applied for.
+void TestScheduledGrab::refusedLoginStartsNothing_data()
+{
+    QTest::addColumn<bool>("loggedInBefore");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<AccountSession::State>("stateAfter");
+    QTest::newRow("session ended, password changed")
+        << true << QStringLiteral("登录已失效，用保存的密码重新登录没有成功") << AccountSession::State::Expired;
+    QTest::newRow("never logged in, saved password refused")
+        << false << QStringLiteral("用保存的密码登录没有成功，网站不接受这个账号或密码")
+        << AccountSession::State::LoggedOut;
+}
+
+// The saved password no longer works: the start cannot happen. It is said at once (the day is not
+// given up yet), then at the time on the status line, on the desktop and the phone, and in the
+// history; nothing is applied for. Without a login before, nothing "expired".
 void TestScheduledGrab::refusedLoginStartsNothing()
 {
+    QFETCH(bool, loggedInBefore);
+    QFETCH(QString, why);
+    QFETCH(AccountSession::State, stateAfter);
     QSignalSpy started(m_page->grabRun(), &GrabRunEngine::runStarted);
+    QStringList notices;
+    connect(m_page->timedStartBar(), &TimedStartBar::notice, this, [&](const QString& text) { notices << text; });
     m_site->endAllSessions();
     m_site->addAccount(kAccount, QStringLiteral("changed-elsewhere"));
-    const QString why = QStringLiteral("登录已失效，用保存的密码重新登录没有成功");
+    if (!loggedInBefore) {
+        AccountSession::instance()->reset();
+        WebBrowserClick::destroyAll();
+    }
 
     const QTime time = scheduleIn(20000, 0, 0);
     if (!time.isValid())
         QSKIP("too close to midnight");
-    QTRY_VERIFY_WITH_TIMEOUT(!notice().isEmpty(), 180000);
-    QCOMPARE(notice(), QStringLiteral("每日定时抢购没有开始：%1").arg(why));
-    QVERIFY2(LogCapture::lines().contains(QStringLiteral("run_notice 自定义抢购每日定时抢购没有开始 %1").arg(why)),
+    const QString failed = QStringLiteral("每日定时抢购没有开始：%1").arg(why);
+    QTRY_VERIFY2_WITH_TIMEOUT(notice() == failed, qPrintable(notice() + '\n' + scheduleLog()), 180000);
+    QCOMPARE(notices.first(),
+        QStringLiteral("每日定时抢购现在还不能开始：%1。到点前登录好、备好商品，仍会按时开始").arg(why));
+    QVERIFY2(LogCapture::lines().contains(QStringLiteral("run_notice 自定义抢购：每日定时抢购没有开始 %1").arg(why)),
         qPrintable(LogCapture::lines().join('\n')));
     // The end of the case before may still be on its way to the phone: the notice is looked for.
-    const QString title = QStringLiteral("自定义抢购每日定时抢购没有开始");
+    const QString title = QStringLiteral("自定义抢购：每日定时抢购没有开始");
     QTRY_VERIFY_WITH_TIMEOUT(phoneNotice(title).has_value(), 30000);
     QCOMPARE(phoneNotice(title)->queryValue(QStringLiteral("s")), why);
     QCOMPARE(states(), QStringList {GrabTab::scheduledStartFailedState()});
@@ -286,8 +319,159 @@ void TestScheduledGrab::refusedLoginStartsNothing()
     QTest::qWait(2000);
     QCOMPARE(started.size(), 0);
     QCOMPARE(clicks(), 0);
-    QCOMPARE(AccountSession::instance()->state(), AccountSession::State::Expired);
+    QCOMPARE(AccountSession::instance()->state(), stateAfter);
     QVERIFY(m_page->timedStartBar()->nextStartLabel()->text().startsWith(QStringLiteral("下次抢购：明天 ")));
+}
+
+void TestScheduledGrab::refusedThenMadeReadyBeforeTheTime_data()
+{
+    QTest::addColumn<bool>("enumerated");
+    QTest::newRow("saved password refused, then 登录 by hand") << false;
+    QTest::newRow("empty enumerated table, then a collection") << true;
+}
+
+// The ready check minutes before the time finds the start cannot happen (the saved password is
+// refused; the enumerated table is empty). The user then logs in by hand (collects and ticks rows)
+// before the time: the start is ready again and the run starts at the time, recorded as a daily start.
+void TestScheduledGrab::refusedThenMadeReadyBeforeTheTime()
+{
+    QFETCH(bool, enumerated);
+    std::unique_ptr<EnumQiangPage> enumPage;
+    std::unique_ptr<CLoginWeb> panel;
+    GrabTab* tab = m_page.get();
+    if (enumerated) {
+        enumPage = std::make_unique<EnumQiangPage>();
+        tab = enumPage.get();
+        QCOMPARE(tab->model()->rowCount(), 0);
+    } else {
+        // The panel lets go of the login it finds: logged out, with a saved password the site refuses.
+        panel = std::make_unique<CLoginWeb>();
+        m_site->endAllSessions();
+        m_site->addAccount(kAccount, QStringLiteral("changed-elsewhere"));
+    }
+    TimedStartBar* bar = tab->timedStartBar();
+    QStringList events;
+    connect(bar, &TimedStartBar::notice, this, [&](const QString& text) { events << text; });
+    qint64 startedOnSite = 0;
+    connect(tab->grabRun(), &GrabRunEngine::runStarted, this, [&] {
+        startedOnSite = bar->siteClock()->siteNowMs();
+        events << QStringLiteral("run");
+        tab->pauseRunNow();
+    });
+    QSignalSpy ended(tab->grabRun(), &GrabRunEngine::runEnded);
+    RunWatchdog watchdog([tab] { tab->pauseRunNow(); }, 240000);
+
+    const QTime time = QDateTime::fromMSecsSinceEpoch(Clock::nowMs() + 25000).time();
+    if (time < QTime(0, 5) || time > QTime(23, 55))
+        QSKIP("too close to midnight");
+    DailySchedule schedule;
+    schedule.enabled = true;
+    schedule.time = QTime(time.hour(), time.minute(), time.second());
+    const Settings::Key key = enumerated ? Settings::EnumSchedule : Settings::ZiSchedule;
+    Settings::instance().set(key, schedule.toText());
+    const auto off = qScopeGuard([key] { Settings::instance().set(key, QString()); });
+    const QString why = enumerated ? QStringLiteral("请检查是否采集到或是否选择商品")
+                                   : QStringLiteral("用保存的密码登录没有成功，网站不接受这个账号或密码");
+    QTRY_VERIFY2_WITH_TIMEOUT(bar->schedule()->refusedWhy() == why, qPrintable(scheduleLog()), 60000);
+    const qint64 startSiteMs = bar->schedule()->nextStartSiteMs();
+    if (bar->siteClock()->siteNowMs() > startSiteMs - 3000)
+        QSKIP("the ready check ended too close to the time on this machine");
+
+    if (enumerated) {
+        const QList<const DemoProduct*> products
+            = EnumPageFixture::productsIn(m_site->catalog(), {QStringLiteral("我要抢购")}, 1);
+        enumPage->parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
+        QCOMPARE(enumPage->model()->rowCount(), 1);
+        enumPage->slotQuanXuan();
+    } else {
+        panel->findChild<QLineEdit*>(QStringLiteral("accountEdit"))->setText(kAccount);
+        panel->findChild<QLineEdit*>(QStringLiteral("passwdEdit"))->setText(QStringLiteral("changed-elsewhere"));
+        panel->findChild<QPushButton*>()->click();
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(bar->schedule()->isReady(), qPrintable(scheduleLog()), 30000);
+    QVERIFY(bar->siteClock()->siteNowMs() < startSiteMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(ended.size() == 1, qPrintable(events.join(", ") + '\n' + scheduleLog()), 60000);
+    QVERIFY2(startedOnSite >= startSiteMs - bar->siteClock()->uncertaintyMs(),
+        qPrintable(QStringLiteral("started %1 ms early").arg(startSiteMs - startedOnSite)));
+    QCOMPARE(events,
+        (QStringList {QStringLiteral("每日定时抢购现在还不能开始：%1。到点前登录好、备好商品，仍会按时开始").arg(why),
+            QStringLiteral("每日定时抢购已准备好，到点开始"), QStringLiteral("run")}));
+    const QStringList recorded = states();
+    QCOMPARE(recorded.count(GrabTab::scheduledStartState()), 1);
+    QVERIFY(!recorded.contains(GrabTab::scheduledStartFailedState()));
+}
+
+// Enter in the time field with 每天 on sets the daily start to that time and starts nothing else:
+// at the time one run starts, the daily one with its limit, and no one-shot countdown beside it.
+void TestScheduledGrab::enterWithDailyOnStartsOnlyTheDailyStart()
+{
+    TimedStartBar* bar = m_page->timedStartBar();
+    QSignalSpy started(m_page->grabRun(), &GrabRunEngine::runStarted);
+    QSignalSpy ended(m_page->grabRun(), &GrabRunEngine::runEnded);
+    QSignalSpy failed(bar, &TimedStartBar::scheduledStartFailed);
+    RunWatchdog watchdog([this] { m_page->pauseRunNow(); }, 240000);
+    // On, an hour from now, one pass a run.
+    if (!scheduleIn(3600 * 1000, 0, 1).isValid())
+        QSKIP("too close to midnight");
+    QVERIFY(bar->dailyCheckBox()->isChecked());
+    const QTime time = QDateTime::fromMSecsSinceEpoch(Clock::nowMs() + 20000).time();
+    if (time < QTime(0, 5) || time > QTime(23, 55))
+        QSKIP("too close to midnight");
+    const QString text = QTime(time.hour(), time.minute(), time.second()).toString(QStringLiteral("HH:mm:ss"));
+    bar->timeEdit()->setFocus();
+    bar->timeEdit()->setText(text);
+    QTest::keyClick(bar->timeEdit(), Qt::Key_Return);
+    QVERIFY(!bar->countdown()->isActive());
+    QCOMPARE(
+        DailySchedule::fromText(Settings::instance().get(Settings::ZiSchedule).toString()).time.toString("HH:mm:ss"),
+        text);
+
+    QTRY_VERIFY2_WITH_TIMEOUT(ended.size() == 1, qPrintable(scheduleLog()), 60000);
+    // Ended by the daily limit, and nothing more started at the time.
+    QCOMPARE(notice(), QStringLiteral("每日定时抢购已运行 1 轮，已停止"));
+    QTest::qWait(2000);
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(clicks(), 1);
+    QCOMPARE(states().count(GrabTab::scheduledStartState()), 1);
+    QVERIFY(!states().contains(GrabTab::scheduledStartFailedState()));
+}
+
+// Both tabs' daily starts set to the same second: only one run can go at a time, which is said when
+// the second one is set, not at the time.
+void TestScheduledGrab::sameSecondOnBothTabsIsSaid()
+{
+    EnumQiangPage enumPage;
+    QStringList said;
+    connect(enumPage.timedStartBar(), &TimedStartBar::notice, this, [&](const QString& text) { said << text; });
+    const QTime time = scheduleIn(3600 * 1000, 0, 0);
+    if (!time.isValid())
+        QSKIP("too close to midnight");
+    const auto off = qScopeGuard([] { Settings::instance().set(Settings::EnumSchedule, QString()); });
+    DailySchedule schedule;
+    schedule.enabled = true;
+    schedule.time = time.addSecs(1);
+    Settings::instance().set(Settings::EnumSchedule, schedule.toText());
+    QCOMPARE(said, QStringList());
+    // Moved onto the custom page's second, on one of its days.
+    MessageBoxes::clearShown();
+    schedule.time = time;
+    schedule.days = 1 << (QDate::currentDate().dayOfWeek() - 1);
+    Settings::instance().set(Settings::EnumSchedule, schedule.toText());
+    const QString text = QStringLiteral(
+        "另一页的每日定时抢购也在 %1 开始，两个抢购不能同时运行，到时只会开始其中一个。请改成不同的时间。")
+                             .arg(time.toString(QStringLiteral("HH:mm:ss")));
+    QCOMPARE(said, QStringList {text});
+    QVERIFY(EnumPageFixture::messageTexts().join(' ').contains(text));
+    // A change of its limits is not said again; another day of the week no longer takes it.
+    schedule.stopAfterPasses = 3;
+    Settings::instance().set(Settings::EnumSchedule, schedule.toText());
+    QCOMPARE(said.size(), 1);
+    QVERIFY(ScheduledStart::sharingSecondWith(enumPage.timedStartBar()->schedule()));
+    DailySchedule zi = DailySchedule::fromText(Settings::instance().get(Settings::ZiSchedule).toString());
+    zi.days = DailySchedule::kEveryDay & ~schedule.days;
+    Settings::instance().set(Settings::ZiSchedule, zi.toText());
+    QVERIFY(!ScheduledStart::sharingSecondWith(enumPage.timedStartBar()->schedule()));
 }
 
 void TestScheduledGrab::loginJustBeforeTheStart_data()
@@ -364,6 +548,65 @@ void TestScheduledGrab::loginJustBeforeTheStart()
     QVERIFY2(!LogCapture::lines().filter(QStringLiteral("timed_start_login_waited 1 ")).isEmpty(),
         qPrintable(scheduleLog()));
     QVERIFY(!EnumPageFixture::messageTexts().join(' ').contains(QStringLiteral("请先登录")));
+}
+
+// The program was not running at a daily start's time: the start it had planned is kept in the
+// configuration file and said at the next start, as other starts that did not happen are.
+void TestScheduledGrab::startMissedWhileStoppedIsSaid()
+{
+    const QTime time = scheduleIn(3600 * 1000, 0, 0);
+    if (!time.isValid())
+        QSKIP("too close to midnight");
+    ScheduledStart* schedule = m_page->timedStartBar()->schedule();
+    QTRY_VERIFY_WITH_TIMEOUT(!schedule->nextStartText().startsWith(QStringLiteral("正在校对")), 30000);
+    QCOMPARE(
+        Settings::instance().get(Settings::ZiScheduleDue).toString(), QString::number(schedule->nextStartSiteMs()));
+
+    // The program ends; its planned start passes an hour before the next start of the program.
+    m_page.reset();
+    const qint64 missed = (QDateTime::currentMSecsSinceEpoch() - 3600 * 1000) / 1000 * 1000;
+    Settings::instance().set(Settings::ZiScheduleDue, QString::number(missed));
+    m_page = std::make_unique<ZiQiangPage>();
+    const QString why = QStringLiteral("到点时程序没有运行，错过了开始时间");
+    QTRY_COMPARE_WITH_TIMEOUT(notice(), QStringLiteral("每日定时抢购没有开始：%1").arg(why), 30000);
+    QCOMPARE(states(), QStringList {GrabTab::scheduledStartFailedState()});
+    const QString title = QStringLiteral("自定义抢购：每日定时抢购没有开始");
+    QTRY_VERIFY_WITH_TIMEOUT(phoneNotice(title).has_value(), 30000);
+    QCOMPARE(phoneNotice(title)->queryValue(QStringLiteral("s")), why);
+    // Said once: the next start is planned and kept.
+    QTRY_COMPARE_WITH_TIMEOUT(Settings::instance().get(Settings::ZiScheduleDue).toString(),
+        QString::number(m_page->timedStartBar()->schedule()->nextStartSiteMs()), 30000);
+    QVERIFY(m_page->timedStartBar()->schedule()->nextStartSiteMs() > missed);
+}
+
+// The machine slept across the one-shot countdown's time: no run starts late; it is said as the
+// daily starts that do not happen are (status line, desktop and phone notice, history line).
+void TestScheduledGrab::countdownSleptThroughIsSaid()
+{
+    TimedStartBar* bar = m_page->timedStartBar();
+    QSignalSpy started(m_page->grabRun(), &GrabRunEngine::runStarted);
+    const QTime time = QDateTime::fromMSecsSinceEpoch(Clock::nowMs() + 15000).time();
+    if (time < QTime(0, 5) || time > QTime(23, 55))
+        QSKIP("too close to midnight");
+    bar->timeEdit()->setText(QTime(time.hour(), time.minute(), time.second()).toString(QStringLiteral("HH:mm:ss")));
+    bar->startButton()->click();
+    QVERIFY(bar->countdown()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->countdown()->isWaitingForClock(), 30000);
+    // Two minutes of sleep: the machine's clocks and the site's move on together.
+    m_site->setClockOffset(120000);
+    Clock::sleepForTests(120000);
+    const auto back = qScopeGuard([this] { m_site->setClockOffset(0); });
+    const QString why = QStringLiteral("到点时电脑处于休眠，错过了开始时间");
+    QTRY_COMPARE_WITH_TIMEOUT(notice(), QStringLiteral("定时抢购没有开始：%1").arg(why), 30000);
+    QCOMPARE(bar->countdownLabel()->text(), QStringLiteral("定时抢购没有开始：%1").arg(why));
+    QCOMPARE(states(), QStringList {GrabTab::timedStartFailedState()});
+    QVERIFY(LogCapture::lines().contains(QStringLiteral("run_notice 自定义抢购：定时抢购没有开始 %1").arg(why)));
+    const QString title = QStringLiteral("自定义抢购：定时抢购没有开始");
+    QTRY_VERIFY_WITH_TIMEOUT(phoneNotice(title).has_value(), 30000);
+    QCOMPARE(phoneNotice(title)->queryValue(QStringLiteral("s")), why);
+    QTest::qWait(1000);
+    QCOMPARE(started.size(), 0);
+    QCOMPARE(clicks(), 0);
 }
 
 KORVEL_WEB_TEST_MAIN(TestScheduledGrab)

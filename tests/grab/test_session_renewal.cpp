@@ -15,9 +15,14 @@
 #include "run/GrabRunEngine.h"
 #include "run/GrabRunLock.h"
 #include "run/ProductRowModel.h"
+#include "ui/CLoginWeb.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <memory>
 
@@ -43,6 +48,8 @@ private slots:
     void loginThatCannotBeRenewed_data();
     void loginThatCannotBeRenewed();
     void windowClosedDuringRelogin();
+    void loginByHandDuringRelogin_data();
+    void loginByHandDuringRelogin();
 
 private:
     // The page of the row, its run and its apply-state column.
@@ -283,6 +290,80 @@ void TestSessionRenewal::windowClosedDuringRelogin()
     QVERIFY(m_log->lines().contains(QStringLiteral("relogin_fail closing")));
     QCOMPARE(m_site->requestCount(QStringLiteral("/login")), 0);
     QCOMPARE(clicks(m_products.at(1)->id), 0);
+}
+
+void TestSessionRenewal::loginByHandDuringRelogin_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("goesOn");
+    QTest::newRow("right password") << kPassword << true;
+    QTest::newRow("wrong password") << QStringLiteral("wrong") << false;
+}
+
+// 登录 pressed on the login panel while the run waits for its login to be renewed: it is a login,
+// not a logout. No question about leaving the run is asked; the user's login takes the renewal's
+// place and the run goes on with it (or, when that login fails, ends as a lost login, never as a
+// logout).
+void TestSessionRenewal::loginByHandDuringRelogin()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, goesOn);
+    // The panel lets go of the session it finds; the login of the case is taken up again.
+    CLoginWeb panel;
+    AccountSession::instance()->adoptDrivers({m_driver}, kAccount);
+    panel.findChild<QLineEdit*>(QStringLiteral("accountEdit"))->setText(kAccount);
+    panel.findChild<QLineEdit*>(QStringLiteral("passwdEdit"))->setText(typed);
+    QPushButton* loginButton = panel.findChild<QPushButton*>();
+    QCOMPARE(loginButton->text(), QStringLiteral("登录"));
+
+    const Tab page = prepare(QStringLiteral("zi"));
+    const int first = m_products.at(0)->id;
+    const int second = m_products.at(1)->id;
+    endSessionsBefore(page.run, {2});
+    // The renewal's login answers slowly: 登录 is pressed while it waits.
+    connect(SessionKeeper::instance(), &SessionKeeper::renewStarted, this, [this, loginButton] {
+        m_site->setAnswerDelay(QStringLiteral("/login"), 1500);
+        QTimer::singleShot(300, loginButton, [loginButton] {
+            QCOMPARE(AccountSession::instance()->state(), AccountSession::State::Renewing);
+            loginButton->click();
+        });
+    });
+    const auto undelay = qScopeGuard([this] {
+        disconnect(SessionKeeper::instance(), nullptr, this, nullptr);
+        m_site->setAnswerDelay(QStringLiteral("/login"), 0);
+    });
+    QSignalSpy ended(page.run, &GrabRunEngine::runEnded);
+    MessageBoxes::clearShown();
+    RunTrigger pause(
+        [&] { return clicks(first) == 2 && clicks(second) == 2; }, [&page] { page.grabTab->pauseRunNow(); });
+    RunWatchdog watchdog([&page] { page.grabTab->pauseRunNow(); }, 240000);
+    page.start();
+    QVERIFY(waitForRunEnd(page.run));
+
+    const QStringList relogin = m_log->lines().filter(QStringLiteral("relogin"));
+    QVERIFY2(m_log->lines().contains(QStringLiteral("login_during_renewal")), qPrintable(relogin.join('\n')));
+    QVERIFY2(relogin.contains(QStringLiteral("relogin_by_hand")), qPrintable(relogin.join('\n')));
+    for (const MessageBoxes::Request& shown : MessageBoxes::shown())
+        QVERIFY2(shown.kind != MessageBoxes::Kind::Question, qPrintable(shown.text));
+    QCOMPARE(ended.size(), 1);
+    if (goesOn) {
+        QVERIFY(pause.fired());
+        QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Paused);
+        QVERIFY(relogin.contains(QStringLiteral("relogin_ok by_hand")));
+        QCOMPARE(AccountSession::instance()->state(), AccountSession::State::LoggedIn);
+        QCOMPARE(panel.findChild<QLabel*>(QStringLiteral("statusLabel"))->text(),
+            QStringLiteral("<font color='yellow'>状态:已登录</font>"));
+        // The products held by the lost login were applied for with the user's.
+        QCOMPARE(G_LOGIN_BROWSERS.size(), 1);
+        QVERIFY(G_LOGIN_BROWSERS.first() != m_driver);
+    } else {
+        QVERIFY2(ended.first().first().value<GrabRunEngine::EndReason>() == GrabRunEngine::SessionExpired,
+            qPrintable(m_log->lines()
+                           .filter(QRegularExpression("^(relogin|grab_run|account_state|login|session)"))
+                           .join('\n')));
+        QVERIFY(relogin.contains(QStringLiteral("relogin_fail login_by_hand_failed")));
+        QCOMPARE(clicks(second), 0);
+    }
 }
 
 KORVEL_WEB_TEST_MAIN(TestSessionRenewal)

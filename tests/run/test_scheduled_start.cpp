@@ -1,7 +1,8 @@
 // The daily start: the schedule's days and its text form, starts on the site's clock day after day
 // (the machine's clock moved on by a day in between), the site's clock measured again after a jump
 // of the machine's clock, a changed schedule, the day of a schedule set before the site's clock is
-// measured, and a start that cannot happen.
+// measured, a start that cannot happen, a refused start made ready again before its time, jumps of
+// the machine's clock in the last seconds and a start the machine slept through.
 
 #include "kit/Clock.h"
 #include "run/DailySchedule.h"
@@ -131,22 +132,46 @@ private slots:
 
     void nextStartText_data()
     {
+        QTest::addColumn<int>("from"); // days after Monday 2026-12-14
         QTest::addColumn<int>("daysAhead");
         QTest::addColumn<QString>("text");
-        // From Monday 2026-12-14.
-        QTest::newRow("today") << 0 << QStringLiteral("下次抢购：今天 10:00:00（网站时间）");
-        QTest::newRow("tomorrow") << 1 << QStringLiteral("下次抢购：明天 10:00:00（网站时间）");
-        QTest::newRow("the day after") << 2 << QStringLiteral("下次抢购：后天 10:00:00（网站时间）");
-        QTest::newRow("Saturday") << 5 << QStringLiteral("下次抢购：周六 10:00:00（网站时间）");
+        QTest::newRow("today") << 0 << 0 << QStringLiteral("下次抢购：今天 10:00:00（网站时间）");
+        QTest::newRow("tomorrow") << 0 << 1 << QStringLiteral("下次抢购：明天 10:00:00（网站时间）");
+        QTest::newRow("the day after") << 0 << 2 << QStringLiteral("下次抢购：后天 10:00:00（网站时间）");
+        QTest::newRow("Saturday from Monday") << 0 << 5 << QStringLiteral("下次抢购：周六 10:00:00（网站时间）");
+        QTest::newRow("Sunday from Monday") << 0 << 6 << QStringLiteral("下次抢购：周日 10:00:00（网站时间）");
+        QTest::newRow("a week ahead, Monday") << 0 << 7 << QStringLiteral("下次抢购：下周一 10:00:00（网站时间）");
+        QTest::newRow("a week ahead, Sunday") << 6 << 7 << QStringLiteral("下次抢购：下周日 10:00:00（网站时间）");
+        QTest::newRow("Tuesday from Friday") << 4 << 4 << QStringLiteral("下次抢购：下周二 10:00:00（网站时间）");
+        QTest::newRow("Friday from Tuesday") << 1 << 3 << QStringLiteral("下次抢购：周五 10:00:00（网站时间）");
     }
 
     void nextStartText()
     {
+        QFETCH(int, from);
         QFETCH(int, daysAhead);
         QFETCH(QString, text);
-        const QDate monday(2026, 12, 14);
+        const QDate today = QDate(2026, 12, 14).addDays(from);
         QCOMPARE(
-            DailySchedule::nextStartText(at(monday.addDays(daysAhead), QTime(10, 0)), at(monday, QTime(8, 0))), text);
+            DailySchedule::nextStartText(at(today.addDays(daysAhead), QTime(10, 0)), at(today, QTime(8, 0))), text);
+    }
+
+    // A schedule of Mondays set on a Monday after its time: the bar's text names next week's Monday.
+    // The site gives no time here, so the machine's clock (moved to a Monday noon) is the site's.
+    void weekAheadText()
+    {
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(8 - today.dayOfWeek());
+        Clock::advanceForTests(at(monday, QTime(12, 0)) - QDateTime::currentMSecsSinceEpoch());
+        SiteClock clock;
+        ScheduledStart start(&clock);
+        QSignalSpy measured(&clock, &SiteClock::measured);
+        DailySchedule schedule = everyDayAt(QTime(10, 0));
+        schedule.days = 1;
+        start.setSchedule(schedule);
+        QTRY_VERIFY_WITH_TIMEOUT(measured.size() >= 1, 10000);
+        QCOMPARE(start.nextStartSiteMs(), at(monday.addDays(7), QTime(10, 0)));
+        QCOMPARE(start.nextStartText(), QStringLiteral("下次抢购：下周一 10:00:00（网站时间）"));
     }
 
     // Two days of the schedule on a site two minutes ahead of or behind the machine: each start
@@ -260,6 +285,189 @@ private slots:
         QTest::qWait(1000);
         QCOMPARE(measured.size(), 2);
         QCOMPARE(fired.size(), 0);
+    }
+
+    // The machine's clock set on or back in the last seconds before a start that is ready: the
+    // start still comes at the site's second (as the demo site's own clock tells), never before it.
+    // A small jump is followed without a measure, a large one is measured again as well.
+    void clockJumpInTheLastSeconds_data()
+    {
+        QTest::addColumn<qint64>("jump");
+        QTest::addColumn<bool>("measuredAgain");
+        QTest::newRow("an hour on") << qint64(3600 * 1000) << true;
+        QTest::newRow("half an hour back") << qint64(-1800 * 1000) << true;
+        QTest::newRow("3 s on") << qint64(3000) << true;
+        QTest::newRow("1.5 s on") << qint64(1500) << false;
+    }
+
+    void clockJumpInTheLastSeconds()
+    {
+        QFETCH(qint64, jump);
+        QFETCH(bool, measuredAgain);
+        const qint64 offset = 120000;
+        m_site->setClockOffset(offset);
+        // Far enough ahead for two measures of the site's clock on a busy machine.
+        const QDateTime first = siteSecondAhead(offset, 20000);
+        if (!first.isValid())
+            QSKIP("too close to midnight on the site's clock");
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        ScheduledStart start(&clock);
+        start.setTimings(3 * 60 * 1000, 200);
+        // The site's own time, not what the clock under test believes.
+        qint64 firedOnSite = 0;
+        connect(
+            &start, &ScheduledStart::fired, this, [&] { firedOnSite = QDateTime::currentMSecsSinceEpoch() + offset; });
+        QSignalSpy fired(&start, &ScheduledStart::fired);
+        QSignalSpy cannot(&start, &ScheduledStart::cannotStart);
+        QSignalSpy measured(&clock, &SiteClock::measured);
+        start.setSchedule(everyDayAt(first.time()));
+        QTRY_VERIFY_WITH_TIMEOUT(start.isReady(), 30000);
+        const int measures = measured.size();
+        const qint64 jumpAt = first.toMSecsSinceEpoch() - 4000;
+        if (QDateTime::currentMSecsSinceEpoch() + offset >= jumpAt)
+            QSKIP("the start got ready too late to jump 4 s before it on this machine");
+        QTest::qWait(int(jumpAt - (QDateTime::currentMSecsSinceEpoch() + offset)));
+        Clock::advanceForTests(jump);
+
+        QVERIFY2(fired.wait(30000), qPrintable(QString::number(cannot.size())));
+        QCOMPARE(fired.first().at(0).toLongLong(), first.toMSecsSinceEpoch());
+        QVERIFY2(firedOnSite >= first.toMSecsSinceEpoch() - clock.uncertaintyMs(),
+            qPrintable(QStringLiteral("started %1 ms early").arg(first.toMSecsSinceEpoch() - firedOnSite)));
+        QCOMPARE(cannot.size(), 0);
+        QCOMPARE(start.clockJumps(), measuredAgain ? 1 : 0);
+        if (measuredAgain)
+            QTRY_VERIFY_WITH_TIMEOUT(measured.size() > measures, 30000);
+        // The next start is tomorrow's at the same second of the site.
+        QCOMPARE(start.nextStartSiteMs(), first.addDays(1).toMSecsSinceEpoch());
+    }
+
+    // The machine slept across a start that was ready: it is not made late but said, and the next
+    // day's is planned.
+    void startSleptThroughIsSaid()
+    {
+        const QDateTime first = siteSecondAhead(0, 20000);
+        if (!first.isValid())
+            QSKIP("too close to midnight");
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        ScheduledStart start(&clock);
+        start.setTimings(3 * 60 * 1000, 200);
+        QSignalSpy fired(&start, &ScheduledStart::fired);
+        QSignalSpy cannot(&start, &ScheduledStart::cannotStart);
+        start.setSchedule(everyDayAt(first.time()));
+        QTRY_VERIFY_WITH_TIMEOUT(start.isReady(), 30000);
+        // Two minutes of sleep: both of the machine's clocks and the site's move on.
+        const qint64 sleep = 120000;
+        m_site->setClockOffset(sleep);
+        Clock::sleepForTests(sleep);
+        QVERIFY(cannot.wait(30000));
+        QCOMPARE(cannot.first().at(0).toLongLong(), first.toMSecsSinceEpoch());
+        QCOMPARE(cannot.first().at(1).toString(), QStringLiteral("到点时电脑处于休眠，错过了开始时间"));
+        QCOMPARE(fired.size(), 0);
+        QCOMPARE(start.nextStartSiteMs(), first.addDays(1).toMSecsSinceEpoch());
+    }
+
+    // A refused ready check gives the day up only at its time: a recheck that passes before it (a
+    // login by hand, rows collected) makes the start ready again and it comes at its second; without
+    // one, or with one that is refused again, the start is said at its time, not before.
+    void refusedDayGivenUpOnlyAtItsTime_data()
+    {
+        QTest::addColumn<QStringList>("answers"); // the first check's answer, then each recheck's
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("login before the time") << QStringList {"登录已失效", ""} << true;
+        QTest::newRow("rows after a second refusal") << QStringList {"表中没有商品", "表中没有商品", ""} << true;
+        QTest::newRow("no recheck") << QStringList {"表中没有商品"} << false;
+        QTest::newRow("refused again") << QStringList {"登录已失效", "表中没有商品"} << false;
+    }
+
+    void refusedDayGivenUpOnlyAtItsTime()
+    {
+        QFETCH(QStringList, answers);
+        QFETCH(bool, starts);
+        const QDateTime first = siteSecondAhead(0, 20000);
+        if (!first.isValid())
+            QSKIP("too close to midnight");
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        ScheduledStart start(&clock);
+        int asked = 0;
+        start.setReadyCheck([&](const ScheduledStart::ReadyAnswer& answer) {
+            const QString why = answers.value(asked++);
+            answer(why);
+        });
+        QSignalSpy fired(&start, &ScheduledStart::fired);
+        QSignalSpy cannot(&start, &ScheduledStart::cannotStart);
+        QSignalSpy notReady(&start, &ScheduledStart::notReady);
+        QSignalSpy readyAgain(&start, &ScheduledStart::readyAgain);
+        start.setSchedule(everyDayAt(first.time()));
+        QTRY_COMPARE_WITH_TIMEOUT(notReady.size(), 1, 30000);
+        QCOMPARE(notReady.first().at(1).toString(), answers.first());
+        QCOMPARE(start.refusedWhy(), answers.first());
+        QCOMPARE(cannot.size(), 0);
+        // Nothing else asks: the refusal stands without a recheck.
+        QCOMPARE(start.nextStartSiteMs(), first.toMSecsSinceEpoch());
+        for (int recheck = 1; recheck < answers.size(); ++recheck)
+            start.recheck();
+        QCOMPARE(asked, answers.size());
+
+        if (starts) {
+            QCOMPARE(readyAgain.size(), 1);
+            QVERIFY(start.isReady());
+            QVERIFY(fired.wait(30000));
+            QCOMPARE(fired.first().at(0).toLongLong(), first.toMSecsSinceEpoch());
+            QVERIFY(start.firedAtMachineMs() + clock.offsetMs() >= first.toMSecsSinceEpoch() - clock.uncertaintyMs());
+            QCOMPARE(cannot.size(), 0);
+        } else {
+            QVERIFY(cannot.wait(30000));
+            // Given up at the time, not when refused.
+            QVERIFY(clock.siteNowMs() >= first.toMSecsSinceEpoch() - clock.uncertaintyMs());
+            QCOMPARE(cannot.first().at(1).toString(), answers.last());
+            QCOMPARE(fired.size(), 0);
+            QCOMPARE(start.nextStartSiteMs(), first.addDays(1).toMSecsSinceEpoch());
+            // Past the time a recheck asks nothing for the day given up.
+            start.recheck();
+            QCOMPARE(asked, answers.size());
+        }
+    }
+
+    // The start the program's run before had planned: one that passed while the program was not
+    // running is said once the site's clock is measured, and the schedule goes on with its next
+    // start; one still ahead is simply the next start.
+    void earlierDueMissedWhileStopped_data()
+    {
+        QTest::addColumn<qint64>("dueAhead");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("passed an hour ago") << qint64(-3600 * 1000) << true;
+        QTest::newRow("a day ago") << qint64(-24 * 3600 * 1000) << true;
+        QTest::newRow("still ahead") << qint64(3600 * 1000) << false;
+    }
+
+    void earlierDueMissedWhileStopped()
+    {
+        QFETCH(qint64, dueAhead);
+        QFETCH(bool, said);
+        const QDateTime later = siteSecondAhead(0, 3600 * 1000);
+        if (!later.isValid())
+            QSKIP("too close to midnight");
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        ScheduledStart start(&clock);
+        QSignalSpy cannot(&start, &ScheduledStart::cannotStart);
+        QSignalSpy measured(&clock, &SiteClock::measured);
+        const qint64 due = (QDateTime::currentMSecsSinceEpoch() + dueAhead) / 1000 * 1000;
+        start.setEarlierDue(due);
+        start.setSchedule(everyDayAt(later.time()));
+        QVERIFY(measured.wait(30000));
+        if (said) {
+            QCOMPARE(cannot.size(), 1);
+            QCOMPARE(cannot.first().at(0).toLongLong(), due);
+            QCOMPARE(cannot.first().at(1).toString(), QStringLiteral("到点时程序没有运行，错过了开始时间"));
+        } else {
+            QCOMPARE(cannot.size(), 0);
+        }
+        QCOMPARE(start.nextStartSiteMs(), later.toMSecsSinceEpoch());
+        QVERIFY(start.isActive());
     }
 
     // A schedule changed while a start waits replaces it at once; switched off it starts nothing.

@@ -1,6 +1,7 @@
 // The timed start: time parsing, a countdown that starts on the site's clock, cancelling, a time
-// already past today.
+// already past today, jumps of the machine's clock before the time and a time slept through.
 
+#include "kit/Clock.h"
 #include "run/DueSoon.h"
 #include "run/SiteClock.h"
 #include "run/TimedStart.h"
@@ -25,6 +26,8 @@ private slots:
         m_site->setDateHeader(true);
         m_site->setDelay(0);
     }
+
+    void cleanup() { Clock::resetForTests(); }
 
     void parseTime_data()
     {
@@ -120,6 +123,77 @@ private slots:
         QCOMPARE(soonBeforeFired, 1);
         QVERIFY2(soonOnSiteClock >= target - DueSoon::kLeadMs - clock.uncertaintyMs() - 50,
             qPrintable(QStringLiteral("told %1 ms before the start").arg(target - soonOnSiteClock)));
+    }
+
+    // The machine's clock set on or back while the countdown runs: it still starts at the site's
+    // second (as the demo site's own clock tells), never before it, and the jump is seen and measured.
+    void clockJumpBeforeTheTime_data()
+    {
+        QTest::addColumn<qint64>("jump");
+        QTest::addColumn<qint64>("jumpBeforeMs");
+        QTest::newRow("an hour on, 4 s before") << qint64(3600 * 1000) << qint64(4000);
+        QTest::newRow("half an hour back, 4 s before") << qint64(-1800 * 1000) << qint64(4000);
+        QTest::newRow("an hour on, 18 s before") << qint64(3600 * 1000) << qint64(18000);
+    }
+
+    void clockJumpBeforeTheTime()
+    {
+        QFETCH(qint64, jump);
+        QFETCH(qint64, jumpBeforeMs);
+        const qint64 offset = -2500;
+        m_site->setClockOffset(offset);
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        TimedStart countdown(&clock);
+        QSignalSpy fired(&countdown, &TimedStart::fired);
+        QSignalSpy measured(&clock, &SiteClock::measured);
+        qint64 firedOnSite = 0;
+        connect(
+            &countdown, &TimedStart::fired, this, [&] { firedOnSite = QDateTime::currentMSecsSinceEpoch() + offset; });
+        const qint64 target = (QDateTime::currentMSecsSinceEpoch() + offset + jumpBeforeMs + 12000) / 1000 * 1000;
+        const QDateTime when = QDateTime::fromMSecsSinceEpoch(target);
+        if (when.time() < QTime(0, 1))
+            QSKIP("too close to midnight");
+        QVERIFY(countdown.start(when.time().toString(QStringLiteral("HH:mm:ss"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!countdown.isWaitingForClock(), 20000);
+        const qint64 jumpAt = target - jumpBeforeMs;
+        if (QDateTime::currentMSecsSinceEpoch() + offset >= jumpAt)
+            QSKIP("the clock was measured too late to jump before the time on this machine");
+        QTest::qWait(int(jumpAt - (QDateTime::currentMSecsSinceEpoch() + offset)));
+        const int measures = measured.size();
+        Clock::advanceForTests(jump);
+
+        QVERIFY(fired.wait(30000));
+        QVERIFY2(firedOnSite >= target - clock.uncertaintyMs(),
+            qPrintable(QStringLiteral("started %1 ms early").arg(target - firedOnSite)));
+        QCOMPARE(countdown.clockJumps(), 1);
+        QVERIFY(measured.size() > measures || clock.isMeasuring());
+        QCOMPARE(countdown.countdownText(), QStringLiteral("已于 %1 开始抢购").arg(when.time().toString("HH:mm:ss")));
+    }
+
+    // The machine slept across the time: the countdown ends without a start and says so.
+    void timeSleptThroughIsSaid()
+    {
+        SiteClock clock;
+        clock.setProbeUrl(m_site->baseUrl());
+        TimedStart countdown(&clock);
+        QSignalSpy fired(&countdown, &TimedStart::fired);
+        QSignalSpy missed(&countdown, &TimedStart::missed);
+        const QDateTime when
+            = QDateTime::fromMSecsSinceEpoch((QDateTime::currentMSecsSinceEpoch() + 12000) / 1000 * 1000);
+        if (when.time() < QTime(0, 1) || when.time() > QTime(23, 55))
+            QSKIP("too close to midnight");
+        QVERIFY(countdown.start(when.time().toString(QStringLiteral("HH:mm:ss"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!countdown.isWaitingForClock(), 20000);
+        const qint64 sleep = 120000;
+        m_site->setClockOffset(sleep);
+        Clock::sleepForTests(sleep);
+        QVERIFY(missed.wait(30000));
+        QCOMPARE(missed.first().at(0).toString(), QStringLiteral("到点时电脑处于休眠，错过了开始时间"));
+        QVERIFY(!countdown.isActive());
+        QCOMPARE(countdown.countdownText(), QStringLiteral("定时抢购没有开始：到点时电脑处于休眠，错过了开始时间"));
+        QTest::qWait(1000);
+        QCOMPARE(fired.size(), 0);
     }
 
     void cancelStopsTheCountdown()

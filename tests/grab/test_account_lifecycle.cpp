@@ -37,6 +37,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <memory>
 
 namespace {
 
@@ -250,7 +253,11 @@ private slots:
                         act();
                     });
             } else {
-                trigger = std::make_unique<RunTrigger>([&] { return clicks() >= 1; },
+                // After the first outcome is taken, not at its click: the apply whose click is under
+                // way when the login goes is cancelled, and its record would be missing from the
+                // history checked below.
+                auto outcomes = std::make_shared<QSignalSpy>(page->grabRun(), &GrabRunEngine::applyResult);
+                trigger = std::make_unique<RunTrigger>([outcomes] { return outcomes->size() >= 1; },
                     [&] {
                         acted = true;
                         act();

@@ -66,6 +66,8 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     rightColumn->setSpacing(0);
     rightColumn->addWidget(buildGrabBox());
     rightColumn->addWidget(m_choices);
+    // Maximised, the room left goes below the boxes rather than between their rows.
+    rightColumn->addStretch(1);
     for (QComboBox* combo : m_choices->orderCombos())
         connect(combo, &QComboBox::currentIndexChanged, this, &EnumQiangPage::slotPaixuComobo);
     connect(m_choices->sortGroup(), &QButtonGroup::idClicked, this, &EnumQiangPage::slotPaixuRadioClick);
@@ -142,7 +144,8 @@ QWidget* EnumQiangPage::buildGrabBox()
     m_progressLabel = new QLabel(this);
     m_progressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Wide enough for a long collection's figures whatever the labels beside it show.
-    m_progressLabel->setMinimumWidth(m_progressLabel->fontMetrics().horizontalAdvance(QStringLiteral("页 99/99  图 999/999")));
+    m_progressLabel->setMinimumWidth(
+        m_progressLabel->fontMetrics().horizontalAdvance(QStringLiteral("页 99/99  图 999/999")));
     connect(m_collector, &ListPageCollector::progressChanged, this, &EnumQiangPage::showProgress);
 
     auto* layout = new QVBoxLayout(box);

@@ -1,6 +1,7 @@
 #include "grab/ZiQiangPage.h"
 
 #include "config/ConfigValues.h"
+#include "grab/DailyScheduleEdit.h"
 #include "grab/LinkEditDelegate.h"
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -42,7 +44,6 @@ QString loadingState()
 {
     return QStringLiteral("加载中");
 }
-
 
 } // namespace
 
@@ -87,22 +88,38 @@ void ZiQiangPage::buildUi()
     grabLayout->addWidget(grabButton());
     grabLayout->addWidget(pauseButton());
     grabLayout->addWidget(jianLouCheckBox());
-    // Timed start beside the grab button. The column has no room for more lines: the countdown and
-    // the run's progress go below the table.
-    grabLayout->addWidget(timedStartBar(), 0, Qt::AlignLeft);
+    // Timed start below the grab button: its time field and button. The column has room for no
+    // more: the daily start's days and limits, the countdown and the run's progress go below the
+    // table, as on the enumerated tab.
+    TimedStartBar* bar = timedStartBar();
+    bar->hide();
+    auto* timedRow = new QHBoxLayout;
+    timedRow->setSpacing(2);
+    timedRow->addWidget(bar->timeEdit());
+    timedRow->addWidget(bar->startButton());
+    timedRow->addStretch(1);
+    grabLayout->addLayout(timedRow);
     auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(timedStartBar()->countdownLabel(), 3);
-    statusRow->addWidget(timedStartBar()->clockLabel(), 3);
+    statusRow->addWidget(bar->countdownLabel(), 3);
+    statusRow->addWidget(bar->clockLabel(), 3);
     statusRow->addWidget(runStatusPanel(), 2);
     tableLayout->addLayout(statusRow);
+    auto* dailyRow = new QHBoxLayout;
+    dailyRow->addWidget(bar->dailyCheckBox());
+    dailyRow->addWidget(bar->scheduleRow());
+    dailyRow->addWidget(bar->nextStartLabel(), 1);
+    tableLayout->addLayout(dailyRow);
 
     for (QPushButton* button : {m_addButton, m_deleteButton, m_clearButton, grabButton(), pauseButton()})
         G_COMMON->setupOkButton(button, QSize(175, 25));
 
+    // The boxes keep their height when the window grows: the room left goes below them, not
+    // between their buttons.
     auto* rightLayout = new QVBoxLayout;
-    rightLayout->addWidget(explainBox, 1);
-    rightLayout->addWidget(linkBox, 3);
-    rightLayout->addWidget(grabBox, 3);
+    rightLayout->addWidget(explainBox);
+    rightLayout->addWidget(linkBox);
+    rightLayout->addWidget(grabBox);
+    rightLayout->addStretch(1);
 
     auto* mainLayout = new QHBoxLayout(this);
     mainLayout->addLayout(tableLayout);
@@ -134,7 +151,8 @@ void ZiQiangPage::loadStoredLinks()
         // before anything of it is fetched.
         if (!SiteLinkCheck::isConfiguredSiteLink(link) || link.size() > SiteLinkCheck::kMaxLinkLength) {
             qDebug() << "stored_link_refused" << record.mid;
-            model()->updateRow(handle, [&link](ProductRow& row) { row.productState = ProductRowModel::refusedLinkState(link); });
+            model()->updateRow(
+                handle, [&link](ProductRow& row) { row.productState = ProductRowModel::refusedLinkState(link); });
             continue;
         }
         loadRow(handle, link);
@@ -223,8 +241,8 @@ bool ZiQiangPage::rowStillShows(const QPersistentModelIndex& handle, const QStri
     return row >= 0 && model()->row(row).link.trimmed() == link;
 }
 
-void ZiQiangPage::fillRow(const QPersistentModelIndex& handle, const QString& link, const ProductDetail& detail,
-                          const FetchResult& page)
+void ZiQiangPage::fillRow(
+    const QPersistentModelIndex& handle, const QString& link, const ProductDetail& detail, const FetchResult& page)
 {
     qCDebug(lcProductLines) << "url" << detail.geturl;
     qCDebug(lcProductLines) << "title" << detail.title;

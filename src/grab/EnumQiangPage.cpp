@@ -48,7 +48,7 @@ QString EnumQiangPage::Entry::text() const
 
 EnumQiangPage::EnumQiangPage(QWidget* parent)
     : GrabTab({QStringLiteral("enum"), QStringLiteral("枚举抢购"), ProductRowModel::allFields(),
-                  {135, 50, 80, 60, 65, 65, 65, 165, 165}, ProductRowModel::Titles::Checkable,
+                  {135, 50, 64, 60, 65, 65, 65, 165, 165}, ProductRowModel::Titles::Checkable,
                   QStringLiteral("勾选 %1 个商品"), QStringLiteral("是否暂停所有枚举抢购？"),
                   [](const ProductRowModel* model) { return std::make_unique<EnumRunRules>(model); }},
         parent)

@@ -50,7 +50,7 @@ QString loadingState()
 ZiQiangPage::ZiQiangPage(QWidget* parent)
     : GrabTab(
         {QStringLiteral("zi"), QStringLiteral("自定义抢购"), ProductRowModel::fieldsWithout(Field::Remaining),
-            {135, 50, 80, 60, 65, 65, 165, 165}, ProductRowModel::Titles::AlwaysMarked, QStringLiteral("共 %1 个链接"),
+            {135, 50, 64, 60, 65, 65, 165, 165}, ProductRowModel::Titles::AlwaysMarked, QStringLiteral("共 %1 个链接"),
             QStringLiteral("<font color='red' size=5><B>是否暂停所有自定义抢购？</B></font>"),
             [](const ProductRowModel* model) { return std::make_unique<ZiRunRules>(model); }},
         parent)
@@ -97,7 +97,8 @@ void ZiQiangPage::buildUi()
     timedRow->setSpacing(2);
     timedRow->addWidget(bar->timeEdit());
     timedRow->addWidget(bar->startButton());
-    timedRow->addStretch(1);
+    // Room left goes after them, without making the column want the page's width.
+    timedRow->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum));
     grabLayout->addLayout(timedRow);
     auto* statusRow = new QHBoxLayout;
     statusRow->addWidget(bar->countdownLabel(), 3);

@@ -80,7 +80,9 @@ void showAt(CShowMainWin& window, bool maximised)
     } else {
         window.showNormal();
         window.resize(CShowMainWin::defaultSize());
-        window.move(40, 40);
+        // Centred: the settings dialog, taller than the window, stays on the screen above it.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        window.move(screen.center() - QPoint(window.width() / 2, window.height() / 2));
     }
     for (int waited = 0; waited < 5000 && window.isMaximized() != maximised; waited += 100)
         EventWait::sleep(100);
@@ -157,9 +159,9 @@ bool takeSizedPictures(CShowMainWin& window, const QList<QPair<QString, bool>>& 
         CSoftSetDlg settings(&window);
         settings.show();
         EventWait::sleep(800);
-        // The dialog is taller than the window at its default size: the picture holds both.
-        const QRect area = shownArea(window, maximised).united(settings.frameGeometry());
-        saved = saveArea(area, QStringLiteral("%1/settings-%2.png").arg(out, size)) && saved;
+        // The dialog is taller than the window at its default size: the picture is the screen,
+        // with the dialog whole over the window.
+        saved = saveScreen(QStringLiteral("%1/settings-%2.png").arg(out, size)) && saved;
         settings.close();
     }
     // Off again: the window then closes without asking.

@@ -20,7 +20,7 @@ constexpr int kHeaderPadding = 16;
 // Rows change in bursts (a collected page, a batch of loaded links, a run's answers): the columns
 // follow once the burst has passed.
 constexpr int kRefitDelayMs = 100;
-// A table this long is measured on its first rows only: names beyond are as long as those.
+// A table this long is measured afresh on its first rows only: names beyond are as long as those.
 constexpr int kMeasuredRows = 2000;
 // A pass number of a long run.
 constexpr int kLongRunPass = 999;
@@ -73,14 +73,20 @@ ColumnFitter::ColumnFitter(QTableView* table, Plan plan)
     connect(m_refit, &QTimer::timeout, this, &ColumnFitter::fit);
     if (m_plan.measureFirstText && m_table->model() && !m_plan.textColumns.isEmpty()) {
         QAbstractItemModel* model = m_table->model();
-        connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFitter::refitSoon);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &ColumnFitter::refitSoon);
-        connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::refitSoon);
+        // Only the rows that came or changed are measured: the widest grows with them. Rows gone
+        // may have been the widest: all are measured again.
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { takeFirstTextWidth(first, last, false); });
+        connect(
+            model, &QAbstractItemModel::rowsRemoved, this, [this] { takeFirstTextWidth(0, kMeasuredRows - 1, true); });
+        connect(
+            model, &QAbstractItemModel::modelReset, this, [this] { takeFirstTextWidth(0, kMeasuredRows - 1, true); });
         connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-            const int first = m_plan.textColumns.first();
-            if (from.column() <= first && first <= to.column())
-                refitSoon();
+            const int column = m_plan.textColumns.first();
+            if (from.column() <= column && column <= to.column())
+                takeFirstTextWidth(from.row(), to.row(), false);
         });
+        m_firstTextWidth = firstTextWidth(0, kMeasuredRows - 1);
     }
     fit();
 }
@@ -189,7 +195,7 @@ QStringList ColumnFitter::productStateTexts()
     return texts;
 }
 
-int ColumnFitter::firstTextWidth() const
+int ColumnFitter::firstTextWidth(int first, int last) const
 {
     const QAbstractItemModel* model = m_table->model();
     if (!m_plan.measureFirstText || !model || m_plan.textColumns.isEmpty())
@@ -203,8 +209,8 @@ int ColumnFitter::firstTextWidth() const
     const int margin = cellMargin(style, m_table);
     const int tick = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_table) + 2 * margin;
     int widest = 0;
-    const int rows = qMin(model->rowCount(), kMeasuredRows);
-    for (int row = 0; row < rows; ++row) {
+    last = qMin(last, model->rowCount() - 1);
+    for (int row = qMax(0, first); row <= last; ++row) {
         const QModelIndex index = model->index(row, column);
         const QVariant font = index.data(Qt::FontRole);
         const QFontMetrics& metrics = font.isValid() && font.value<QFont>().bold() ? boldMetrics : plainMetrics;
@@ -217,8 +223,13 @@ int ColumnFitter::firstTextWidth() const
     return widest > 0 ? widest + 2 * margin + 2 : 0;
 }
 
-void ColumnFitter::refitSoon()
+void ColumnFitter::takeFirstTextWidth(int first, int last, bool afresh)
 {
+    const int measured = firstTextWidth(first, last);
+    const int widest = afresh ? measured : qMax(m_firstTextWidth, measured);
+    if (widest == m_firstTextWidth)
+        return;
+    m_firstTextWidth = widest;
     if (!m_refit->isActive())
         m_refit->start();
 }
@@ -238,7 +249,7 @@ void ColumnFitter::fit()
     for (int column = 0; column < m_plan.baseWidths.size(); ++column)
         headers << headerWidth(m_table, column);
     const Plan plan = m_plan.headerFloors ? withHeaders(m_plan, headers) : m_plan;
-    const QList<int> widths = widthsFor(plan, m_table->viewport()->width(), stateWidths, firstTextWidth());
+    const QList<int> widths = widthsFor(plan, m_table->viewport()->width(), stateWidths, m_firstTextWidth);
     QHeaderView* header = m_table->horizontalHeader();
     // A header's text wider than its column goes on more lines rather than being cut at its ends.
     QFont headerBold = header->font();

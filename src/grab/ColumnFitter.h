@@ -63,14 +63,18 @@ protected:
 private:
     // height: what the tallest wrapped header text needs; 0 when every header fits on one line.
     void wrapHeader(int height);
-    // What the first text column's widest row needs: its text in the row's font, and its tick box.
-    int firstTextWidth() const;
-    void refitSoon();
+    // What the first text column's widest row among rows first..last needs: its text in the row's
+    // font, and its tick box; 0 for no text.
+    int firstTextWidth(int first, int last) const;
+    // Takes the rows' width as the column's (afresh) or as one more row's; refits once the rows
+    // have stopped changing if the widest has changed.
+    void takeFirstTextWidth(int first, int last, bool afresh);
 
     QTableView* m_table = nullptr;
     QObject* m_viewport = nullptr;
     Plan m_plan;
     QTimer* m_refit = nullptr;
+    int m_firstTextWidth = 0; // what the widest row of the first text column needs
     bool m_headerWrapped = false;
     int m_oneLineHeight = 0;
     Qt::TextElideMode m_oneLineElide = Qt::ElideRight;

@@ -550,22 +550,28 @@ void TestWindowSizeAndTray::stateAndNameCellsWholeAtEverySize()
                        .arg(table->columnViewportPosition(applyColumn))
                        .arg(table->columnWidth(applyColumn))
                        .arg(table->viewport()->width())));
-    if (size.width() < 1280)
+    if (size.width() < 1280) {
+        window->close();
         return;
+    }
     const int nameColumn = model->columnOf(ProductRowModel::Field::Title);
     QTRY_VERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
+    int widest = 0;
+    QString widestName;
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, nameColumn);
         QStyleOptionViewItem option;
         option.initFrom(table);
         option.widget = table;
         const int needs = table->itemDelegateForIndex(index)->sizeHint(option, index).width();
-        QVERIFY2(needs <= table->columnWidth(nameColumn),
-            qPrintable(QStringLiteral("%1: %2 > %3")
-                           .arg(index.data().toString())
-                           .arg(needs)
-                           .arg(table->columnWidth(nameColumn))));
+        if (needs > widest) {
+            widest = needs;
+            widestName = index.data().toString();
+        }
     }
+    // The columns follow the rows once they have stopped coming.
+    QTRY_VERIFY2(widest <= table->columnWidth(nameColumn),
+        qPrintable(QStringLiteral("%1: %2 > %3").arg(widestName).arg(widest).arg(table->columnWidth(nameColumn))));
     window->close();
 }
 
@@ -596,8 +602,7 @@ std::unique_ptr<CShowMainWin> TestWindowSizeAndTray::windowWithRows(
     (*page)->model()->appendRows(rows);
     if (!QTest::qWaitFor([&] { return window->size() == size; }, 5000))
         return nullptr;
-    // The columns follow the rows once they have come.
-    QTest::qWait(300);
+    QCoreApplication::processEvents();
     return window;
 }
 

@@ -9,12 +9,13 @@
 
 namespace {
 
-QSpinBox* limitSpinBox(const QString& suffix, int maximum, const QString& tip, QWidget* parent)
+// `none`: what 0 shows. The suffix does not show beside it, so it names the unit itself.
+QSpinBox* limitSpinBox(const QString& suffix, const QString& none, int maximum, const QString& tip, QWidget* parent)
 {
     auto* spin = new QSpinBox(parent);
     spin->setRange(0, maximum);
     spin->setSuffix(suffix);
-    spin->setSpecialValueText(QStringLiteral("不限"));
+    spin->setSpecialValueText(none);
     spin->setToolTip(tip);
     spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return spin;
@@ -45,9 +46,10 @@ DailyScheduleEdit::DailyScheduleEdit(QWidget* parent)
     setStyleSheet(QStringLiteral(
         "QToolButton { border: 1px solid rgb(160,160,160); background: white; color: black; }"
         "QToolButton:checked { border: 1px solid rgb(30,100,200); background: rgb(52,122,214); color: white; }"));
-    m_minutesSpin
-        = limitSpinBox(QStringLiteral(" 分钟"), 24 * 60, QStringLiteral("每次定时抢购最多运行多少分钟"), this);
-    m_passesSpin = limitSpinBox(QStringLiteral(" 轮"), 9999, QStringLiteral("每次定时抢购最多运行多少轮"), this);
+    m_minutesSpin = limitSpinBox(QStringLiteral(" 分钟"), QStringLiteral("不限时长"), 24 * 60,
+        QStringLiteral("每次定时抢购最多运行多少分钟"), this);
+    m_passesSpin = limitSpinBox(
+        QStringLiteral(" 轮"), QStringLiteral("不限轮数"), 9999, QStringLiteral("每次定时抢购最多运行多少轮"), this);
     m_collectCheck = new QCheckBox(QStringLiteral("开始前重新采集"), this);
     m_collectCheck->setToolTip(QStringLiteral(
         "开始前几分钟按页面上的采集设置重新采集商品，换掉表中原有商品并全部勾选；采集不到时仍按原有商品抢购"));

@@ -53,7 +53,7 @@ QString EnumQiangPage::Entry::text() const
 
 EnumQiangPage::EnumQiangPage(QWidget* parent)
     : GrabTab({QStringLiteral("enum"), QStringLiteral("枚举抢购"), ProductRowModel::allFields(),
-                  {135, 50, 80, 60, 65, 65, 65, 165, 165}, ProductRowModel::Titles::Checkable,
+                  {135, 50, 64, 60, 65, 65, 65, 165, 165}, ProductRowModel::Titles::Checkable,
                   QStringLiteral("勾选 %1 个商品"), QStringLiteral("是否暂停所有枚举抢购？"),
                   [](const ProductRowModel* model) { return std::make_unique<EnumRunRules>(model); }},
         parent)
@@ -71,6 +71,8 @@ EnumQiangPage::EnumQiangPage(QWidget* parent)
     rightColumn->setSpacing(0);
     rightColumn->addWidget(buildGrabBox());
     rightColumn->addWidget(m_choices);
+    // Maximised, the room left goes below the boxes rather than between their rows.
+    rightColumn->addStretch(1);
     for (QComboBox* combo : m_choices->orderCombos())
         connect(combo, &QComboBox::currentIndexChanged, this, &EnumQiangPage::slotPaixuComobo);
     connect(m_choices->sortGroup(), &QButtonGroup::idClicked, this, &EnumQiangPage::slotPaixuRadioClick);
@@ -184,7 +186,8 @@ QWidget* EnumQiangPage::buildGrabBox()
     m_progressLabel = new QLabel(this);
     m_progressLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // Wide enough for a long collection's figures whatever the labels beside it show.
-    m_progressLabel->setMinimumWidth(m_progressLabel->fontMetrics().horizontalAdvance(QStringLiteral("页 99/99  图 999/999")));
+    m_progressLabel->setMinimumWidth(
+        m_progressLabel->fontMetrics().horizontalAdvance(QStringLiteral("页 99/99  图 999/999")));
     connect(m_collector, &ListPageCollector::progressChanged, this, &EnumQiangPage::showProgress);
 
     auto* layout = new QVBoxLayout(box);

@@ -48,7 +48,8 @@ GrabTab::GrabTab(const Setup& setup, QWidget* parent)
     const QList<int> states = {column(Field::ApplyState), column(Field::ProductState)};
     ProductTable::showFullStateTexts(m_table, states);
     new ColumnFitter(m_table,
-        {setup.widths, states, {column(Field::Title), column(Field::Link), column(Field::ImageLink)}, {100, 70, 60}});
+        {setup.widths, states, {column(Field::Title), column(Field::Link), column(Field::ImageLink)}, {100, 50, 50},
+            false, {ColumnFitter::applyStateTexts(), ColumnFitter::productStateTexts()}, true});
     connect(m_table, &QTableView::doubleClicked, this, &GrabTab::slotTableDoubleClicked);
     connect(m_table, &QTableView::clicked, this, &GrabTab::slotTableClicked);
 

@@ -1,6 +1,7 @@
 #include "grab/ZiQiangPage.h"
 
 #include "config/ConfigValues.h"
+#include "grab/DailyScheduleEdit.h"
 #include "grab/LinkEditDelegate.h"
 #include "grab/RunStatusPanel.h"
 #include "grab/TimedStartBar.h"
@@ -21,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -43,13 +45,12 @@ QString loadingState()
     return QStringLiteral("加载中");
 }
 
-
 } // namespace
 
 ZiQiangPage::ZiQiangPage(QWidget* parent)
     : GrabTab(
         {QStringLiteral("zi"), QStringLiteral("自定义抢购"), ProductRowModel::fieldsWithout(Field::Remaining),
-            {135, 50, 80, 60, 65, 65, 165, 165}, ProductRowModel::Titles::AlwaysMarked, QStringLiteral("共 %1 个链接"),
+            {135, 50, 64, 60, 65, 65, 165, 165}, ProductRowModel::Titles::AlwaysMarked, QStringLiteral("共 %1 个链接"),
             QStringLiteral("<font color='red' size=5><B>是否暂停所有自定义抢购？</B></font>"),
             [](const ProductRowModel* model) { return std::make_unique<ZiRunRules>(model); }},
         parent)
@@ -87,22 +88,39 @@ void ZiQiangPage::buildUi()
     grabLayout->addWidget(grabButton());
     grabLayout->addWidget(pauseButton());
     grabLayout->addWidget(jianLouCheckBox());
-    // Timed start beside the grab button. The column has no room for more lines: the countdown and
-    // the run's progress go below the table.
-    grabLayout->addWidget(timedStartBar(), 0, Qt::AlignLeft);
+    // Timed start below the grab button: its time field and button. The column has room for no
+    // more: the daily start's days and limits, the countdown and the run's progress go below the
+    // table, as on the enumerated tab.
+    TimedStartBar* bar = timedStartBar();
+    bar->hide();
+    auto* timedRow = new QHBoxLayout;
+    timedRow->setSpacing(2);
+    timedRow->addWidget(bar->timeEdit());
+    timedRow->addWidget(bar->startButton());
+    // Room left goes after them, without making the column want the page's width.
+    timedRow->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum));
+    grabLayout->addLayout(timedRow);
     auto* statusRow = new QHBoxLayout;
-    statusRow->addWidget(timedStartBar()->countdownLabel(), 3);
-    statusRow->addWidget(timedStartBar()->clockLabel(), 3);
+    statusRow->addWidget(bar->countdownLabel(), 3);
+    statusRow->addWidget(bar->clockLabel(), 3);
     statusRow->addWidget(runStatusPanel(), 2);
     tableLayout->addLayout(statusRow);
+    auto* dailyRow = new QHBoxLayout;
+    dailyRow->addWidget(bar->dailyCheckBox());
+    dailyRow->addWidget(bar->scheduleRow());
+    dailyRow->addWidget(bar->nextStartLabel(), 1);
+    tableLayout->addLayout(dailyRow);
 
     for (QPushButton* button : {m_addButton, m_deleteButton, m_clearButton, grabButton(), pauseButton()})
         G_COMMON->setupOkButton(button, QSize(175, 25));
 
+    // The boxes keep their height when the window grows: the room left goes below them, not
+    // between their buttons.
     auto* rightLayout = new QVBoxLayout;
-    rightLayout->addWidget(explainBox, 1);
-    rightLayout->addWidget(linkBox, 3);
-    rightLayout->addWidget(grabBox, 3);
+    rightLayout->addWidget(explainBox);
+    rightLayout->addWidget(linkBox);
+    rightLayout->addWidget(grabBox);
+    rightLayout->addStretch(1);
 
     auto* mainLayout = new QHBoxLayout(this);
     mainLayout->addLayout(tableLayout);
@@ -134,7 +152,8 @@ void ZiQiangPage::loadStoredLinks()
         // before anything of it is fetched.
         if (!SiteLinkCheck::isConfiguredSiteLink(link) || link.size() > SiteLinkCheck::kMaxLinkLength) {
             qDebug() << "stored_link_refused" << record.mid;
-            model()->updateRow(handle, [&link](ProductRow& row) { row.productState = ProductRowModel::refusedLinkState(link); });
+            model()->updateRow(
+                handle, [&link](ProductRow& row) { row.productState = ProductRowModel::refusedLinkState(link); });
             continue;
         }
         loadRow(handle, link);
@@ -223,8 +242,8 @@ bool ZiQiangPage::rowStillShows(const QPersistentModelIndex& handle, const QStri
     return row >= 0 && model()->row(row).link.trimmed() == link;
 }
 
-void ZiQiangPage::fillRow(const QPersistentModelIndex& handle, const QString& link, const ProductDetail& detail,
-                          const FetchResult& page)
+void ZiQiangPage::fillRow(
+    const QPersistentModelIndex& handle, const QString& link, const ProductDetail& detail, const FetchResult& page)
 {
     qCDebug(lcProductLines) << "url" << detail.geturl;
     qCDebug(lcProductLines) << "title" << detail.title;

@@ -15,13 +15,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kMaxWaitSec = 30;
-}
+// For about a second after showing, the window manager may still place the dialog and tell its frame.
+constexpr int kPlacingChecks = 10;
+constexpr int kPlacingCheckMs = 100;
+} // namespace
 
 CSoftSetDlg::CSoftSetDlg(QWidget* parent)
     : QDialog(parent)
@@ -172,4 +177,27 @@ void CSoftSetDlg::slotSureClick()
                     Platform::sessionStartEntry().toHtmlEscaped()),
             this);
     close();
+}
+
+void CSoftSetDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_placingChecks = kPlacingChecks;
+    keepWholeOnScreen();
+}
+
+void CSoftSetDlg::keepWholeOnScreen()
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn || !isVisible())
+        return;
+    const QRect room = shownOn->availableGeometry();
+    const QRect frame = frameGeometry();
+    QPoint place = frame.topLeft();
+    place.setX(qBound(room.left(), place.x(), qMax(room.left(), room.right() + 1 - frame.width())));
+    place.setY(qBound(room.top(), place.y(), qMax(room.top(), room.bottom() + 1 - frame.height())));
+    if (place != frame.topLeft())
+        move(place);
+    if (m_placingChecks-- > 0)
+        QTimer::singleShot(kPlacingCheckMs, this, &CSoftSetDlg::keepWholeOnScreen);
 }

@@ -38,7 +38,17 @@ public:
 public slots:
     void slotSureClick();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The dialog is nearly as tall as a 1280 x 800 screen: placed over its parent before the window
+    // manager has said how tall its frame is, its title bar can end above the screen. Moved whole
+    // onto the screen while it is being placed (no event tells when the frame is known), never
+    // after: the user may move it anywhere.
+    void keepWholeOnScreen();
+
+    int m_placingChecks = 0;
     QComboBox* m_intervalBox = nullptr;
     QSpinBox* m_parallelBox = nullptr;
     QLineEdit* m_accountEdit = nullptr;

@@ -4,7 +4,8 @@
 
 class QLabel;
 
-// Customer-service contact: the contact number and the chat icon.
+// Customer-service contact: the contact number, the chat icon and an OK button that hides it; the
+// dialog takes the size of its content.
 class CSoftZiXunDlg : public QDialog
 {
     Q_OBJECT

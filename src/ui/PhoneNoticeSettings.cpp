@@ -3,6 +3,7 @@
 #include "config/ConfigValues.h"
 #include "config/Settings.h"
 #include "kit/Clock.h"
+#include "kit/CommonKor.h"
 #include "run/PhoneNoticeSender.h"
 
 #include <QGridLayout>
@@ -48,6 +49,9 @@ PhoneNoticeSettings::PhoneNoticeSettings(QWidget* parent)
         [this](const QString& text) { m_plainHttpWarning->setVisible(PhoneNoticeTemplate::isPlainHttp(text)); });
 
     m_testButton = new QPushButton(QStringLiteral("发送测试提醒"), this);
+    // The dialog's buttons all look alike; wide enough for its six characters.
+    G_COMMON->setupOkButton(
+        m_testButton, QSize(qMax(100, m_testButton->fontMetrics().horizontalAdvance(m_testButton->text()) + 24), 25));
     connect(m_testButton, &QPushButton::clicked, this, &PhoneNoticeSettings::sendTest);
     m_testResult = new QLabel(this);
     m_testResult->setWordWrap(true);

@@ -138,12 +138,14 @@ void TestEnumPage::layoutAndStart()
     QTableView* table = page.table();
     QCOMPARE(table->model(), page.model());
     QCOMPARE(page.model()->columnCount(), 9);
-    const QStringList headers = {"商品名称", "缩略图", "下单价", "剩余份数", "抢购价",
-                                 "申请状态", "商品状态", "商品链接(双击可打开)", "图片链接"};
-    const QList<int> widths = {135, 50, 80, 60, 65, 65, 65, 165, 165};
+    const QStringList headers = {"商品名称", "缩略图", "下单价", "剩余份数", "抢购价", "申请状态", "商品状态",
+        "商品链接(双击可打开)", "图片链接"};
+    // The columns of numbers and the thumbnail keep their widths; the others follow the view.
+    const QMap<int, int> widths = {{1, 50}, {2, 64}, {3, 60}, {4, 65}};
     for (int column = 0; column < 9; ++column) {
         QCOMPARE(page.model()->headerData(column, Qt::Horizontal).toString(), headers.at(column));
-        QCOMPARE(table->columnWidth(column), widths.at(column));
+        if (widths.contains(column))
+            QCOMPARE(table->columnWidth(column), widths.value(column));
     }
     QVERIFY(!table->horizontalHeader()->sectionsClickable());
     QCOMPARE(table->focusPolicy(), Qt::NoFocus);
@@ -389,23 +391,29 @@ void TestEnumPage::stateCellsShowTheirFullText_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("text");
-    QTest::newRow("apply state, pass 12") << int(EnumQiangPage::ApplyStateColumn) << "正在抢购(第12次)";
-    QTest::newRow("apply state, coming soon") << int(EnumQiangPage::ApplyStateColumn) << "即将上线(检测第345次)";
-    QTest::newRow("product state") << int(EnumQiangPage::ProductStateColumn) << "还有机会";
-    QTest::newRow("apply state, pass 7") << int(EnumQiangPage::ApplyStateColumn) << "正在申请(第7次)";
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("apply state, pass 12") << int(EnumQiangPage::ApplyStateColumn) << "正在抢购(第12次)" << true;
+    QTest::newRow("apply state, coming soon")
+        << int(EnumQiangPage::ApplyStateColumn) << "即将上线(检测第345次)" << true;
+    QTest::newRow("apply state, pass 7") << int(EnumQiangPage::ApplyStateColumn) << "正在申请(第7次)" << true;
+    QTest::newRow("product state") << int(EnumQiangPage::ProductStateColumn) << "还有机会" << true;
+    QTest::newRow("apply state, a run of weeks")
+        << int(EnumQiangPage::ApplyStateColumn) << "即将上线(检测第1234567次)" << false;
+    QTest::newRow("product state, a refused link")
+        << int(EnumQiangPage::ProductStateColumn) << "此链接非Tarvona官网链接" << false;
 }
 
-// The state columns keep 65 px: long texts are cut in the middle (the pass number stays) and the
-// tooltip shows the whole text, whoever wrote the cell.
+// The state columns are as wide as the states a run writes; a longer text is cut in the middle
+// (the pass number stays) and the tooltip shows the whole text, whoever wrote the cell.
 void TestEnumPage::stateCellsShowTheirFullText()
 {
     QFETCH(int, column);
     QFETCH(QString, text);
+    QFETCH(bool, whole);
     EnumQiangPage page(nullptr);
     const auto products = EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 1);
     page.parseListPage(QString::fromUtf8(EnumPageFixture::listPage(m_site->baseUrl().toString(), products)));
     QTableView* table = page.table();
-    QCOMPARE(table->columnWidth(column), 65);
     QVERIFY(page.model()->setData(page.model()->index(0, column), text, Qt::EditRole));
     page.resize(1000, 500);
     page.show();
@@ -420,9 +428,11 @@ void TestEnumPage::stateCellsShowTheirFullText()
     delegate->initStyleOption(&option, index);
     // What the cell shows fits in it and keeps the text's end with the pass number.
     const QString shown = option.text;
-    QVERIFY2(option.fontMetrics.horizontalAdvance(shown) < 65, qPrintable(shown));
-    QVERIFY2(shown.endsWith(text.right(text.size() - text.indexOf(QRegularExpression("\\d")))) || shown == text,
-        qPrintable(shown));
+    QVERIFY2(option.fontMetrics.horizontalAdvance(shown) < table->columnWidth(column), qPrintable(shown));
+    QCOMPARE(shown == text, whole);
+    const qsizetype digit = text.indexOf(QRegularExpression("\\d"));
+    if (digit >= 0)
+        QVERIFY2(shown.endsWith(text.mid(digit)), qPrintable(shown));
 
     const QPoint at = table->visualRect(index).center();
     QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
@@ -459,11 +469,21 @@ void TestEnumPage::rangeMessages_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("message");
-    QTest::newRow("2 to 1") << "2" << "1" << "采集页数必须按照从小到达顺序";
-    QTest::newRow("3 to 0") << "3" << "0" << "采集页数必须按照从小到达顺序";
-    QTest::newRow("0 to 0") << "0" << "0" << "采集页数必须都大于0";
-    QTest::newRow("letters") << "ab" << "1" << "采集页数必须都大于0";
-    QTest::newRow("negative") << "-1" << "2" << "采集页数必须都大于0";
+    QTest::newRow("2 to 1") << "2"
+                            << "1"
+                            << "采集页数必须按照从小到达顺序";
+    QTest::newRow("3 to 0") << "3"
+                            << "0"
+                            << "采集页数必须按照从小到达顺序";
+    QTest::newRow("0 to 0") << "0"
+                            << "0"
+                            << "采集页数必须都大于0";
+    QTest::newRow("letters") << "ab"
+                             << "1"
+                             << "采集页数必须都大于0";
+    QTest::newRow("negative") << "-1"
+                              << "2"
+                              << "采集页数必须都大于0";
     QTest::newRow("201 pages") << "1"
                                << "201"
                                << "采集页数一次最多200页";
@@ -481,7 +501,7 @@ void TestEnumPage::rangeMessages()
     page.fromPageEdit()->setText(from);
     page.toPageEdit()->setText(to);
     page.collectButton()->click();
-    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(message)});
+    QCOMPARE(EnumPageFixture::messageTexts(), QStringList {EnumPageFixture::notice(message)});
     QCOMPARE(MessageBoxes::shown().first().title, QStringLiteral("提示"));
     QVERIFY(m_site->requestedPaths().isEmpty());
     QCOMPARE(page.model()->rowCount(), 0);
@@ -499,18 +519,19 @@ void TestEnumPage::collectUrls_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("default, list") << false << 0 << 0 << 3 << false << 1 << 3
-                                   << QStringList{"/list?p=1", "/list?p=2", "/list?p=3"};
-    QTest::newRow("default, category base") << true << 0 << 0 << 1 << false << 1 << 3
-                                            << QStringList{"/cat/clnz?p=1", "/cat/clnz?p=2", "/cat/clnz?p=3"};
+                                   << QStringList {"/list?p=1", "/list?p=2", "/list?p=3"};
+    QTest::newRow("default, category base")
+        << true << 0 << 0 << 1 << false << 1 << 3 << QStringList {"/cat/clnz?p=1", "/cat/clnz?p=2", "/cat/clnz?p=3"};
     QTest::newRow("price desc") << false << 3 << 1 << 0 << false << 1 << 3
-                                << QStringList{"/list?way=price&order=desc&p=1", "/list?way=price&order=desc&p=2",
-                                               "/list?way=price&order=desc&p=3"};
-    QTest::newRow("time asc, category ignored") << false << 1 << 0 << 4 << false << 2 << 3
-                                                << QStringList{"/list?way=time&order=asc&p=2", "/list?way=time&order=asc&p=3"};
+                                << QStringList {"/list?way=price&order=desc&p=1", "/list?way=price&order=desc&p=2",
+                                       "/list?way=price&order=desc&p=3"};
+    QTest::newRow("time asc, category ignored")
+        << false << 1 << 0 << 4 << false << 2 << 3
+        << QStringList {"/list?way=time&order=asc&p=2", "/list?way=time&order=asc&p=3"};
     QTest::newRow("waiting") << false << 0 << 0 << 0 << true << 1 << 2
-                             << QStringList{"/list?type=wait&p=1", "/list?type=wait&p=2"};
-    QTest::newRow("waiting, category base") << true << 0 << 0 << 6 << true << 3 << 3
-                                            << QStringList{"/cat/smjd?type=wait&p=3"};
+                             << QStringList {"/list?type=wait&p=1", "/list?type=wait&p=2"};
+    QTest::newRow("waiting, category base")
+        << true << 0 << 0 << 6 << true << 3 << 3 << QStringList {"/cat/smjd?type=wait&p=3"};
 }
 
 void TestEnumPage::collectUrls()
@@ -540,7 +561,8 @@ void TestEnumPage::collectUrls()
     requested.sort();
     expected.sort();
     QCOMPARE(requested, expected);
-    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+    QCOMPARE(EnumPageFixture::messageTexts(),
+        QStringList {EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
     QVERIFY(page.grabButton()->isEnabled());
 }
 
@@ -548,8 +570,9 @@ void TestEnumPage::collectedRows()
 {
     EnumQiangPage page(nullptr);
     collect(page, 1, 1);
-    const auto listed = m_site->catalog().list(QStringLiteral("list"), QStringLiteral("default"),
-                                               QStringLiteral("asc"), false).mid(0, m_site->productsPerPage());
+    const auto listed = m_site->catalog()
+                            .list(QStringLiteral("list"), QStringLiteral("default"), QStringLiteral("asc"), false)
+                            .mid(0, m_site->productsPerPage());
     QList<const DemoProduct*> expected;
     for (const DemoProduct* product : listed) {
         if (product->listState == QStringLiteral("我要抢购") || product->listState == QStringLiteral("即将上线"))
@@ -586,7 +609,8 @@ void TestEnumPage::collectedRows()
     MessageBoxes::clearShown();
     collect(page, 1, 1);
     QCOMPARE(model->rowCount(), expected.size());
-    QCOMPARE(EnumPageFixture::messageTexts(), QStringList{EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
+    QCOMPARE(EnumPageFixture::messageTexts(),
+        QStringList {EnumPageFixture::notice(QStringLiteral("所有商品已经采集完毕!"))});
 }
 
 void TestEnumPage::duplicateStopsThePage()
@@ -607,7 +631,7 @@ void TestEnumPage::duplicateStopsThePage()
     collect(page, 1, 2);
     QStringList requested = listRequests(m_site.site());
     requested.sort();
-    QCOMPARE(requested, (QStringList{"/dup?p=1", "/dup?p=2"}));
+    QCOMPARE(requested, (QStringList {"/dup?p=1", "/dup?p=2"}));
     QCOMPARE(page.model()->rowCount(), 4);
     for (int row = 1; row < 4; ++row)
         QCOMPARE(EnumPageFixture::cell(page, row, 7), m_site->productUrl(products.at(row - 1)->id));
@@ -619,10 +643,10 @@ void TestEnumPage::waitingFilter_data()
     QTest::addColumn<bool>("ticked");
     QTest::addColumn<QStringList>("expectedStates");
 
-    QTest::newRow("off") << 0 << false << QStringList{"我要抢购", "即将上线"};
-    QTest::newRow("ticked, configured") << 1 << true << QStringList{"待追加", "待追加", "待追加"};
+    QTest::newRow("off") << 0 << false << QStringList {"我要抢购", "即将上线"};
+    QTest::newRow("ticked, configured") << 1 << true << QStringList {"待追加", "待追加", "待追加"};
     // The mode needs both the box and the configured value.
-    QTest::newRow("ticked, then configured 0") << 0 << true << QStringList{"我要抢购", "即将上线"};
+    QTest::newRow("ticked, then configured 0") << 0 << true << QStringList {"我要抢购", "即将上线"};
 }
 
 void TestEnumPage::waitingFilter()
@@ -661,12 +685,12 @@ void TestEnumPage::brokenPages_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("failure"); // empty: the page came back
 
-    const QByteArray good = DemoCatalog::listPage(
-        QStringLiteral("http://127.0.0.1:1"), QStringLiteral("x"),
+    const QByteArray good = DemoCatalog::listPage(QStringLiteral("http://127.0.0.1:1"), QStringLiteral("x"),
         EnumPageFixture::productsIn(m_site->catalog(), {"我要抢购"}, 3), 1, 1);
     // An empty answer is no page: the collection says which address gave nothing.
     QTest::newRow("empty") << QByteArray() << 0 << "网站回答了空白内容";
-    QTest::newRow("no separators") << QByteArray("<html><body>我要抢购 查看此商品 href=\"x\">a</a></body></html>") << 0 << "";
+    QTest::newRow("no separators") << QByteArray("<html><body>我要抢购 查看此商品 href=\"x\">a</a></body></html>") << 0
+                                   << "";
     // Bytes that are not a whole page are not read at all.
     QTest::newRow("cut short") << good.left(good.indexOf("goodsShow-btn") + 20) << 0 << "没有完整收到";
     QTest::newRow("binary junk") << QByteArray("\xff\xfe\x00\x01goodsShow-tit\x80\x81", 12) + QByteArray(5000, '\x9c')

@@ -1,8 +1,8 @@
+#include "kit/ExternalLinks.h"
 #include "ui/AboutUsDialog.h"
 #include "ui/CDailiDlg.h"
 #include "ui/CSoftExplainDlg.h"
 #include "ui/CSoftZiXunDlg.h"
-#include "kit/ExternalLinks.h"
 #include "ui/UiTestEnv.h"
 
 #include <QLabel>
@@ -100,7 +100,7 @@ private slots:
         const QString before = browser->toHtml();
         emit browser->anchorClicked(QUrl(QStringLiteral("http://www.korvel.cn/x")));
         emit browser->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
-        QCOMPARE(m_env->opened(), QList<QUrl>{QUrl(QStringLiteral("http://www.korvel.cn/x"))});
+        QCOMPARE(m_env->opened(), QList<QUrl> {QUrl(QStringLiteral("http://www.korvel.cn/x"))});
         QCOMPARE(browser->toHtml(), before);
         QVERIFY(browser->source().isEmpty());
     }
@@ -175,7 +175,18 @@ private slots:
         G_CONTACT_QQ = QStringLiteral("800088123");
         G_QQ_CHAT_URL = QStringLiteral("http://chat.example/msgrd?v=3&uin=800088123&site=qq&menu=yes");
         CSoftZiXunDlg dialog;
-        QCOMPARE(dialog.size(), QSize(620, 330));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Sized to its line and its button, both whole inside: no window's worth of white around one line.
+        auto* ok = dialog.findChild<QPushButton*>();
+        QVERIFY(ok);
+        QCOMPARE(ok->text(), QStringLiteral("确定"));
+        QVERIFY(dialog.rect().contains(ok->geometry()));
+        QVERIFY(dialog.rect().contains(dialog.contactLabel()->geometry()));
+        QVERIFY(dialog.contactLabel()->width() >= dialog.contactLabel()->sizeHint().width());
+        QVERIFY2(dialog.width() < 2 * dialog.contactLabel()->width() && dialog.height() < 200,
+            qPrintable(QStringLiteral("%1x%2").arg(dialog.width()).arg(dialog.height())));
+        QCOMPARE(dialog.size(), dialog.sizeHint());
         QCOMPARE(dialog.palette().color(QPalette::Window), QColor(255, 255, 255));
         const QString text = dialog.contactLabel()->text();
         QVERIFY(text.startsWith(QStringLiteral("<font size=4>客服QQ:800088123 <a href='")));
@@ -185,7 +196,9 @@ private slots:
         QVERIFY(!dialog.contactLabel()->openExternalLinks());
 
         emit dialog.contactLabel()->linkActivated(QStringLiteral("anything"));
-        QCOMPARE(m_env->opened(), QList<QUrl>{QUrl(G_QQ_CHAT_URL)});
+        QCOMPARE(m_env->opened(), QList<QUrl> {QUrl(G_QQ_CHAT_URL)});
+        ok->click();
+        QVERIFY(!dialog.isVisible());
     }
 
     void aboutVersionComesFromTheTitle_data()
@@ -216,14 +229,14 @@ private slots:
         AboutUsDialog dialog;
         QCOMPARE(dialog.palette().color(QPalette::Window), QColor(254, 254, 254));
         QCOMPARE(dialog.urlLabel()->text(),
-                 QStringLiteral("软件官网:<a href='http://www.korvel.cn'>http://www.korvel.cn</a>"));
+            QStringLiteral("软件官网:<a href='http://www.korvel.cn'>http://www.korvel.cn</a>"));
         QCOMPARE(dialog.okButton()->size(), QSize(75, 25));
         QCOMPARE(dialog.okButton()->objectName(), QStringLiteral("okButton"));
         QVERIFY(dialog.titleLabel()->font().bold());
         QCOMPARE(dialog.titleLabel()->font().pointSize(), 14);
 
         emit dialog.urlLabel()->linkActivated(G_SOFT_URL);
-        QCOMPARE(m_env->opened(), QList<QUrl>{QUrl(G_SOFT_URL)});
+        QCOMPARE(m_env->opened(), QList<QUrl> {QUrl(G_SOFT_URL)});
 
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -240,10 +253,10 @@ private slots:
         const QPoint start = dialog.pos();
         const QPoint grip(5, 5);
         QMouseEvent press(QEvent::MouseButtonPress, QPointF(grip), QPointF(start + grip), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+            Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&dialog, &press);
         QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(30, 40)), QPointF(start + grip + QPoint(30, 40)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&dialog, &move);
         QCOMPARE(dialog.pos(), start + QPoint(30, 40));
     }

@@ -41,8 +41,11 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -69,7 +72,10 @@ QStringList widgetsOutside(QWidget* window)
         if (!bounds.contains(placed))
             outside << QStringLiteral("%1 %2 %3,%4 %5x%6 in %7")
                            .arg(QString::fromLatin1(child->metaObject()->className()), child->objectName())
-                           .arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())
+                           .arg(placed.x())
+                           .arg(placed.y())
+                           .arg(placed.width())
+                           .arg(placed.height())
                            .arg(QString::fromLatin1(child->parentWidget()->metaObject()->className()));
     }
     return outside;
@@ -82,13 +88,32 @@ bool everyColumnWhole(const QTableView* table)
     return header->length() <= table->viewport()->width();
 }
 
-bool stateTextWhole(const QTableView* table, int column)
+// Where the widget lies in the window; empty when it, or a part of it, is cut by a parent.
+QRect placedWhole(const QWidget* widget, const QWidget* window)
 {
-    QFont bold = table->font();
-    bold.setBold(true);
-    const QString text = QStringLiteral("正在抢购(第999次)");
-    const int room = table->columnWidth(column) - 4;
-    return ProductTable::elideKeepingNumber(text, QFontMetrics(bold), room) == text;
+    const QRect placed(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        const QRect parentPlaced(parent->mapTo(window, QPoint(0, 0)), parent->size());
+        if (!parentPlaced.contains(placed))
+            return QRect();
+        if (parent == window)
+            break;
+    }
+    return placed;
+}
+
+// What a cell shows of its text: the delegate's own cutting, at the column's width.
+QString shownText(const QTableView* table, const QModelIndex& index)
+{
+    auto* delegate = qobject_cast<StateCellDelegate*>(table->itemDelegateForIndex(index));
+    if (!delegate)
+        return QString();
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.widget = table;
+    option.rect = QRect(0, 0, table->columnWidth(index.column()), table->rowHeight(index.row()));
+    delegate->initStyleOption(&option, index);
+    return option.text;
 }
 
 } // namespace
@@ -112,6 +137,10 @@ private slots:
 
     void headersAndTitlesShowAt1280();
     void dailyStartShownOnBothTabs();
+    void dailyStartPartsWholeAtEverySize_data();
+    void dailyStartPartsWholeAtEverySize();
+    void stateAndNameCellsWholeAtEverySize_data();
+    void stateAndNameCellsWholeAtEverySize();
 
     void trayFollowsTheRunAndPausesIt();
     void minimiseDuringRun_data();
@@ -125,6 +154,8 @@ private slots:
 
 private:
     std::unique_ptr<CShowMainWin> newWindow(bool tray);
+    // The window at `size` on `tab`'s page, the demo catalogue's first products in its table.
+    std::unique_ptr<CShowMainWin> windowWithRows(const QSize& size, const QString& tab, GrabTab** page);
     // Logs the demo account in and fills the enumerated table with list page 1, all ticked.
     bool logInAndCollect(CShowMainWin& window);
     // Starts the enumerated run and takes each step at the start of its pass, in the run's own wait.
@@ -209,17 +240,10 @@ void TestWindowSizeAndTray::layoutWholeAtEverySize()
         QVERIFY2(table->height() >= size.height() - 300, qPrintable(QString::number(table->height())));
     }
 
+    // Every column shows from 1280 x 800 up; below, the table scrolls sideways (the states whole,
+    // stateAndNameCellsWholeAtEverySize).
     QTableView* table = window->enumPage()->table();
-    if (columnsWhole) {
-        QVERIFY2(everyColumnWhole(table),
-            qPrintable(QStringLiteral("%1 > %2").arg(table->horizontalHeader()->length()).arg(table->viewport()->width())));
-        QVERIFY(stateTextWhole(table, EnumQiangPage::ApplyStateColumn));
-        QVERIFY(stateTextWhole(table, EnumQiangPage::ProductStateColumn));
-    } else {
-        // The described widths, as before the window could grow.
-        QCOMPARE(table->columnWidth(EnumQiangPage::NameColumn), 135);
-        QCOMPARE(table->columnWidth(EnumQiangPage::ApplyStateColumn), 65);
-    }
+    QCOMPARE(everyColumnWhole(table), columnsWhole);
     window->close();
 }
 
@@ -295,24 +319,31 @@ void TestWindowSizeAndTray::sizeAndPlaceKeptForTheNextStart()
 void TestWindowSizeAndTray::columnWidthsFollowTheView_data()
 {
     QTest::addColumn<int>("available");
+    QTest::addColumn<int>("nameNeeds"); // the first text column's widest row; 0: not measured
     QTest::addColumn<QList<int>>("widths");
-    // Set up 100, 50, 50, 100 (sum 300); states 1 and 2 need 80 (all whole: 360); text columns 0
-    // and 3 may shrink to 60 (least width with every column shown: 280).
-    QTest::newRow("too narrow: as set up") << 250 << QList<int> {100, 50, 50, 100};
-    QTest::newRow("just too narrow") << 279 << QList<int> {100, 50, 50, 100};
-    QTest::newRow("text columns at their floors") << 280 << QList<int> {60, 80, 80, 60};
-    QTest::newRow("text columns shrunk alike") << 300 << QList<int> {70, 80, 80, 70};
-    QTest::newRow("odd pixel lands in the last") << 301 << QList<int> {70, 80, 80, 71};
-    QTest::newRow("everything whole") << 360 << QList<int> {100, 80, 80, 100};
-    QTest::newRow("wider: text columns share") << 460 << QList<int> {150, 80, 80, 150};
+    // Set up 100, 50, 50, 100; states 1 and 2 need 80 and 70; text columns 0 and 3 have floors of
+    // 60 (least width with every column shown: 270).
+    QTest::newRow("too narrow: floors, scrolled") << 250 << 0 << QList<int> {60, 80, 70, 60};
+    QTest::newRow("just wide enough") << 270 << 0 << QList<int> {60, 80, 70, 60};
+    QTest::newRow("toward the set-up widths alike") << 290 << 0 << QList<int> {70, 80, 70, 70};
+    QTest::newRow("odd pixel lands in the last") << 291 << 0 << QList<int> {70, 80, 70, 71};
+    QTest::newRow("set-up widths") << 350 << 0 << QList<int> {100, 80, 70, 100};
+    QTest::newRow("wider: text columns share") << 450 << 0 << QList<int> {150, 80, 70, 150};
+    QTest::newRow("name measured: too narrow") << 250 << 130 << QList<int> {60, 80, 70, 60};
+    QTest::newRow("name grows first") << 300 << 130 << QList<int> {90, 80, 70, 60};
+    QTest::newRow("name whole, link at its floor") << 340 << 130 << QList<int> {130, 80, 70, 60};
+    QTest::newRow("then the link toward its width") << 370 << 130 << QList<int> {130, 80, 70, 90};
+    QTest::newRow("the rest to the link, not the whole name") << 500 << 130 << QList<int> {130, 80, 70, 220};
+    QTest::newRow("short names keep their set-up width") << 450 << 50 << QList<int> {100, 80, 70, 200};
 }
 
 void TestWindowSizeAndTray::columnWidthsFollowTheView()
 {
     QFETCH(int, available);
+    QFETCH(int, nameNeeds);
     QFETCH(QList<int>, widths);
     const ColumnFitter::Plan plan {{100, 50, 50, 100}, {1, 2}, {0, 3}, {60, 60}};
-    QCOMPARE(ColumnFitter::widthsFor(plan, available, 80), widths);
+    QCOMPARE(ColumnFitter::widthsFor(plan, available, {80, 70}, nameNeeds), widths);
 }
 
 // At 1280 x 800 both tables give every column at least its header's text and fill the view: no
@@ -398,6 +429,183 @@ void TestWindowSizeAndTray::dailyStartShownOnBothTabs()
     window->close();
 }
 
+// Every size and tab: sizes of the window as it starts, on a common laptop and maximised on a
+// full-HD screen.
+void addSizesAndTabs()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("tab");
+    for (const QSize& size : {QSize(1060, 600), QSize(1280, 800), QSize(1920, 1080)}) {
+        for (const QString& tab : {QStringLiteral("enum"), QStringLiteral("zi")}) {
+            const QByteArray name = QStringLiteral("%1 %2x%3").arg(tab).arg(size.width()).arg(size.height()).toUtf8();
+            QTest::newRow(name.constData()) << size << tab;
+        }
+    }
+}
+
+void TestWindowSizeAndTray::dailyStartPartsWholeAtEverySize_data()
+{
+    addSizesAndTabs();
+}
+
+// With "每天" on, every part of the timed start shows whole: inside the window and its boxes, none
+// on another, none squeezed below the size its text needs (the limits' boxes, the next-start text).
+void TestWindowSizeAndTray::dailyStartPartsWholeAtEverySize()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, tab);
+    GrabTab* page = nullptr;
+    auto window = windowWithRows(size, tab, &page);
+    QVERIFY(window);
+    TimedStartBar* bar = page->timedStartBar();
+    DailySchedule schedule;
+    schedule.enabled = true;
+    schedule.time = QTime::currentTime().addSecs(3600);
+    schedule.days = DailySchedule::kEveryDay;
+    schedule.stopAfterPasses = 30;
+    Settings::instance().set(
+        tab == QLatin1String("enum") ? Settings::EnumSchedule : Settings::ZiSchedule, schedule.toText());
+    QTRY_VERIFY(bar->scheduleRow()->isVisible() && bar->nextStartLabel()->isVisible());
+    QTRY_VERIFY(!bar->nextStartLabel()->text().isEmpty());
+    QCOMPARE(bar->scheduleRow()->minutesSpinBox()->text(), QStringLiteral("不限时长"));
+    QCOMPARE(bar->scheduleRow()->passesSpinBox()->text(), QStringLiteral("30 轮"));
+    QCoreApplication::processEvents();
+
+    QList<QWidget*> parts = {bar->timeEdit(), bar->startButton(), bar->dailyCheckBox(),
+        bar->scheduleRow()->minutesSpinBox(), bar->scheduleRow()->passesSpinBox(), bar->nextStartLabel()};
+    for (int day = 1; day <= 7; ++day)
+        parts << bar->scheduleRow()->dayButton(day);
+    if (tab == QLatin1String("enum"))
+        parts << bar->scheduleRow()->collectCheckBox();
+    QList<QPair<QWidget*, QRect>> placed;
+    for (QWidget* part : parts) {
+        const QString name = QString::fromLatin1(part->metaObject()->className()) + QLatin1Char(' ')
+            + part->property("text").toString();
+        QVERIFY2(part->isVisible(), qPrintable(name));
+        const QRect rect = placedWhole(part, window.get());
+        QVERIFY2(!rect.isEmpty(), qPrintable(name + QStringLiteral(" cut")));
+        auto* label = qobject_cast<QLabel*>(part);
+        if (label && label->wordWrap()) {
+            QVERIFY2(part->height() >= label->heightForWidth(part->width()), qPrintable(name));
+        } else {
+            // Fixed-size buttons are drawn at their size; the rest needs what their text needs.
+            const QSize needs = part->minimumSize().isEmpty() || part->minimumSize() != part->maximumSize()
+                ? part->minimumSizeHint()
+                : part->minimumSize();
+            QVERIFY2(part->width() >= needs.width() && part->height() >= needs.height(),
+                qPrintable(QStringLiteral("%1: %2x%3 < %4x%5")
+                               .arg(name)
+                               .arg(part->width())
+                               .arg(part->height())
+                               .arg(needs.width())
+                               .arg(needs.height())));
+        }
+        if (qobject_cast<QSpinBox*>(part))
+            QVERIFY2(part->width() >= part->sizeHint().width(), qPrintable(name));
+        for (const auto& [other, otherRect] : placed)
+            QVERIFY2(!rect.intersects(otherRect),
+                qPrintable(name + QStringLiteral(" on ") + QString::fromLatin1(other->metaObject()->className())
+                    + QLatin1Char(' ') + other->property("text").toString()));
+        placed.append({part, rect});
+    }
+    Settings::instance().set(
+        tab == QLatin1String("enum") ? Settings::EnumSchedule : Settings::ZiSchedule, DailySchedule().toText());
+    window->close();
+}
+
+void TestWindowSizeAndTray::stateAndNameCellsWholeAtEverySize_data()
+{
+    addSizesAndTabs();
+}
+
+// Every state a run writes shows whole in its cell at every size; from 1280 x 800 up, the names
+// show whole too (the state columns then have no room to spare).
+void TestWindowSizeAndTray::stateAndNameCellsWholeAtEverySize()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, tab);
+    GrabTab* page = nullptr;
+    auto window = windowWithRows(size, tab, &page);
+    QVERIFY(window);
+    QTableView* table = page->table();
+    ProductRowModel* model = page->model();
+    const int applyColumn = model->columnOf(ProductRowModel::Field::ApplyState);
+    const int productColumn = model->columnOf(ProductRowModel::Field::ProductState);
+    const QList<QPair<int, QStringList>> states
+        = {{applyColumn, ColumnFitter::applyStateTexts()}, {productColumn, ColumnFitter::productStateTexts()}};
+    for (const auto& [column, texts] : states) {
+        QVERIFY(texts.size() >= 5);
+        for (const QString& text : texts) {
+            model->updateRow(0, [&](ProductRow& row) {
+                (column == applyColumn ? row.applyState : row.productState)
+                    = {text, ProductRowModel::resultColour(), true, QString()};
+            });
+            QCOMPARE(shownText(table, model->index(0, column)), text);
+        }
+    }
+    // At the window's first size the table scrolls sideways; the states come before the links and
+    // show without scrolling.
+    QVERIFY2(table->columnViewportPosition(applyColumn) + table->columnWidth(applyColumn) <= table->viewport()->width(),
+        qPrintable(QStringLiteral("%1 + %2 > %3")
+                       .arg(table->columnViewportPosition(applyColumn))
+                       .arg(table->columnWidth(applyColumn))
+                       .arg(table->viewport()->width())));
+    if (size.width() < 1280) {
+        window->close();
+        return;
+    }
+    const int nameColumn = model->columnOf(ProductRowModel::Field::Title);
+    QTRY_VERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
+    int widest = 0;
+    QString widestName;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, nameColumn);
+        QStyleOptionViewItem option;
+        option.initFrom(table);
+        option.widget = table;
+        const int needs = table->itemDelegateForIndex(index)->sizeHint(option, index).width();
+        if (needs > widest) {
+            widest = needs;
+            widestName = index.data().toString();
+        }
+    }
+    // The columns follow the rows once they have stopped coming.
+    QTRY_VERIFY2(widest <= table->columnWidth(nameColumn),
+        qPrintable(QStringLiteral("%1: %2 > %3").arg(widestName).arg(widest).arg(table->columnWidth(nameColumn))));
+    window->close();
+}
+
+std::unique_ptr<CShowMainWin> TestWindowSizeAndTray::windowWithRows(
+    const QSize& size, const QString& tab, GrabTab** page)
+{
+    auto window = newWindow(false);
+    if (!window)
+        return nullptr;
+    window->resize(size);
+    *page = tab == QLatin1String("enum") ? static_cast<GrabTab*>(window->enumPage()) : window->ziPage();
+    window->tabWidget()->setCurrentWidget(*page);
+    // A list page's worth of the demo's products, ticked, the first one being applied for.
+    QList<ProductRow> rows;
+    for (const DemoProduct& product : m_site.site().catalog().products().mid(0, 20)) {
+        ProductRow row;
+        row.title = product.title;
+        row.orderPrice = QStringLiteral("256.90");
+        row.remaining = QStringLiteral("190份");
+        row.grabPrice = QStringLiteral("0.00");
+        row.applyState = {QStringLiteral("待申请"), ProductRowModel::collectedColour(), false, QString()};
+        row.productState = {QStringLiteral("我要抢购"), ProductRowModel::collectedColour(), false, QString()};
+        row.link = m_site.site().productUrl(product.id);
+        row.imageLink = m_site.site().imageUrl(product.id);
+        row.checked = true;
+        rows << row;
+    }
+    (*page)->model()->appendRows(rows);
+    if (!QTest::qWaitFor([&] { return window->size() == size; }, 5000))
+        return nullptr;
+    QCoreApplication::processEvents();
+    return window;
+}
+
 bool TestWindowSizeAndTray::logInAndCollect(CShowMainWin& window)
 {
     for (QPushButton* button : window.loginPanel()->findChildren<QPushButton*>()) {
@@ -453,10 +661,10 @@ void TestWindowSizeAndTray::trayFollowsTheRunAndPausesIt()
     QString duringRun;
     bool pauseEnabled = false;
     const int endedIn = runWith(*window, {{2, [&] {
-        duringRun = tray->toolTip();
-        pauseEnabled = tray->pauseAction()->isEnabled();
-        tray->pauseAction()->trigger();
-    }}});
+                                               duringRun = tray->toolTip();
+                                               pauseEnabled = tray->pauseAction()->isEnabled();
+                                               tray->pauseAction()->trigger();
+                                           }}});
     QCOMPARE(duringRun, QStringLiteral("枚举抢购 第2轮"));
     QVERIFY(pauseEnabled);
     // Paused without a question, in the pass it was asked in.
@@ -497,13 +705,14 @@ void TestWindowSizeAndTray::minimiseDuringRun()
     const int endedIn = runWith(*window,
         {{1, [&] { window->titleWidget()->minButton()->click(); }},
             // The run went on while the window was away.
-            {2, [&] {
-                 hiddenDuringRun = window->isHidden();
-                 if (window->tray())
-                     window->tray()->showAction()->trigger();
-                 else
-                     window->showFromTray();
-             }},
+            {2,
+                [&] {
+                    hiddenDuringRun = window->isHidden();
+                    if (window->tray())
+                        window->tray()->showAction()->trigger();
+                    else
+                        window->showFromTray();
+                }},
             {3, [&] {
                  shownAgain = window->isVisible() && !window->isMinimized();
                  window->pauseRun();
@@ -536,16 +745,17 @@ void TestWindowSizeAndTray::closeDuringRunAsks()
     bool visibleAfterAnswer = false;
     int passAtAnswer = 0;
     QList<Step> steps = {{1, [&] {
-        MessageBoxes::queueQuestionAnswer(answer);
-        window->close();
-        visibleAfterAnswer = window->isVisible();
-        passAtAnswer = window->enumPage()->grabRun()->pass();
-    }}};
+                              MessageBoxes::queueQuestionAnswer(answer);
+                              window->close();
+                              visibleAfterAnswer = window->isVisible();
+                              passAtAnswer = window->enumPage()->grabRun()->pass();
+                          }}};
     if (!answer)
         steps.append({2, [&] { window->pauseRun(); }});
     const int endedIn = runWith(*window, steps);
     QVERIFY(!MessageBoxes::shown().isEmpty());
-    QVERIFY2(MessageBoxes::shown().first().text.contains(kCloseQuestion), qPrintable(MessageBoxes::shown().first().text));
+    QVERIFY2(
+        MessageBoxes::shown().first().text.contains(kCloseQuestion), qPrintable(MessageBoxes::shown().first().text));
     QCOMPARE(visibleAfterAnswer, !answer);
     if (answer) {
         QCOMPARE(reason, GrabRunEngine::Closing);

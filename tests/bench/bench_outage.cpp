@@ -13,6 +13,7 @@
 #include "DemoCatalog.h"
 #include "DemoSite.h"
 #include "ProcessMemory.h"
+#include "RunBenchProgram.h"
 #include "accounts/AccountSession.h"
 #include "accounts/LoginState.h"
 #include "browser/WebBrowserClick.h"
@@ -203,35 +204,12 @@ int main(int argc, char** argv)
         else if (number && value > 0)
             outageSeconds = value;
     }
-    Platform::prepareProcess();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-first-run --disable-background-networking");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    RunBenchProgram::prepareProcess();
     QApplication app(argc, argv);
     qInstallMessageHandler(quietHandler);
 
     QTemporaryDir folder;
-    AppPaths::setAppFolderForTests(folder.path());
-    {
-        QFile config(folder.filePath(QStringLiteral("tarvon.xdv")));
-        if (!config.open(QIODevice::WriteOnly) || config.write("[main]\nwaitsec=0\nenum_jianlou=0\nnotify=0\n") <= 0)
-            return 1;
-    }
-    ConfigDefaults::reset();
-    AppServices::adopt(new CommonKor);
-    MessageBoxes::setTestMode(true);
-    G_WAIT_SEC = 0;
-    G_NOTIFY = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-        db.setDatabaseName(folder.filePath(QStringLiteral("links.db")));
-        if (!db.open())
-            return 1;
-        QSqlQuery(QStringLiteral("create table tbProduct(mid integer primary key autoincrement,murl vchar)"));
-    }
-    if (!ApplyHistory::instance()->open(ApplyHistory::pathBesideLinks()))
+    if (!RunBenchProgram::makeFolder(folder, false))
         return 1;
 
     DemoSite site;
@@ -239,26 +217,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "demo site did not start\n");
         return 1;
     }
-    auto* driver = new WebBrowserClick;
-    bool loggedIn = false;
-    QObject::connect(driver, &WebBrowserClick::sigLoginSucess, [&] { loggedIn = true; });
-    driver->setLoginUrl(site.loginUrl());
-    {
-        // The login's answer comes through the event loop.
-        QEventLoop answered;
-        QObject::connect(driver, &WebBrowserClick::sigLoginSucess, &answered, &QEventLoop::quit);
-        QObject::connect(driver, &WebBrowserClick::sigLoginFail, &answered, &QEventLoop::quit);
-        QTimer::singleShot(60000, &answered, &QEventLoop::quit);
-        driver->login(QStringLiteral("demo"), QStringLiteral("demo123"));
-        if (!loggedIn)
-            answered.exec();
-    }
-    if (!loggedIn) {
-        std::fprintf(stderr, "login failed\n");
+    if (!RunBenchProgram::logIn(site))
         return 1;
-    }
-    // The driver logged in above is the account's login.
-    AccountSession::instance()->adoptDrivers({driver}, QStringLiteral("demo"));
 
     QList<const DemoProduct*> products;
     for (const DemoProduct& product : site.catalog().products()) {

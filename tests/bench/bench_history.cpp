@@ -1,7 +1,8 @@
 // A year-sized run history: 1,000,000 records over 90 days (one prepared INSERT in one transaction),
 // against an empty one. Counters (BM_History_firstStartAfterUpgrade has its own, see there):
 //   start_ratio       program start to main window shown (the real program as a child on Xvfb), over
-//                     the same with an empty history (median of BENCH_STARTS starts, default 3);
+//                     the same with an empty history (BENCH_STARTS starts of each, default 9, taken
+//                     in turn; their means without the slowest and the quickest);
 //   tab_ms            the history tab shown and its first screen painted;
 //   rss_growth_mb     resident memory added by showing the tab, over the same for the empty history;
 //   export_s          all records exported to CSV; export_rss_mb its memory growth, progress_shown 1
@@ -56,7 +57,6 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -217,8 +217,10 @@ StartTimes startTimes(const ChildProgram& child, const XServer& x)
             if (xdotool(x, {QStringLiteral("getwindowgeometry"), id}).contains(QStringLiteral("Geometry: 1060x")))
                 found.mainWindowMs = now;
         }
+        // Without an event loop the child's end is seen only by a wait: a program that could not
+        // start ends the polling at once instead of after two minutes.
         if (found.mainWindowMs < 0)
-            QThread::msleep(2);
+            program.waitForFinished(2);
     }
     program.terminate();
     if (!program.waitForFinished(10000)) {
@@ -233,19 +235,64 @@ double startToWindowMs(const ChildProgram& child, const XServer& x)
     return startTimes(child, x).mainWindowMs;
 }
 
+int startsToMeasure(int fallback)
+{
+    const int set = qEnvironmentVariableIntValue("BENCH_STARTS");
+    return qMax(1, set > 0 ? set : fallback);
+}
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.at(times.size() / 2);
+}
+
 double medianStart(const ChildProgram& child, const XServer& x)
 {
-    const int starts
-        = qMax(1, qEnvironmentVariableIntValue("BENCH_STARTS") ? qEnvironmentVariableIntValue("BENCH_STARTS") : 3);
     std::vector<double> times;
-    for (int i = 0; i < starts; ++i) {
+    for (int i = 0; i < startsToMeasure(3); ++i) {
         const double ms = startToWindowMs(child, x);
         if (ms < 0)
             return -1;
         times.push_back(ms);
     }
+    return median(times);
+}
+
+// The mean without the slowest and the quickest: the window is seen by polling the X server through
+// xdotool, which puts each time on steps of about 12 ms, more than a tenth of a start; a median stays
+// on one step, a mean of several lands between them.
+double trimmedMean(std::vector<double> times)
+{
     std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    if (times.size() > 2) {
+        times.erase(times.begin());
+        times.pop_back();
+    }
+    double sum = 0;
+    for (const double ms : times)
+        sum += ms;
+    return sum / double(times.size());
+}
+
+// The two programs' starts taken in turn, so that the machine's own ups and downs (another process,
+// the disk cache) fall on both alike.
+bool meanStartsInTurn(
+    const ChildProgram& first, const ChildProgram& second, const XServer& x, double* firstMs, double* secondMs)
+{
+    std::vector<double> firstTimes;
+    std::vector<double> secondTimes;
+    for (int i = 0; i < startsToMeasure(9); ++i) {
+        const double a = startToWindowMs(first, x);
+        const double b = startToWindowMs(second, x);
+        if (a < 0 || b < 0)
+            return false;
+        firstTimes.push_back(a);
+        secondTimes.push_back(b);
+    }
+    *firstMs = trimmedMean(firstTimes);
+    *secondMs = trimmedMean(secondTimes);
+    return true;
 }
 
 void BM_History_startRatio(benchmark::State& state)
@@ -269,8 +316,8 @@ void BM_History_startRatio(benchmark::State& state)
         // The first start of each pays for the disk cache and any one-time work; it is not counted.
         startToWindowMs(empty, x);
         startToWindowMs(full, x);
-        emptyMs = medianStart(empty, x);
-        fullMs = medianStart(full, x);
+        if (!meanStartsInTurn(empty, full, x, &emptyMs, &fullMs))
+            emptyMs = fullMs = -1;
     }
     if (emptyMs <= 0 || fullMs <= 0) {
         state.SkipWithError("the main window did not show");

@@ -408,7 +408,7 @@ bool GrabRunEngine::apply(const GrabRunRow& row, int position, bool renewed)
     // for this apply's outcome.
     const int number = m_model->rowOf(row.row);
     const InFlight request {++m_nextTicket, row, position, number >= 0 ? m_model->row(number).title : QString(),
-        renewed, m_renewals, m_clock.elapsed(), Clock::now()};
+        renewed, m_renewals, m_clock.elapsed(), Clock::now(), m_pass};
     m_inFlight.append(request);
     m_rules->applyStarts(row);
     emit rowApplying(row.row, row.link);
@@ -437,6 +437,24 @@ std::optional<GrabRunEngine::InFlight> GrabRunEngine::takeInFlight(quint64 ticke
     return std::nullopt;
 }
 
+void GrabRunEngine::appliedAfterEnd(quint64 ticket, const ApplyOutcome& answer)
+{
+    const auto out = std::find_if(m_outAfterEnd.cbegin(), m_outAfterEnd.cend(),
+        [ticket](const InFlight& request) { return request.ticket == ticket; });
+    if (out == m_outAfterEnd.cend())
+        return;
+    const InFlight request = *out;
+    m_outAfterEnd.erase(out);
+    // A logout or the window's close ends the run at once; the click it cut short still happened.
+    if (answer.caption.isEmpty() || answer.sessionLost || !answer.siteDown.isEmpty())
+        return;
+    qDebug() << "apply_after_run_end" << m_name << request.pass << request.position;
+    ApplyOutcome outcome = answer;
+    outcome.title = request.title;
+    outcome.pass = request.pass;
+    takeOutcome(request.row, outcome, request.position);
+}
+
 void GrabRunEngine::next()
 {
     stopIfDue();
@@ -446,8 +464,10 @@ void GrabRunEngine::next()
 void GrabRunEngine::applied(quint64 ticket, const ApplyOutcome& answer)
 {
     const std::optional<InFlight> taken = takeInFlight(ticket);
-    if (!taken)
+    if (!taken) {
+        appliedAfterEnd(ticket, answer);
         return;
+    }
     const InFlight request = *taken;
     if (!m_running)
         return;
@@ -662,6 +682,7 @@ void GrabRunEngine::finish(EndReason reason)
     m_rests.clear();
     m_outage->cancelCheck();
     m_limits = Limits();
+    m_outAfterEnd.append(m_inFlight);
     m_inFlight.clear();
     m_renewing.clear();
     m_retries.clear();

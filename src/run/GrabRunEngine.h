@@ -158,6 +158,7 @@ private:
         int renewal = 0; // the run's renewals asked for when the apply began
         qint64 startedMs = 0; // on m_clock
         QDateTime began;
+        int pass = 0;
     };
     struct ProductWait
     {
@@ -191,6 +192,9 @@ private:
     // After an outcome: the end of the run when it is due, else the next applies.
     void next();
     void applied(quint64 ticket, const ApplyOutcome& outcome);
+    // The answer of an apply still out when its run ended: one given up after its button was read
+    // is the account's apply like any other and is written and told; any other says nothing.
+    void appliedAfterEnd(quint64 ticket, const ApplyOutcome& outcome);
     void renewalEnded(ApplyService::Renewal outcome);
     // The streak is complete, or a pass ended on failures: the site's own page tells whether it is an
     // outage.
@@ -238,6 +242,7 @@ private:
     bool m_passApplied = false;
     quint64 m_nextTicket = 0;
     QList<InFlight> m_inFlight; // in the order they began
+    QList<InFlight> m_outAfterEnd; // still in flight when their run ended
     QList<InFlight> m_renewing; // the rows whose applies wait for a renewed login
     QList<InFlight> m_retries; // the same rows once the login is renewed: they go before the next rows
     int m_renewals = 0;

@@ -61,6 +61,9 @@ public:
     void setAnswerTime(AnswerTime time) { m_answerTime = std::move(time); }
     void setPages(int pages) { m_pages = pages; }
     void setRenewal(Renewal renewal) { m_renewal = renewal; }
+    // What an apply given up with its login answers: by default nothing of the product (cancelled
+    // before its button was read).
+    void setGivenUpOutcome(const ApplyOutcome& outcome) { m_givenUpOutcome = outcome; }
     // A login change as the account's owner tells it; the applies in flight are given up with it, as
     // a retired browser gives up its pages.
     void setLogin(Login login, bool newRound = false)
@@ -73,9 +76,9 @@ public:
             return;
         const QList<quint64> tickets = m_inFlight.keys();
         m_inFlight.clear();
+        ApplyOutcome cancelled = m_givenUpOutcome;
+        cancelled.cancelled = true;
         for (const quint64 ticket : tickets) {
-            ApplyOutcome cancelled;
-            cancelled.cancelled = true;
             emit applied(ticket, cancelled);
         }
     }
@@ -109,6 +112,7 @@ private:
 
     Script m_script;
     AnswerTime m_answerTime;
+    ApplyOutcome m_givenUpOutcome;
     QMap<quint64, QString> m_inFlight; // ticket -> link
     int m_pages = 1;
     int m_mostInFlight = 0;

@@ -64,6 +64,8 @@ private slots:
     void pauseAt();
     void rowsGoneDuringApply_data();
     void rowsGoneDuringApply();
+    void closeDuringApplyKeepsItsOutcome();
+    void logoutDuringApply_data();
     void logoutDuringApply();
     void holdAndResume();
     void limits_data();
@@ -343,7 +345,9 @@ void TestGrabRunEngine::rowsGoneDuringApply()
     QVERIFY(written.first().applyState.isEmpty());
 }
 
-void TestGrabRunEngine::logoutDuringApply()
+// The window's close ends the run at once, before the apply under way has answered: its answer, when
+// it still comes, is written and told (its click happened), and only once.
+void TestGrabRunEngine::closeDuringApplyKeepsItsOutcome()
 {
     fill(3);
     makeEngine(QStringLiteral("zi"));
@@ -353,13 +357,72 @@ void TestGrabRunEngine::logoutDuringApply()
     QSignalSpy written(m_engine.get(), &GrabRunEngine::applyResult);
     m_engine->start();
     QTRY_VERIFY(m_applies->busy());
+    m_engine->endForExit();
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::Closing);
+    QCOMPARE(written.size(), 0);
+    QTRY_VERIFY(!m_applies->busy());
+    QTRY_COMPARE(written.size(), 1);
+    const ApplyOutcome outcome = written.first().at(1).value<ApplyOutcome>();
+    QCOMPARE(outcome.caption, QStringLiteral("我要抢购"));
+    QCOMPARE(outcome.pass, 1);
+    QCOMPARE(outcome.title, QStringLiteral("商品1"));
+    QCOMPARE(m_applies->started().size(), 1);
+}
+
+void TestGrabRunEngine::logoutDuringApply_data()
+{
+    QTest::addColumn<QString>("readCaption"); // what the apply had read when its login went
+    QTest::addColumn<bool>("clicked");
+    QTest::newRow("before its button was read") << QString() << false;
+    QTest::newRow("after its click") << QStringLiteral("我要抢购") << true;
+}
+
+// The apply given up with the login: one that had clicked is the account's apply and is written and
+// told; one that had read nothing says nothing.
+void TestGrabRunEngine::logoutDuringApply()
+{
+    QFETCH(QString, readCaption);
+    QFETCH(bool, clicked);
+    fill(3);
+    makeEngine(QStringLiteral("zi"));
+    m_applies->setAnswerMs(200);
+    m_applies->setScript([](const QString&, int) { return caption(QStringLiteral("我要抢购")); });
+    ApplyOutcome givenUp = caption(readCaption);
+    givenUp.clicked = clicked;
+    m_applies->setGivenUpOutcome(givenUp);
+    QSignalSpy ended(m_engine.get(), &GrabRunEngine::runEnded);
+    QSignalSpy written(m_engine.get(), &GrabRunEngine::applyResult);
+    int writtenBeforeEnd = -1;
+    connect(m_engine.get(), &GrabRunEngine::runEnded, this, [&] { writtenBeforeEnd = int(written.size()); });
+    m_engine->start();
+    QTRY_VERIFY(m_applies->busy());
     m_applies->setLogin(Login::LoggedOut, true);
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 2000);
     QCOMPARE(ended.first().first().value<GrabRunEngine::EndReason>(), GrabRunEngine::LoggedOut);
-    // The apply given up with the login is not an outcome.
-    QCOMPARE(written.size(), 0);
+    // The run ends once the given-up apply has answered.
+    QCOMPARE(writtenBeforeEnd, readCaption.isEmpty() ? 0 : 1);
     QCOMPARE(m_applies->started().size(), 1);
-    QCOMPARE(m_model->row(0).applyState.text, QStringLiteral("待申请"));
+    if (readCaption.isEmpty()) {
+        QCOMPARE(written.size(), 0);
+        QCOMPARE(m_model->row(0).applyState.text, QStringLiteral("待申请"));
+        return;
+    }
+    QCOMPARE(written.size(), 1);
+    const ApplyOutcome outcome = written.first().at(1).value<ApplyOutcome>();
+    QCOMPARE(outcome.caption, readCaption);
+    QCOMPARE(outcome.pass, 1);
+    QCOMPARE(outcome.title, QStringLiteral("商品1"));
+    QVERIFY(m_model->row(0).applyState.text != QStringLiteral("待申请"));
+    // The next run gets only its own outcomes: the given-up apply is not told again.
+    written.clear();
+    const qsizetype answeredBefore = m_applies->answered().size();
+    m_applies->setLogin(Login::Ready, true);
+    QCOMPARE(m_engine->start(), GrabRunEngine::Start::Started);
+    QTRY_VERIFY(!written.isEmpty());
+    m_engine->requestPause();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 2, 5000);
+    QCOMPARE(written.size(), m_applies->answered().size() - answeredBefore);
 }
 
 void TestGrabRunEngine::holdAndResume()

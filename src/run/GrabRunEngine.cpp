@@ -256,6 +256,12 @@ void GrabRunEngine::beginPass()
         finish(EndReason(reason));
         return;
     }
+    // The table was emptied: nothing is left to apply for, whatever a page's rest or a question
+    // would make the pass wait for.
+    if (m_model->rowCount() == 0 && m_inFlight.isEmpty()) {
+        finish(RowsGone);
+        return;
+    }
     if (m_questions > 0) {
         m_passDue = true;
         return;

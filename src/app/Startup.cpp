@@ -7,8 +7,8 @@
 #include "app/StartupSteps.h"
 #include "browser/WebBrowserClick.h"
 #include "kit/AppPaths.h"
+#include "kit/AppShutdown.h"
 #include "kit/Platform.h"
-#include "run/PhoneNotices.h"
 #include "ui/CShowMainWin.h"
 
 #include <QApplication>
@@ -103,7 +103,7 @@ int runKorvel(int argc, char** argv)
     const int result = app.exec();
     window.reset();
     // A run ended by the close has told the phone: the notice goes out before the process ends.
-    PhoneNotices::instance()->finishSending();
+    AppShutdown::finishLastWork();
     WebBrowserClick::destroyAll();
     return result;
 }

@@ -1,7 +1,10 @@
 #include "kit/AppShutdown.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -14,6 +17,17 @@ struct ClosingAction
     QPointer<QObject> context;
     std::function<void()> action;
 };
+struct LastWork
+{
+    QPointer<QObject> source;
+    std::function<bool()> done;
+    int boundMs = 0;
+};
+std::vector<LastWork>& lastWorks()
+{
+    static std::vector<LastWork> works;
+    return works;
+}
 std::vector<ClosingAction>& closingActions()
 {
     static std::vector<ClosingAction> actions;
@@ -69,6 +83,41 @@ void runLastSteps()
 {
     for (const auto& step : lastSteps())
         step();
+}
+
+void addLastWork(QObject* source, std::function<bool()> done, int boundMs)
+{
+    lastWorks().push_back({source, std::move(done), boundMs});
+}
+
+bool finishLastWork(int boundMs)
+{
+    std::vector<LastWork>& works = lastWorks();
+    works.erase(
+        std::remove_if(works.begin(), works.end(), [](const LastWork& work) { return !work.source; }), works.end());
+    const auto allDone = [&works] {
+        return std::all_of(
+            works.cbegin(), works.cend(), [](const LastWork& work) { return !work.source || work.done(); });
+    };
+    if (allDone())
+        return true;
+    int bound = boundMs;
+    if (bound < 0) {
+        for (const LastWork& work : works)
+            bound = std::max(bound, work.boundMs);
+    }
+    // The only event loop left: the main one is over, and this one ends with the work or its bound.
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (allDone() || clock.elapsed() >= bound)
+            loop.quit();
+    });
+    tick.start(10);
+    loop.exec();
+    return allDone();
 }
 
 } // namespace AppShutdown

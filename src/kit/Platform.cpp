@@ -12,8 +12,9 @@ namespace Platform {
 void exitNow(int code)
 {
     // No teardown: the web engine and widgets are left to the operating system; only the last steps
-    // (records still waiting to be written) run.
+    // (records still waiting to be written) run, and the last work (notices on their way) may end.
     AppShutdown::runLastSteps();
+    AppShutdown::finishLastWork();
     std::_Exit(code);
 }
 

@@ -1,6 +1,5 @@
 #include "run/PhoneNoticeSender.h"
 
-#include <QEventLoop>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -107,8 +106,6 @@ bool PhoneNoticeSender::send(
     connect(reply, &QNetworkReply::finished, this, [this, reply, limit, timedOut, done] {
         --m_pending;
         limit->stop();
-        if (m_pending == 0)
-            emit allEnded();
         Outcome outcome;
         outcome.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (*timedOut)
@@ -125,15 +122,4 @@ bool PhoneNoticeSender::send(
     });
     limit->start(m_limitMs);
     return true;
-}
-
-bool PhoneNoticeSender::waitForPending(int ms)
-{
-    if (m_pending == 0)
-        return true;
-    QEventLoop loop;
-    connect(this, &PhoneNoticeSender::allEnded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return m_pending == 0;
 }

@@ -39,13 +39,6 @@ public:
     bool send(const QString& urlTemplate, const QString& bodyTemplate, const PhoneNoticeFields& fields, Done done = {});
     // Requests still waiting for their answer.
     int pending() const { return m_pending; }
-    // At the program's end, where no event loop runs any more: lets the requests under way go out
-    // and be answered, for at most `ms`. True when none is left.
-    bool waitForPending(int ms);
-
-signals:
-    // The last request under way has ended.
-    void allEnded();
 
 private:
     QString timedOutText() const;

@@ -26,16 +26,9 @@ PhoneNotices::PhoneNotices(QObject* parent)
     : QObject(parent)
     , m_sender(new PhoneNoticeSender(this))
 {
-    QPointer<PhoneNotices> self(this);
-    AppShutdown::addLastStep([self] {
-        if (self)
-            self->finishSending();
-    });
-}
-
-bool PhoneNotices::finishSending()
-{
-    return m_sender->waitForPending(kEndWaitMs);
+    PhoneNoticeSender* sender = m_sender;
+    AppShutdown::addLastWork(
+        sender, [sender] { return sender->pending() == 0; }, kEndWaitMs);
 }
 
 void PhoneNotices::runStarted(const QString& tab)

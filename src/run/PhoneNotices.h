@@ -39,10 +39,8 @@ public:
 
     // How long the program's end waits for the notices under way (a run's end told as the window
     // closes): long enough for a service that answers, short enough not to hold a closed program.
+    // (The program's end waits for them through AppShutdown::finishLastWork.)
     static constexpr int kEndWaitMs = 3000;
-    // Lets the notices under way go out before the process ends; true when none is left. Also one of
-    // the last steps of an abrupt end.
-    bool finishSending();
 
 private:
     explicit PhoneNotices(QObject* parent = nullptr);

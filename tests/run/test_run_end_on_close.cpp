@@ -99,7 +99,7 @@ private slots:
 
         // What the program's end does before the process goes (no other event loop runs then): the
         // notice is out and answered.
-        QVERIFY(PhoneNotices::instance()->finishSending());
+        QVERIFY(AppShutdown::finishLastWork());
         QCOMPARE(server.requests().size(), 1);
         const NoticeServer::Request request = server.requests().first();
         QCOMPARE(request.queryValue(QStringLiteral("t")), QStringLiteral("枚举抢购已停止"));
@@ -114,15 +114,17 @@ private slots:
         QVERIFY(server.isListening());
         server.setAnswer(NoticeServer::Answer::Never);
         PhoneNoticeSender sender;
+        AppShutdown::addLastWork(
+            &sender, [&sender] { return sender.pending() == 0; }, PhoneNotices::kEndWaitMs);
         sender.setTimeLimit(60000);
         QVERIFY(sender.send(server.base() + QStringLiteral("/hook?t={title}"), QString(), PhoneNoticeFields()));
-        QVERIFY(!sender.waitForPending(300));
+        QVERIFY(!AppShutdown::finishLastWork(300));
         QCOMPARE(server.requests().size(), 1); // it went out all the same
         QCOMPARE(sender.pending(), 1);
         // The service answers at last (a dropped connection is tried again): the wait ends with it.
         server.setAnswer(NoticeServer::Answer::Ok);
         server.dropWaiting();
-        QVERIFY(sender.waitForPending(20000));
+        QVERIFY(AppShutdown::finishLastWork(20000));
     }
 };
 
